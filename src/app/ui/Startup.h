@@ -1,0 +1,5 @@
+#pragma once
+
+namespace quorvel {
+int runProgram(int argc, char **argv);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quorvel::test {
+
+QString binaryDir();
+QString sourceDir();
+
+// A program folder of its own under a temporary directory, made the
+// program folder of this process while the object lives.
+class ProgramFolderFixture
+{
+public:
+    enum class Database { None, Fresh, Upgraded };
+    explicit ProgramFolderFixture(Database database = Database::Upgraded, const QString &company = QStringLiteral("Brenvale"));
+    ~ProgramFolderFixture();
+
+    QString path(const QString &relative = QString()) const;
+    QString databasePath() const { return path(QStringLiteral("db/DB.FBD")); }
+    // Opens the main connection on db/DB.FBD.
+    QSqlDatabase open(const QString &connectionName = QStringLiteral("conexao"));
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_connections;
+};
+
+// A database file with the current schema (upgraded once per build and
+// then copied).
+QString upgradedTemplate();
+
+} // namespace quorvel::test
