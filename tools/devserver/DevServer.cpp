@@ -105,6 +105,9 @@ bool DevServer::start(QString *error)
         res.status = reply.status;
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
+    // Idle connections are closed after a second, so that stopping does not
+    // wait long for them; clients simply open a new connection.
+    m_http->set_keep_alive_timeout(1);
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);
     m_http->Put(".*", handler);

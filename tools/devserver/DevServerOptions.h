@@ -15,7 +15,9 @@ enum class FaultKind {
     NullBody,  // HTTP 200 with the body "null"
     Garbage,   // HTTP 200 with a body that is not JSON
     Slow,      // the normal answer after `slowSeconds`
-    Drop,      // the connection is closed without an answer
+    Drop,      // the connection is closed without an answer (Qt's HTTP client
+               // resends once by itself on such a connection: one failed
+               // attempt of the program takes two drops)
 };
 
 // `count` requests of `operation` fail with `kind`, then the operation

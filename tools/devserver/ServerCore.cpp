@@ -173,6 +173,12 @@ bool ServerCore::dataChanged() const
     return m_changed;
 }
 
+int ServerCore::requestCount(const QString &operation) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requestCounts.value(operation.toLower());
+}
+
 QDateTime ServerCore::dataChangedAt() const
 {
     QMutexLocker lock(&m_mutex);
@@ -244,6 +250,7 @@ HttpReply ServerCore::handle(const HttpRequest &request)
     {
         QMutexLocker lock(&m_mutex);
         applyScheduledChange();
+        ++m_requestCounts[operation.toLower()];
         faulted = !operation.isEmpty() && takeFault(operation, &fault);
     }
     if (faulted) {

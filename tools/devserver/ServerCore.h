@@ -65,6 +65,9 @@ public:
     ServerData data() const;
     int acceptedOrderCount() const;
     bool dataChanged() const;
+    // Requests received for an operation (faults included), for tests that
+    // check how often a client called.
+    int requestCount(const QString &operation) const;
     QDateTime dataChangedAt() const;
 
     // "Login", "BuscaAtualizacao"..., "tarvo/login", "tarvo/endereco"; empty
@@ -119,6 +122,7 @@ private:
     QDateTime m_changedAt;
     bool m_changed = false;
     QHash<QString, Token> m_tokens;
+    QHash<QString, int> m_requestCounts;
     QList<Order> m_orders;
     QHash<QString, int> m_orderByKey; // user|local id|date -> m_orders index
     qint64 m_nextServerNumber = 100001;
