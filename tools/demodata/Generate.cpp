@@ -564,15 +564,18 @@ private:
         Table &items = add("TABELA_PRECO_ITEM", "PRODUTO_ID,TABELA_ID,DESCONTO1,DESCONTO2,DESCONTO3,PRAZO,PRECO,PRECO_MINIMO");
         items.rows.reserve(qsizetype(m_products.size()) * m_size.priceTables * m_size.tableCoverage / 100 + m_products.size());
         m_standardPrice.resize(m_products.size());
+        m_standardDiscount.resize(m_products.size());
         for (int t = 0; t < m_size.priceTables; ++t) {
             for (int i = 0; i < m_products.size(); ++i) {
                 if (t > 0 && !m_rng.percent(m_size.tableCoverage))
                     continue;
                 const Product &p = m_products.at(i);
                 const qint64 price = scaled(p.sale, infos[t].factor + m_rng.range(-15, 15));
-                if (t == 0)
-                    m_standardPrice[i] = price;
                 const int d1 = m_rng.percent(60) ? 0 : m_rng.range(2, 30) * 50;
+                if (t == 0) {
+                    m_standardPrice[i] = price;
+                    m_standardDiscount[i] = d1;
+                }
                 const int d2 = m_rng.percent(85) ? 0 : m_rng.range(2, 10) * 50;
                 const int d3 = m_rng.percent(80) ? 0 : m_rng.range(1, 6) * 50;
                 QVariant minimum;
@@ -699,7 +702,9 @@ private:
                 const int bands = 1 + m_rng.weighted({35, 25, 25, 15});
                 static const int firsts[] = {1, 1, 1, 2, 3, 5, 6, 10};
                 int start = p.multiple * m_rng.pick(firsts);
-                int discount = m_rng.range(6, 24) * 50; // 3% .. 12%
+                // Mostly above the standard table's own discount, so that
+                // the promotion beats the table.
+                int discount = std::max(m_rng.range(6, 24) * 50, m_standardDiscount.at(i) + m_rng.range(4, 16) * 50);
                 const int term = m_rng.percent(70) ? 0 : std::array{28, 45, 60}[m_rng.range(0, 2)];
                 const int financial = m_rng.percent(85) ? 0 : m_rng.range(1, 4) * 50;
                 const QString blockedMax = m_rng.percent(10) ? yes : no;
@@ -888,7 +893,8 @@ private:
     QStringList m_tableIds;
     QList<Product> m_products;
     QList<QList<int>> m_makerProducts;
-    QList<qint64> m_standardPrice;
+    QList<qint64> m_standardPrice; // price and first discount in table "1"
+    QList<int> m_standardDiscount;
     QList<Customer> m_customers;
     QSet<QString> m_eans;
     QSet<QString> m_cnpjs;
