@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace quorvel {
+
+class TFHome;
+
+// Start-up window: runs the schema upgrade when the program's version
+// differs from the database's, then routes to the first-run window or to a
+// full synchronisation.
+class TFAutorizacao : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFAutorizacao(TFHome *home);
+    ~TFAutorizacao() override;
+
+    bool NaoFecharFormLocal = false;
+    bool FNaoFecharForm = false;
+
+    bool Upgrade();
+    void setMessage(const QString &text);
+
+    // Opens the window inside the home window (closing the other children).
+    static TFAutorizacao *open(TFHome *home);
+
+Q_SIGNALS:
+    void finished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void onTimer();
+    void routeFirstRun();
+    void routeUpdate();
+
+    TFHome *m_home;
+    QLabel *m_message;
+    QTimer m_timer;
+};
+
+} // namespace quorvel
