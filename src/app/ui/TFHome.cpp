@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/DataModule.h"
 #include "platform/RemoteSupport.h"
+#include "sync/ServerOperations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -462,8 +463,10 @@ void TFHome::startWorker()
         return;
     sync::ConnectionValues::instance().clear();
     m_bridge = std::make_unique<WorkerBridge>(this);
-    m_worker = std::make_unique<sync::TTred_Comunica>(*m_bridge, db::TDM::liveDatabasePath(), m_companyName,
-                                                     operationsFactory);
+    auto factory = operationsFactory ? operationsFactory : [](sync::ServerSession &session) -> std::unique_ptr<sync::SyncOperations> {
+        return std::make_unique<sync::ServerOperations>(session);
+    };
+    m_worker = std::make_unique<sync::TTred_Comunica>(*m_bridge, db::TDM::liveDatabasePath(), m_companyName, factory);
     m_worker->start();
 }
 
