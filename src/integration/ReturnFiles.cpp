@@ -136,12 +136,14 @@ ReturnFile vetorFarmaFile(const OrderReturnData &order, const QString &baseName,
         lines << seq() + QStringLiteral("02") + padLeft(r.barCode, 13) + padLeft(money(0), 13) + QStringLiteral("0000")
                      + padLeft(money(0), 13);
     }
-    if (gross.isZero()) {
+    // A cancelled order has no gross total by nature and is reported with
+    // no discount; any other order without one has nothing to report yet.
+    if (gross.isZero() && !order.cancelled()) {
         file.error = QStringLiteral("Pedido %1: total bruto zero, percentual de desconto indefinido").arg(order.orderId);
         return file;
     }
     // (net / gross * 100 - 100) * -1, computed in one division.
-    const Money discount = (gross - net) * Money(100) / gross;
+    const Money discount = gross.isZero() ? Money() : (gross - net) * Money(100) / gross;
     lines << seq() + QStringLiteral("03") + padLeft(order.customerId, 10) + padLeft(money(gross), 10) + padLeft(money(discount), 10)
                  + QStringLiteral("0000");
     file.content = joinLines(lines);
