@@ -309,6 +309,8 @@ public:
         const quint16 shift = u16(m_data, 0x1E);
         if (shift != 9 && shift != 12)
             return false;
+        m_strictHeader = u16(m_data, 0x1C) == 0xFFFE && ((m_major == 3 && shift == 9) || (m_major == 4 && shift == 12))
+                         && u32(m_data, 0x38) == 4096;
         m_sectorSize = 1u << shift;
         const quint16 miniShift = u16(m_data, 0x20);
         if (miniShift != 6)
@@ -352,8 +354,37 @@ public:
         return !m_fat.isEmpty();
     }
 
+    // What a reader that trusts the file needs: a header as the format
+    // defines it, directory entries whose names fit their 64 bytes and
+    // whose links stay inside the directory, and a workbook stream whose
+    // sectors are all there.
+    bool isSound(const QStringList &names)
+    {
+        if (!m_strictHeader)
+            return false;
+        const QByteArray dir = chain(m_fat, m_firstDirectory, -1, false);
+        const qint64 entries = dir.size() / 128;
+        if (entries < 1 || quint8(dir[66]) != 5)
+            return false;
+        for (qint64 i = 0; i < entries; ++i) {
+            const qint64 at = i * 128;
+            const quint16 nameBytes = u16(dir, at + 64);
+            const quint8 type = quint8(dir[at + 66]);
+            if (nameBytes > 64 || nameBytes % 2 != 0 || type > 5 || type == 3 || type == 4)
+                return false;
+            for (int link : {68, 72, 76}) {
+                const quint32 id = u32(dir, at + link);
+                if (id != 0xFFFFFFFF && qint64(id) >= entries)
+                    return false;
+            }
+        }
+        const auto workbook = stream(names, true);
+        return workbook.has_value();
+    }
+
     // The stream of that name directly or anywhere under the root.
-    std::optional<QByteArray> stream(const QStringList &names)
+    // With `whole`, a stream whose chain ends before its size is refused.
+    std::optional<QByteArray> stream(const QStringList &names, bool whole = false)
     {
         const QByteArray dir = chain(m_fat, m_firstDirectory, -1, false);
         if (dir.size() < 128)
@@ -383,9 +414,15 @@ public:
                 for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
                     miniFat.append(u32(miniFatBytes, i));
                 m_miniStream = miniStream;
-                return chain(miniFat, start, size, true);
+                QByteArray data = chain(miniFat, start, size, true);
+                if (whole && data.size() < size)
+                    return std::nullopt;
+                return data;
             }
-            return chain(m_fat, start, size, false);
+            QByteArray data = chain(m_fat, start, size, false);
+            if (whole && data.size() < size)
+                return std::nullopt;
+            return data;
         }
         return std::nullopt;
     }
@@ -439,6 +476,7 @@ private:
     QList<quint32> m_fat;
     quint32 m_sectorSize = 512;
     quint16 m_major = 3;
+    bool m_strictHeader = false;
     quint32 m_firstDirectory = kEndOfChain;
     quint32 m_miniCutoff = 4096;
     quint32 m_firstMiniFat = kEndOfChain;
@@ -660,6 +698,16 @@ std::optional<Workbook> Workbook::fromXls(const QString &path, QString *error)
     }
     const QByteArray bytes = file.readAll();
     file.close();
+
+    // freexl trusts lengths it reads from the file; a container that breaks
+    // the format's own limits never reaches it.
+    {
+        CompoundFile cfb(bytes);
+        if (!cfb.open() || !cfb.isSound({QStringLiteral("Workbook"), QStringLiteral("Book")})) {
+            setError(error, QStringLiteral("Arquivo Excel ilegível"));
+            return std::nullopt;
+        }
+    }
 
     const void *handle = nullptr;
     const QByteArray native = QFile::encodeName(path);

@@ -341,6 +341,36 @@ private Q_SLOTS:
         QVERIFY(!xlsActiveRow(badDirectory));
     }
 
+    // Compound files that break the format's limits are refused before
+    // freexl sees them: it trusts the lengths it reads (a directory name
+    // length of 148 made it read past a stack buffer; found by fuzzing).
+    void damagedXlsIsRefused_data()
+    {
+        QTest::addColumn<int>("offset"); // from the directory's first entry; negative: from the file's start
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("directory name longer than its field") << 64 << QByteArray("\x94\x00", 2);
+        QTest::newRow("odd directory name length") << 64 << QByteArray("\x13\x00", 2);
+        QTest::newRow("directory link outside the directory") << 128 + 68 << QByteArray("\x09\x00\x00\x00", 4);
+        QTest::newRow("stream longer than its sectors") << 128 + 120 << QByteArray("\x00\x00\x01\x00", 4);
+        QTest::newRow("root entry of the wrong type") << 66 << QByteArray("\x02", 1);
+        QTest::newRow("wrong byte order mark") << -0x1C << QByteArray("\xFF\xFE", 2);
+        QTest::newRow("small-stream limit changed") << -0x38 << QByteArray("\x00\x02\x00\x00", 4);
+    }
+    void damagedXlsIsRefused()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QByteArray file = compoundFile(biffWorkbook({{0, 0, false, QString(), 1}}, 0));
+        const qsizetype directory = file.size() - 4 * 128;
+        file.replace(offset < 0 ? -offset : directory + offset, bytes.size(), bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xls"));
+        QVERIFY(writeFile(path, file));
+        QString error;
+        QVERIFY(!Workbook::load(path, &error));
+        QCOMPARE(error, QStringLiteral("Arquivo Excel ilegível"));
+    }
+
     // ------------------------------------------------------------ database
 
     void quantitiesGoIntoTheWorkingOrder()
