@@ -11,7 +11,9 @@ WorkerTaskList &WorkerTaskList::instance()
 bool WorkerTaskList::append(const QString &task)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_items.contains(task))
+    // The presence test is a search in the list's text, so a name inside a
+    // longer queued name counts as present.
+    if (m_items.join(QStringLiteral("\r\n")).contains(task))
         return false;
     m_items.append(task);
     return true;
@@ -20,7 +22,7 @@ bool WorkerTaskList::append(const QString &task)
 bool WorkerTaskList::contains(const QString &task) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_items.contains(task);
+    return m_items.join(QStringLiteral("\r\n")).contains(task);
 }
 
 QString WorkerTaskList::first() const
@@ -45,6 +47,14 @@ QStringList WorkerTaskList::items() const
 {
     QMutexLocker lock(&m_mutex);
     return m_items;
+}
+
+QString WorkerTaskList::takeBlanksAndPeek()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_items.isEmpty() && m_items.first().trimmed().isEmpty())
+        m_items.removeFirst();
+    return m_items.isEmpty() ? QString() : m_items.first();
 }
 
 int WorkerTaskList::count() const

@@ -5,8 +5,8 @@
 
 namespace quorvel {
 
-// Ordered task names for the worker thread. A name is appended only when it
-// is not already present; test and append happen under one lock.
+// Ordered task names for the worker thread. A name is appended only when the
+// list's text does not contain it yet; test and append happen under one lock.
 class WorkerTaskList
 {
 public:
@@ -18,6 +18,8 @@ public:
     bool remove(const QString &task);
     void clear();
     QStringList items() const;
+    // Drops the blank entries at the front; returns the first real one.
+    QString takeBlanksAndPeek();
     int count() const;
 
 private:

@@ -7,7 +7,7 @@
 #include "app/ui/PopUpDialog.h"
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
-#include "db/ui/TFAutorizacao.h"
+#include "config/ui/TFConfInicio.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -38,7 +38,8 @@ void prepareBrowserEnvironment()
 
 void wireStartupWindows(TFHome &home)
 {
-    home.openStartupWindow = [&home] { TFAutorizacao::open(&home); };
+    home.openFirstRun = [&home] { TFConfInicio::open(&home); };
+    home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
 }
 
 int runProgram(int argc, char **argv)
@@ -85,6 +86,7 @@ int runProgram(int argc, char **argv)
         return 0;
     home.showMaximized();
     const int code = app.exec();
+    home.stopWorker();
     setDialogPresenter(nullptr);
     return code;
 }

@@ -9,9 +9,11 @@
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
+#include "app/ui/WorkerBridge.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
 #include "platform/RemoteSupport.h"
+#include "sync/ServerOperations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -155,6 +157,10 @@ TFHome::TFHome(QWidget *parent) : QMainWindow(parent)
 
 TFHome::~TFHome()
 {
+    stopWorker();
+    // Child windows go first: they touch the button bar when they close.
+    delete m_area;
+    m_area = nullptr;
     if (m_tray)
         m_tray->hide();
     if (g_home == this)
@@ -440,16 +446,6 @@ void TFHome::quitFromTray()
     QCoreApplication::quit();
 }
 
-bool TFHome::startupWindowNeeded()
-{
-    QSqlQuery q(db::connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select versao from parametros")))
-        return true;
-    const QString version = q.next() ? q.value(0).toString() : QString();
-    return version != QStringLiteral(QUORVEL_VERSION);
-}
-
 void TFHome::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -458,12 +454,31 @@ void TFHome::showEvent(QShowEvent *event)
     applyBackground(colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_BACKGROUND"))));
     ValidacaoInicial();
     ProcessaBanners();
-    QTimer::singleShot(0, this, [this] {
-        if (startupWindowNeeded() && openStartupWindow)
-            openStartupWindow();
-        else
-            startupFinished();
-    });
+    startWorker();
+}
+
+void TFHome::startWorker()
+{
+    if (m_worker && m_worker->isRunning())
+        return;
+    sync::ConnectionValues::instance().clear();
+    m_bridge = std::make_unique<WorkerBridge>(this);
+    auto factory = operationsFactory ? operationsFactory : [](sync::ServerSession &session) -> std::unique_ptr<sync::SyncOperations> {
+        return std::make_unique<sync::ServerOperations>(session);
+    };
+    m_worker = std::make_unique<sync::TTred_Comunica>(*m_bridge, db::TDM::liveDatabasePath(), m_companyName, factory);
+    m_worker->start();
+}
+
+void TFHome::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->FinishThreadExecution();
+    // The worker may be waiting on a hand-off to this thread.
+    while (!m_worker->wait(20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_worker.reset();
 }
 
 void TFHome::startupFinished()
@@ -509,7 +524,7 @@ void TFHome::resizeEvent(QResizeEvent *event)
 
 bool TFHome::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize) {
         const QSize size = m_area->viewport()->size();
         m_slider->setGeometry(0, 10, size.width(), qMax(0, size.height() - 100));
         m_slider->lower();

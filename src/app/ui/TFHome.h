@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SessionSettings.h"
+#include "sync/Worker.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -53,7 +54,8 @@ public:
     // Start-up routing targets (first-run and update progress windows).
     std::function<void()> openFirstRun;
     std::function<void()> openUpdateProgress;
-    std::function<void()> openStartupWindow;
+    std::function<void()> openShortages; // products back in stock
+    std::function<void()> openBonus;     // additional-discount campaigns
     // Called when the start-up work (upgrade, routing) is finished.
     void startupFinished();
 
@@ -72,8 +74,17 @@ public:
     QString CombosBanner;   // combo id from a double-clicked banner
     bool integrationRunning = false;
 
+    // The worker thread: started when the window is shown, one at a time.
+    void startWorker();
+    void stopWorker();
+    sync::TTred_Comunica *worker() const { return m_worker.get(); }
+    // Builds the operations of the synchronisation chains on the worker.
+    sync::TTred_Comunica::OperationsFactory operationsFactory;
+
 Q_SIGNALS:
     void settingsApplied();
+    // A synchronisation changed the commercial data: lists are rebuilt.
+    void productDataChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,7 +99,6 @@ private:
     void bannerDoubleClicked(const QString &entry);
     void updateButtons();
     void quitFromTray();
-    bool startupWindowNeeded();
 
     bool m_terminate = false;
     bool m_quitting = false;
@@ -105,6 +115,8 @@ private:
     QHash<HomeButton, std::function<void()>> m_openers;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
     QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<sync::WorkerUi> m_bridge;
+    std::unique_ptr<sync::TTred_Comunica> m_worker;
 };
 
 } // namespace quorvel

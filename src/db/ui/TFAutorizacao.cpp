@@ -22,10 +22,10 @@ namespace {
 const QString kKey = QStringLiteral("TFAutorizacao");
 }
 
-TFAutorizacao::TFAutorizacao(TFHome *home) : QWidget(nullptr), m_home(home)
+TFAutorizacao::TFAutorizacao(TFHome *home) : BlockingWindow(home, kKey)
 {
+    FNaoFecharForm = false;
     setWindowTitle(QStringLiteral("Autorização"));
-    setObjectName(kKey);
     auto *layout = new QVBoxLayout(this);
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("painel"));
@@ -47,30 +47,17 @@ TFAutorizacao::TFAutorizacao(TFHome *home) : QWidget(nullptr), m_home(home)
     m_timer.setSingleShot(true);
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &TFAutorizacao::onTimer);
-    if (m_home)
-        m_home->setButtonBarEnabled(false);
-}
-
-TFAutorizacao::~TFAutorizacao()
-{
-    if (m_home)
-        m_home->setButtonBarEnabled(true);
 }
 
 TFAutorizacao *TFAutorizacao::open(TFHome *home)
 {
-    if (auto *existing = qobject_cast<TFAutorizacao *>(home->childWindow(kKey)))
+    if (auto *existing = qobject_cast<TFAutorizacao *>(home->childWindow(kKey))) {
+        existing->parentWidget()->raise();
         return existing;
-    home->closeAllChildren({kKey});
+    }
     auto *window = new TFAutorizacao(home);
-    QMdiSubWindow *sub = home->showChild(kKey, window);
-    sub->showNormal();
-    sub->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    sub->adjustSize();
-    const QRect area = sub->mdiArea() ? sub->mdiArea()->viewport()->rect() : QRect();
-    sub->move(area.center() - QPoint(sub->width() / 2, sub->height() / 2));
-    sub->show();
     connect(window, &TFAutorizacao::finished, home, &TFHome::startupFinished);
+    openCentred(home, window);
     return window;
 }
 
@@ -148,10 +135,7 @@ void TFAutorizacao::routeFirstRun()
     if (m_home && m_home->openFirstRun)
         m_home->openFirstRun();
     Q_EMIT finished();
-    if (parentWidget())
-        parentWidget()->close();
-    else
-        close();
+    closeSilently();
 }
 
 void TFAutorizacao::routeUpdate()
@@ -160,10 +144,7 @@ void TFAutorizacao::routeUpdate()
     if (m_home && m_home->openUpdateProgress)
         m_home->openUpdateProgress();
     Q_EMIT finished();
-    if (parentWidget())
-        parentWidget()->close();
-    else
-        close();
+    closeSilently();
 }
 
 void TFAutorizacao::closeEvent(QCloseEvent *event)
@@ -172,13 +153,7 @@ void TFAutorizacao::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (FNaoFecharForm) {
-        if (PopUpMessage(QStringLiteral("Deseja sair do aplicativo?"), mtConfirmation, mbYes | mbNo, mrNo) == mrYes)
-            QCoreApplication::quit();
-        event->ignore();
-        return;
-    }
-    event->accept();
+    BlockingWindow::closeEvent(event);
 }
 
 } // namespace quorvel

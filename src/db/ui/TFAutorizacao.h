@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ui/BlockingWindow.h"
+
 #include <QTimer>
-#include <QWidget>
 
 class QLabel;
 
@@ -12,15 +13,13 @@ class TFHome;
 // Start-up window: runs the schema upgrade when the program's version
 // differs from the database's, then routes to the first-run window or to a
 // full synchronisation.
-class TFAutorizacao : public QWidget
+class TFAutorizacao : public BlockingWindow
 {
     Q_OBJECT
 public:
     explicit TFAutorizacao(TFHome *home);
-    ~TFAutorizacao() override;
 
     bool NaoFecharFormLocal = false;
-    bool FNaoFecharForm = false;
 
     bool Upgrade();
     void setMessage(const QString &text);
@@ -40,7 +39,6 @@ private:
     void routeFirstRun();
     void routeUpdate();
 
-    TFHome *m_home;
     QLabel *m_message;
     QTimer m_timer;
 };
