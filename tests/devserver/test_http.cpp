@@ -105,9 +105,21 @@ private Q_SLOTS:
         }
         // Accented texts arrive intact through HTTP, zlib and base64.
         const auto clientes = sync::parseDataset(sync::UnpackText(QString::fromStdString(dados[1]["Compac"].get<std::string>())).value_or(QString()));
-        const auto expected = findTable(server.core().data().selectForUser(server.core().data().data, QStringLiteral("0000000001")), QStringLiteral("CLIENTES"));
+        const ServerData data = server.core().data();
+        const demo::DataSet mine = data.selectForUser(data.data, QStringLiteral("0000000001"));
+        const demo::Table *expected = findTable(mine, QStringLiteral("CLIENTES"));
+        QVERIFY(clientes && expected);
+        QCOMPARE(clientes->rows.size(), expected->rows.size());
         const int name = clientes->columnIndex(QStringLiteral("RAZAO_SOCIAL"));
-        QCOMPARE(clientes->rows[0][name].toString(), expected->rows[0][expected->columns.indexOf(QStringLiteral("RAZAO_SOCIAL"))].toString());
+        const int expectedName = int(expected->columns.indexOf(QStringLiteral("RAZAO_SOCIAL")));
+        bool accented = false;
+        for (qsizetype i = 0; i < clientes->rows.size(); ++i) {
+            const QString text = clientes->rows[i][name].toString();
+            QCOMPARE(text, expected->rows[i][expectedName].toString());
+            for (QChar c : text)
+                accented = accented || c.unicode() > 127;
+        }
+        QVERIFY(accented);
 
         const Answer validate = send(base + QStringLiteral("/datasnap/rest/TSMExemplo/ValidaUsuario"), "GET", json(), token);
         QCOMPARE(validate.status, 200);

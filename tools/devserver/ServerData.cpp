@@ -58,19 +58,6 @@ demo::Table *findTable(demo::DataSet &data, const QString &name)
     return nullptr;
 }
 
-bool parseScaleName(const QString &text, demo::Scale *scale)
-{
-    if (text == QLatin1String("small")) {
-        *scale = demo::Scale::Small;
-        return true;
-    }
-    if (text == QLatin1String("large")) {
-        *scale = demo::Scale::Large;
-        return true;
-    }
-    return false;
-}
-
 const QList<TableInfo> &serverTables()
 {
     static const QList<TableInfo> tables = {

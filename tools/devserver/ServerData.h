@@ -11,16 +11,10 @@
 
 namespace quorvel::devserver {
 
-// A user of the server: a sales representative or a pharmacy installation.
-struct ServerUser
-{
-    QString id;             // "0000000001"
-    QString name;
-    QString status;         // "S" active, "B" blocked, "N" inactive
-    QString authentication; // "Autenticacao" of the login answer
-    QStringList cnpjs;      // CNPJs that identify the user at login (digits or formatted)
-    QStringList customerIds;
-};
+// A user of the server: a sales representative or a pharmacy installation,
+// with its status ("S" active, "B" blocked, "N" inactive), authentication
+// code, login CNPJs and customers.
+using ServerUser = demo::User;
 
 // Everything the server answers from: the distributor's whole data set and
 // its users, and how to cut the data down to what one user receives.
@@ -38,8 +32,7 @@ struct ServerData
     const ServerUser *userByCnpj(const QString &cnpj) const; // digits compared
 };
 
-// Table lookup by name, without regard to case (the data set's own lookup
-// lives in the demo data library).
+// Table lookup by name, without regard to case.
 const demo::Table *findTable(const demo::DataSet &data, const QString &name);
 demo::Table *findTable(demo::DataSet &data, const QString &name);
 
@@ -47,7 +40,10 @@ demo::Table *findTable(demo::DataSet &data, const QString &name);
 ServerData makeServerData(demo::Scale scale, quint32 seed, const QDate &today);
 
 // "small" / "large".
-bool parseScaleName(const QString &text, demo::Scale *scale);
+inline bool parseScaleName(const QString &text, demo::Scale *scale)
+{
+    return demo::parseScale(text, scale);
+}
 
 // The synchronised tables, in request order, with the key columns the
 // server names in "Index".
