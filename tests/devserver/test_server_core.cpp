@@ -369,13 +369,35 @@ private Q_SLOTS:
 
         const QString otherNumber = send(orderBody(QStringLiteral("00043"), QStringLiteral("10/03/2026")), token);
         const QString otherDate = send(orderBody(QStringLiteral("00042"), QStringLiteral("11/03/2026")), token);
-        const QString otherUser = send(orderBody(QStringLiteral("00042"), QStringLiteral("10/03/2026"), 3, QStringLiteral("0000000003")),
-                                       login(QStringLiteral("0000000003")));
-        QStringList numbers = {first, otherNumber, otherDate, otherUser};
+        // The same local number from another active user is another order.
+        ServerData twoUsers = m_core->data();
+        const int third = int(std::find_if(twoUsers.users.begin(), twoUsers.users.end(),
+                                           [](const ServerUser &u) { return u.id == QLatin1String("0000000003"); })
+                              - twoUsers.users.begin());
+        twoUsers.users[third].status = QStringLiteral("S");
+        twoUsers.data.users = twoUsers.users;
+        ServerCore other(m_options, twoUsers);
+        const QString firstOther = QString::fromStdString(
+            bodyOf(callOn(other, "POST", kApi + QStringLiteral("EnvioPedido"), orderBody(QStringLiteral("00042"), QStringLiteral("10/03/2026")), loginOn(other)))
+                ["Dados"][0]["PedidoId"].get<std::string>());
+        const HttpReply secondUser = callOn(other, "POST", kApi + QStringLiteral("EnvioPedido"),
+                                            orderBody(QStringLiteral("00042"), QStringLiteral("10/03/2026"), 3, QStringLiteral("0000000003")),
+                                            loginOn(other, QStringLiteral("0000000003")));
+        QCOMPARE(secondUser.status, 200);
+        QVERIFY(QString::fromStdString(bodyOf(secondUser)["Dados"][0]["PedidoId"].get<std::string>()) != firstOther);
+        QCOMPARE(other.acceptedOrderCount(), 2);
+
+        // An inactive user sends no orders.
+        const HttpReply inactive = call("POST", kApi + QStringLiteral("EnvioPedido"),
+                                        orderBody(QStringLiteral("00042"), QStringLiteral("10/03/2026"), 3, QStringLiteral("0000000003")),
+                                        login(QStringLiteral("0000000003")));
+        QCOMPARE(inactive.status, 401);
+        QCOMPARE(obsOf(inactive), QStringLiteral("usuario nao tem acesso a este metodo"));
+        QStringList numbers = {first, otherNumber, otherDate};
         numbers.removeDuplicates();
-        QCOMPARE(numbers.size(), 4);
+        QCOMPARE(numbers.size(), 3);
         QVERIFY(!numbers.contains(QString()));
-        QCOMPARE(m_core->acceptedOrderCount(), 4);
+        QCOMPARE(m_core->acceptedOrderCount(), 3);
         QVERIFY(first.size() <= 10);
     }
 
@@ -484,7 +506,7 @@ private Q_SLOTS:
         const json empty = bodyOf(call("POST", kApi + QStringLiteral("BuscaRetornos"), json{{"Pedidos", json::array()}}, token));
         QVERIFY(empty["Retornos"].is_array() && empty["Retornos"].empty());
         // Another user's orders are not answered.
-        call("POST", kApi + QStringLiteral("EnvioPedido"), orderBody(QStringLiteral("00001"), QStringLiteral("10/03/2026")), token);
+        QCOMPARE(call("POST", kApi + QStringLiteral("EnvioPedido"), orderBody(QStringLiteral("00001"), QStringLiteral("10/03/2026")), token).status, 200);
         QCOMPARE(int(returnsFor(login(QStringLiteral("3")), {{QStringLiteral("00001"), QStringLiteral("10/03/2026")}})["Retornos"].size()), 0);
         QCOMPARE(int(returnsFor(token, {{QStringLiteral("00001"), QStringLiteral("10/03/2026")}})["Retornos"].size()), 1);
     }

@@ -509,6 +509,10 @@ HttpReply ServerCore::orderUpload(const QString &userId, const HttpRequest &requ
     }
 
     QMutexLocker lock(&m_mutex);
+    // Only an active user sends orders.
+    const ServerUser *user = m_data.user(userId);
+    if (!user || user->status != QLatin1String("S"))
+        return refusal(401, "usuario nao tem acesso a este metodo");
     const QString key = numberKey(userId) + QLatin1Char('|') + numberKey(localId) + QLatin1Char('|') + date->toString(Qt::ISODate);
     qint64 number = 0;
     const auto existing = m_orderByKey.constFind(key);

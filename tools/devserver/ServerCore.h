@@ -44,6 +44,7 @@ struct HttpReply
 //   GET  .../ValidaUsuario                -> {"Dados":[{"Atualizacao"}]}
 //   POST .../BuscaAtualizacao             {"Atualizacoes":[...]} -> {"Dados":[{"Tabela","Compac"}]}
 //   POST .../EnvioPedido                  {"capa","item"} -> {"Dados":[{"PedidoId"}]}
+//                                         (an inactive user: "usuario nao tem acesso a este metodo")
 //   POST .../BuscaRetornos                {"Pedidos"} -> {"Retornos":[...]}
 //   POST .../CheckVersao, DownloadVersao, DownloadArquivos,
 //        DownloadArquivosFirebird, DownloadBanners, DownloadBannersPromocionais
