@@ -1,11 +1,94 @@
 #include "app/ui/Startup.h"
 
+#include "app/Dialogs.h"
+#include "app/Installation.h"
+#include "app/ProgramFolder.h"
+#include "app/ui/LocalScheme.h"
+#include "app/ui/PopUpDialog.h"
+#include "app/ui/TFHome.h"
+#include "app/ui/Translations.h"
+#include "config/ui/TFConfInicio.h"
+#include "platform/SingleInstance.h"
+#include "platform/Signals.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QPixmap>
+
+#include <memory>
+#include <unistd.h>
 
 namespace quorvel {
+
+namespace {
+
+void prepareBrowserEnvironment()
+{
+    if (::getuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --disable-sync "
+                                              "--no-first-run");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerLocalScheme();
+}
+
+} // namespace
+
+void wireStartupWindows(TFHome &home)
+{
+    home.openFirstRun = [&home] { TFConfInicio::open(&home); };
+    home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+}
+
 int runProgram(int argc, char **argv)
 {
+    prepareBrowserEnvironment();
     QApplication app(argc, argv);
-    return 0;
+    installTranslations(app);
+    platform::quitOnTerminationSignals();
+
+    std::unique_ptr<WidgetDialogPresenter> presenter;
+    if (!qEnvironmentVariableIsSet("QUORVEL_AUTO_DIALOGS")) {
+        presenter = std::make_unique<WidgetDialogPresenter>();
+        setDialogPresenter(presenter.get());
+    }
+
+    const QString title = installation::applicationTitle(installation::readCompanyName());
+    if (title.isEmpty()) {
+        PopUpMessage(QStringLiteral("Falta definir a Empresa!"), mtError, mbAbort, mrAbort);
+        return 0;
+    }
+    if (presenter)
+        presenter->applicationTitle = title;
+
+    platform::SingleInstance instance(title);
+    if (!instance.acquireOrSignal(10, 1000)) {
+        PopUpMessage(QStringLiteral("Aplicativo já está aberto!"), mtInformation, mbClose, mrClose);
+        return 0;
+    }
+
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    const QPixmap icon(programPath(QStringLiteral("\\Logo\\Icone.ico")));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(QIcon(icon));
+
+    TFHome home;
+    wireStartupWindows(home);
+    QObject::connect(&instance, &platform::SingleInstance::showRequested, &home, [&home] {
+        home.showMaximized();
+        home.raise();
+        home.activateWindow();
+    });
+    if (home.terminateRequested())
+        return 0;
+    home.showMaximized();
+    const int code = app.exec();
+    home.stopWorker();
+    setDialogPresenter(nullptr);
+    return code;
 }
+
 } // namespace quorvel

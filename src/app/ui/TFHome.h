@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/SessionSettings.h"
+#include "sync/Worker.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QToolButton;
+class QWidget;
+
+namespace quorvel {
+
+class BannerSlider;
+
+// The main window: button bar, child-window area with the banner slider
+// behind it, progress bar, connection strip, tray icon and alerts.
+class TFHome : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFHome(QWidget *parent = nullptr);
+    ~TFHome() override;
+
+    static TFHome *instance();
+
+    // The data module could not open the database: the program ends as soon
+    // as its event loop starts.
+    bool terminateRequested() const { return m_terminate; }
+
+    QString companyName() const { return m_companyName; }
+    const HomeState &state() const { return m_state; }
+
+    void ValidacaoInicial();
+    void ProcessaBanners();
+
+    // Child windows: one instance each, shown maximised in the child area.
+    QWidget *childWindow(const QString &key) const;
+    QMdiSubWindow *showChild(const QString &key, QWidget *window);
+    void closeAllChildren(const QStringList &except = {});
+    void setButtonBarEnabled(bool enabled);
+
+    // Feature windows register how the buttons open them; a button without
+    // an opener stays hidden.
+    void setOpener(HomeButton button, std::function<void()> opener);
+    // Start-up routing targets (first-run and update progress windows).
+    std::function<void()> openFirstRun;
+    std::function<void()> openUpdateProgress;
+    std::function<void()> openShortages; // products back in stock
+    std::function<void()> openBonus;     // additional-discount campaigns
+    // Called when the start-up work (upgrade, routing) is finished.
+    void startupFinished();
+
+    // Worker hooks (run on the user-interface thread).
+    void setProgress(int position, int maximum = -1);
+    void setConnectionStrip(bool failing, const QString &text);
+    void showAlert(const QString &text, const QString &action);
+    void openAlertAction(const QString &action);
+
+    // Button actions, callable by other windows.
+    void NovoPedidoClick();
+    void AtualizarDadosClick();
+    void TeamViewerClick();
+
+    QString PromocaoBanner; // promotion id from a double-clicked banner
+    QString CombosBanner;   // combo id from a double-clicked banner
+    bool integrationRunning = false;
+
+    // The worker thread: started when the window is shown, one at a time.
+    void startWorker();
+    void stopWorker();
+    sync::TTred_Comunica *worker() const { return m_worker.get(); }
+    // Builds the operations of the synchronisation chains on the worker.
+    sync::TTred_Comunica::OperationsFactory operationsFactory;
+
+Q_SIGNALS:
+    void settingsApplied();
+    // A synchronisation changed the commercial data: lists are rebuilt.
+    void productDataChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createButtonBar();
+    void applyState();
+    void applyBackground(const QColor &color);
+    void bannerDoubleClicked(const QString &entry);
+    void updateButtons();
+    void quitFromTray();
+
+    bool m_terminate = false;
+    bool m_quitting = false;
+    QString m_companyName;
+    HomeState m_state;
+    QMdiArea *m_area = nullptr;
+    BannerSlider *m_slider = nullptr;
+    QWidget *m_buttonBar = nullptr;
+    QLabel *m_logo = nullptr;
+    QLabel *m_strip = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QHash<HomeButton, QToolButton *> m_buttons;
+    QToolButton *m_updateButton = nullptr;
+    QHash<HomeButton, std::function<void()>> m_openers;
+    QHash<QString, QPointer<QMdiSubWindow>> m_children;
+    QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<sync::WorkerUi> m_bridge;
+    std::unique_ptr<sync::TTred_Comunica> m_worker;
+};
+
+} // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "sync/WorkerUi.h"
+
+namespace quorvel {
+
+class TFHome;
+
+// The worker's hand-offs, each run on the user-interface thread while the
+// worker waits.
+class WorkerBridge : public sync::WorkerUi
+{
+public:
+    explicit WorkerBridge(TFHome *home) : m_home(home) {}
+
+    void stripFailure() override;
+    void stripConnected() override;
+    void startWindowMessage(const QString &text) override;
+    void progressMessage(const QString &text) override;
+    void progressBar(int position, int maximum) override;
+    void alert(const QString &text, const QString &action) override;
+    void showStartupWindow() override;
+    void showFirstRunWindow(bool loopVariant) override;
+    void showProgressWindow(bool loginVariant) override;
+    void closeProgressWindow() override;
+    void closeStartupWindow() override;
+    void closeFirstRunWindow() override;
+    bool startupWindowOpen() override;
+    bool startupWindowNoClose() override;
+    bool firstRunWindowOpen() override;
+    bool progressWindowOpen() override;
+    void showBonusWindow() override;
+    void showShortagesWindow() override;
+    void reloadSettings() override;
+    void rebuildBanners() override;
+    void productListStale() override;
+    void terminateApplication() override;
+
+private:
+    template<typename F>
+    void onUi(F &&f);
+    TFHome *m_home;
+};
+
+} // namespace quorvel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/ui/BlockingWindow.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace quorvel {
+
+// First-run window: the connection kind and the customer's CNPJ or the
+// user's number, handed to the worker, which logs in and closes it.
+class TFConfInicio : public BlockingWindow
+{
+    Q_OBJECT
+public:
+    explicit TFConfInicio(TFHome *home);
+    static TFConfInicio *open(TFHome *home);
+
+    void setStatus(const QString &text);
+    void switchMode();
+    bool cnpjMode() const;
+    void confirm();
+
+    QComboBox *connectionKind() const { return m_kind; }
+    QLineEdit *cnpjField() const { return m_cnpj; }
+    QLineEdit *userField() const { return m_user; }
+    QLabel *prompt() const { return m_prompt; }
+    QLabel *status() const { return m_status; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_prompt;
+    QComboBox *m_kind;
+    QWidget *m_cnpjGroup;
+    QWidget *m_userGroup;
+    QLineEdit *m_cnpj;
+    QLineEdit *m_user;
+    QLabel *m_status;
+};
+
+// Update progress window: holds the user while a full synchronisation runs.
+class TFAtualizacao : public BlockingWindow
+{
+    Q_OBJECT
+public:
+    explicit TFAtualizacao(TFHome *home);
+    // Brings it forward, or creates it and queues "AtualizaGeral".
+    static TFAtualizacao *open(TFHome *home, bool queueUpdate = true);
+    void setMessage(const QString &text);
+    QString message() const;
+
+private:
+    QLabel *m_message;
+    QTimer *m_release;
+};
+
+} // namespace quorvel

@@ -1,0 +1,159 @@
+#include "db/ui/TFAutorizacao.h"
+
+#include "app/Colors.h"
+#include "app/Dialogs.h"
+#include "app/SessionSettings.h"
+#include "app/WorkerTaskList.h"
+#include "app/ui/TFHome.h"
+#include "db/Connection.h"
+#include "db/SchemaUpgrade.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+const QString kKey = QStringLiteral("TFAutorizacao");
+}
+
+TFAutorizacao::TFAutorizacao(TFHome *home) : BlockingWindow(home, kKey)
+{
+    FNaoFecharForm = false;
+    setWindowTitle(QStringLiteral("Autorização"));
+    auto *layout = new QVBoxLayout(this);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("painel"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
+    panel->setPalette(pal);
+    auto *inner = new QVBoxLayout(panel);
+    m_message = new QLabel(panel);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    m_message->setFont(font);
+    inner->addWidget(m_message);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    setFixedSize(613, 96);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &TFAutorizacao::onTimer);
+}
+
+TFAutorizacao *TFAutorizacao::open(TFHome *home)
+{
+    if (auto *existing = qobject_cast<TFAutorizacao *>(home->childWindow(kKey))) {
+        existing->parentWidget()->raise();
+        return existing;
+    }
+    auto *window = new TFAutorizacao(home);
+    connect(window, &TFAutorizacao::finished, home, &TFHome::startupFinished);
+    openCentred(home, window);
+    return window;
+}
+
+void TFAutorizacao::setMessage(const QString &text)
+{
+    QString shown = text;
+    m_message->setText(shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    m_message->repaint();
+}
+
+void TFAutorizacao::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer.start();
+}
+
+bool TFAutorizacao::Upgrade()
+{
+    db::SchemaUpgrade upgrade(db::connection(), {[this](const QString &m) {
+                                                     setMessage(m);
+                                                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                                 },
+                                                 [this](int position, int maximum) {
+                                                     if (m_home)
+                                                         m_home->setProgress(position, maximum);
+                                                 }});
+    return upgrade.run(QStringLiteral(QUORVEL_VERSION));
+}
+
+void TFAutorizacao::onTimer()
+{
+    m_timer.stop();
+    NaoFecharFormLocal = false;
+    QSqlDatabase db = db::connection();
+    db::tryExec(db, QStringLiteral("update parametros set data_hora_atualizacao= null "));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from parametros"))) {
+        setMessage(QStringLiteral("Atualizando versão. Aguarde"));
+        if (!FNaoFecharForm)
+            routeFirstRun();
+        return;
+    }
+    const bool hasRow = q.next();
+    const QString version = hasRow ? q.value(QStringLiteral("VERSAO")).toString() : QString();
+    q.finish();
+    if (version != QStringLiteral(QUORVEL_VERSION)) {
+        setMessage(QStringLiteral("Atualizando versão. Aguarde"));
+        NaoFecharFormLocal = true;
+        FNaoFecharForm = true;
+        if (Upgrade())
+            FNaoFecharForm = false;
+        NaoFecharFormLocal = false;
+    }
+    QString userId;
+    QSqlQuery again(db);
+    again.setForwardOnly(true);
+    if (again.exec(QStringLiteral("select usuario_id from parametros")) && again.next())
+        userId = again.value(0).toString().trimmed();
+    again.finish();
+    bool numeric = false;
+    userId.toLongLong(&numeric);
+    NaoFecharFormLocal = false;
+    FNaoFecharForm = false;
+    if (userId.isEmpty() || !numeric)
+        routeFirstRun();
+    else
+        routeUpdate();
+}
+
+void TFAutorizacao::routeFirstRun()
+{
+    FNaoFecharForm = false;
+    NaoFecharFormLocal = false;
+    if (m_home && m_home->openFirstRun)
+        m_home->openFirstRun();
+    Q_EMIT finished();
+    closeSilently();
+}
+
+void TFAutorizacao::routeUpdate()
+{
+    WorkerTaskList::instance().append(QStringLiteral("AtualizaGeral"));
+    if (m_home && m_home->openUpdateProgress)
+        m_home->openUpdateProgress();
+    Q_EMIT finished();
+    closeSilently();
+}
+
+void TFAutorizacao::closeEvent(QCloseEvent *event)
+{
+    if (NaoFecharFormLocal) {
+        event->ignore();
+        return;
+    }
+    BlockingWindow::closeEvent(event);
+}
+
+} // namespace quorvel

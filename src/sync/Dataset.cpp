@@ -1,0 +1,682 @@
+#include "sync/Dataset.h"
+
+#include "app/Money.h"
+#include "db/Schema.h"
+#include "sync/WireFormat.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+namespace quorvel::sync {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct ClassEntry
+{
+    const char *name;
+    FieldKind kind;
+    int bits;
+};
+
+constexpr ClassEntry kClasses[] = {
+    {"TStringField", FieldKind::Text, 0},
+    {"TWideStringField", FieldKind::Text, 0},
+    {"TMemoField", FieldKind::LongText, 0},
+    {"TWideMemoField", FieldKind::LongText, 0},
+    {"TSmallintField", FieldKind::Integer, 16},
+    {"TShortintField", FieldKind::Integer, 8},
+    {"TByteField", FieldKind::Integer, 8},
+    {"TWordField", FieldKind::Integer, 16},
+    {"TIntegerField", FieldKind::Integer, 32},
+    {"TLongWordField", FieldKind::Integer, 32},
+    {"TLargeIntField", FieldKind::Integer, 64},
+    {"TAutoIncField", FieldKind::Integer, 32},
+    {"TFloatField", FieldKind::Float, 0},
+    {"TSingleField", FieldKind::Float, 0},
+    {"TExtendedField", FieldKind::Float, 0},
+    {"TCurrencyField", FieldKind::Float, 0},
+    {"TBCDField", FieldKind::Decimal, 0},
+    {"TFMTBcdField", FieldKind::Decimal, 0},
+    {"TBooleanField", FieldKind::Boolean, 0},
+    {"TDateField", FieldKind::Date, 0},
+    {"TTimeField", FieldKind::Time, 0},
+    {"TDateTimeField", FieldKind::DateTime, 0},
+    {"TSQLTimeStampField", FieldKind::DateTime, 0},
+    {"TSQLTimeStampOffsetField", FieldKind::DateTime, 0},
+    {"TBytesField", FieldKind::Bytes, 0},
+    {"TVarBytesField", FieldKind::Bytes, 0},
+    {"TBlobField", FieldKind::Bytes, 0},
+    {"TGraphicField", FieldKind::Bytes, 0},
+    {"TGuidField", FieldKind::Guid, 0},
+    {"TADTField", FieldKind::Structured, 0},
+    {"TArrayField", FieldKind::Structured, 0},
+    {"TReferenceField", FieldKind::Structured, 0},
+    {"TDataSetField", FieldKind::Structured, 0},
+    {"TVariantField", FieldKind::Structured, 0},
+    {"TInterfaceField", FieldKind::Structured, 0},
+    {"TIDispatchField", FieldKind::Structured, 0},
+};
+
+const QHash<QString, FieldClassInfo> &classTable()
+{
+    static const QHash<QString, FieldClassInfo> table = [] {
+        QHash<QString, FieldClassInfo> t;
+        for (const ClassEntry &e : kClasses)
+            t.insert(QString::fromLatin1(e.name).toUpper(), FieldClassInfo{e.kind, e.bits});
+        return t;
+    }();
+    return table;
+}
+
+bool isWholeText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    qsizetype i = text.at(0) == QLatin1Char('-') ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+std::optional<QVariant> wholeValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(LLONG_MAX))
+            return std::nullopt;
+        return QVariant(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9.0e18)
+            return std::nullopt;
+        return QVariant(qlonglong(d));
+    }
+    default:
+        break;
+    }
+    if (value.userType() == qMetaTypeId<Money>()) {
+        const Money m = value.value<Money>();
+        if (m.raw() % Money::Scale != 0)
+            return std::nullopt;
+        return QVariant(qlonglong(m.raw() / Money::Scale));
+    }
+    if (value.canConvert<QString>()) {
+        const QString text = value.toString().trimmed();
+        if (!isWholeText(text))
+            return std::nullopt;
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return QVariant(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> numberValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        const qlonglong n = value.toLongLong();
+        if (n > LLONG_MAX / Money::Scale || n < LLONG_MIN / Money::Scale)
+            return std::nullopt;
+        return QVariant::fromValue(Money::fromRaw(n * Money::Scale));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e14)
+            return std::nullopt;
+        return QVariant::fromValue(Money::fromDouble(d));
+    }
+    default:
+        break;
+    }
+    if (value.userType() == qMetaTypeId<Money>())
+        return value;
+    if (value.canConvert<QString>()) {
+        const auto m = parseWireNumber(value.toString());
+        if (!m)
+            return std::nullopt;
+        return QVariant::fromValue(*m);
+    }
+    return std::nullopt;
+}
+
+QString textOf(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<Money>())
+        return value.value<Money>().toShortString();
+    return value.toString();
+}
+
+QDateTime wholeSeconds(QDateTime moment)
+{
+    const QTime t = moment.time();
+    moment.setTime(QTime(t.hour(), t.minute(), t.second()));
+    return moment;
+}
+
+int jsonInt(const json &object, const char *name)
+{
+    const auto it = object.find(name);
+    if (it == object.end())
+        return 0;
+    if (it->is_number())
+        return int(it->get<double>());
+    if (it->is_string())
+        return fromStd(it->get<std::string>()).trimmed().toInt();
+    return 0;
+}
+
+bool jsonBool(const json &object, const char *name, bool fallback)
+{
+    const auto it = object.find(name);
+    if (it == object.end())
+        return fallback;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_string()) {
+        const QString t = fromStd(it->get<std::string>()).trimmed().toLower();
+        return t == QLatin1String("true") || t == QLatin1String("s") || t == QLatin1String("1");
+    }
+    if (it->is_number())
+        return it->get<double>() != 0;
+    return fallback;
+}
+
+QString jsonText(const json &object, const char *name)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return fromStd(it->get<std::string>());
+    return fromStd(it->dump());
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+std::optional<FieldClassInfo> fieldClassInfo(const QString &fieldClass)
+{
+    const auto &table = classTable();
+    const auto it = table.find(fieldClass.trimmed().toUpper());
+    if (it == table.end())
+        return std::nullopt;
+    return *it;
+}
+
+FieldKind FieldDef::kind() const
+{
+    const auto info = fieldClassInfo(fieldClass);
+    return info ? info->kind : FieldKind::Structured;
+}
+
+int FieldDef::integerBits() const
+{
+    const auto info = fieldClassInfo(fieldClass);
+    return info ? info->integerBits : 0;
+}
+
+FieldDef describeColumn(const QString &name, const QString &sqlType, const QString &sizeText)
+{
+    FieldDef f;
+    f.fieldName = name;
+    f.displayLabel = name;
+    const QString type = sqlType.trimmed().toUpper();
+    QString inner = sizeText.trimmed();
+    if (inner.startsWith(QLatin1Char('(')) && inner.endsWith(QLatin1Char(')')))
+        inner = inner.mid(1, inner.size() - 2);
+    const QStringList parts = inner.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int first = parts.isEmpty() ? 0 : parts.at(0).trimmed().toInt();
+    const int second = parts.size() > 1 ? parts.at(1).trimmed().toInt() : 0;
+
+    auto set = [&](const char *cls, const char *dataType, const char *alignment) {
+        f.fieldClass = QString::fromLatin1(cls);
+        f.dataType = QString::fromLatin1(dataType);
+        f.alignment = QString::fromLatin1(alignment);
+    };
+    if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR")) {
+        set("TStringField", "ftString", "taLeftJustify");
+        f.size = first;
+    } else if (type == QLatin1String("SMALLINT")) {
+        set("TSmallintField", "ftSmallint", "taRightJustify");
+    } else if (type == QLatin1String("BIGINT")) {
+        set("TLargeintField", "ftLargeint", "taRightJustify");
+    } else if (type == QLatin1String("INTEGER") || type == QLatin1String("INT")) {
+        set("TIntegerField", "ftInteger", "taRightJustify");
+    } else if (type == QLatin1String("NUMERIC") || type == QLatin1String("DECIMAL")) {
+        if (second > 0) {
+            set("TFloatField", "ftFloat", "taRightJustify");
+            f.precision = first;
+        } else {
+            set("TIntegerField", "ftInteger", "taRightJustify");
+        }
+    } else if (type == QLatin1String("DOUBLE PRECISION") || type == QLatin1String("FLOAT")) {
+        set("TFloatField", "ftFloat", "taRightJustify");
+        f.precision = 15;
+    } else if (type == QLatin1String("DATE")) {
+        set("TDateField", "ftDate", "taLeftJustify");
+    } else if (type == QLatin1String("TIME")) {
+        set("TTimeField", "ftTime", "taLeftJustify");
+    } else if (type == QLatin1String("TIMESTAMP")) {
+        set("TSQLTimeStampField", "ftTimeStamp", "taLeftJustify");
+    } else if (type.startsWith(QLatin1String("BLOB")) && type.contains(QLatin1String("TEXT"))) {
+        set("TMemoField", "ftMemo", "taLeftJustify");
+    } else if (type.startsWith(QLatin1String("BLOB"))) {
+        set("TBlobField", "ftBlob", "taLeftJustify");
+    } else {
+        set("TStringField", "ftString", "taLeftJustify");
+        f.size = first;
+    }
+    return f;
+}
+
+FieldDef describeColumn(const db::ColumnDef &column)
+{
+    FieldDef f = describeColumn(column.column, column.type, column.size);
+    f.required = column.notNull;
+    return f;
+}
+
+bool kindsCompatible(const FieldDef &server, const FieldDef &local)
+{
+    const auto s = fieldClassInfo(server.fieldClass);
+    const auto l = fieldClassInfo(local.fieldClass);
+    if (!s || !l)
+        return false;
+    if (s->kind == FieldKind::Integer) {
+        if (l->kind == FieldKind::Integer)
+            return s->integerBits == l->integerBits || l->integerBits == 32 || l->integerBits == 64;
+        return l->kind == FieldKind::Float;
+    }
+    const auto textual = [](FieldKind k) { return k == FieldKind::Text || k == FieldKind::LongText; };
+    if (textual(s->kind))
+        return textual(l->kind);
+    return s->kind == l->kind;
+}
+
+std::optional<QVariant> toFieldValue(FieldKind kind, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::Text:
+    case FieldKind::LongText:
+    case FieldKind::Guid:
+    case FieldKind::Structured:
+        if (value.typeId() == QMetaType::QString)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(wireDate(value.toDate()));
+        if (value.typeId() == QMetaType::QDateTime)
+            return QVariant(wireDateTime(value.toDateTime()));
+        if (value.typeId() == QMetaType::QByteArray)
+            return QVariant(QString::fromUtf8(value.toByteArray()));
+        if (value.userType() == qMetaTypeId<Money>() || value.canConvert<QString>())
+            return QVariant(textOf(value));
+        return std::nullopt;
+    case FieldKind::Integer:
+        return wholeValue(value);
+    case FieldKind::Float:
+    case FieldKind::Decimal:
+        return numberValue(value);
+    case FieldKind::Boolean: {
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed().toLower();
+            if (t == QLatin1String("true"))
+                return QVariant(true);
+            if (t == QLatin1String("false"))
+                return QVariant(false);
+            return std::nullopt;
+        }
+        const auto n = wholeValue(value);
+        if (n && (n->toLongLong() == 0 || n->toLongLong() == 1))
+            return QVariant(n->toLongLong() == 1);
+        return std::nullopt;
+    }
+    case FieldKind::Date: {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? std::optional<QVariant>(value) : std::nullopt;
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return dt.isValid() ? std::optional<QVariant>(QVariant(dt.date())) : std::nullopt;
+        }
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        const QString text = value.toString();
+        if (const auto d = parseWireDate(text))
+            return QVariant(*d);
+        if (const auto dt = parseWireDateTime(text))
+            return QVariant(dt->date());
+        return std::nullopt;
+    }
+    case FieldKind::Time: {
+        if (value.typeId() == QMetaType::QTime) {
+            const QTime t = value.toTime();
+            return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
+        }
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QTime t = value.toDateTime().time();
+            return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
+        }
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        const QTime t = QTime::fromString(value.toString().trimmed(), QStringLiteral("HH:mm:ss"));
+        return t.isValid() ? std::optional<QVariant>(QVariant(t)) : std::nullopt;
+    }
+    case FieldKind::DateTime: {
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return dt.isValid() ? std::optional<QVariant>(QVariant(wholeSeconds(dt))) : std::nullopt;
+        }
+        if (value.typeId() == QMetaType::QDate) {
+            const QDate d = value.toDate();
+            return d.isValid() ? std::optional<QVariant>(QVariant(QDateTime(d, QTime(0, 0)))) : std::nullopt;
+        }
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        const QString text = value.toString();
+        if (const auto dt = parseWireDateTime(text))
+            return QVariant(*dt);
+        if (const auto d = parseWireDate(text))
+            return QVariant(QDateTime(*d, QTime(0, 0)));
+        return std::nullopt;
+    }
+    case FieldKind::Bytes: {
+        if (value.typeId() == QMetaType::QByteArray)
+            return value;
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        auto decoded = QByteArray::fromBase64Encoding(value.toString().trimmed().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return QVariant(decoded.decoded);
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> valueText(FieldKind kind, const QVariant &value)
+{
+    const auto typed = toFieldValue(kind, value);
+    if (!typed)
+        return std::nullopt;
+    if (typed->isNull())
+        return QString();
+    switch (kind) {
+    case FieldKind::Integer:
+        return QString::number(typed->toLongLong());
+    case FieldKind::Float:
+    case FieldKind::Decimal:
+        return typed->value<Money>().toShortString();
+    case FieldKind::Boolean:
+        return typed->toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case FieldKind::Date:
+        return wireDate(typed->toDate());
+    case FieldKind::Time:
+        return typed->toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldKind::DateTime:
+        return wireDateTime(typed->toDateTime());
+    case FieldKind::Bytes:
+        return QString::fromLatin1(typed->toByteArray().toBase64());
+    default: {
+        QString text = typed->toString();
+        if (text.isNull())
+            text = QStringLiteral(""); // an empty text is not NULL
+        return text;
+    }
+    }
+}
+
+int Dataset::columnIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields.at(i).fieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QStringList Dataset::indexNames() const
+{
+    QStringList out;
+    for (const QString &part : index.split(QLatin1Char(';'))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            out << name;
+    }
+    return out;
+}
+
+QList<int> Dataset::keyColumns() const
+{
+    const QStringList names = indexNames();
+    QList<int> out;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (names.contains(fields.at(i).fieldName, Qt::CaseInsensitive))
+            out << int(i);
+    return out;
+}
+
+QStringList Dataset::columnNames() const
+{
+    QStringList out;
+    for (const FieldDef &f : fields)
+        out << f.fieldName;
+    return out;
+}
+
+std::optional<Dataset> parseDataset(const QString &text, QString *error)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const json parsed = json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) {
+        fail(error, QStringLiteral("o texto do conjunto de dados não é JSON"));
+        return std::nullopt;
+    }
+    return parseDataset(parsed, error);
+}
+
+std::optional<Dataset> parseDataset(const json &object, QString *error)
+{
+    if (!object.is_object()) {
+        fail(error, QStringLiteral("o conjunto de dados não é um objeto"));
+        return std::nullopt;
+    }
+    Dataset ds;
+    ds.table = stringMember(object, "Tabela").value_or(QString()).trimmed();
+    if (ds.table.isEmpty()) {
+        fail(error, QStringLiteral("conjunto de dados sem \"Tabela\""));
+        return std::nullopt;
+    }
+    const auto structure = object.find("Structure");
+    if (structure == object.end() || !structure->is_array() || structure->empty()) {
+        fail(error, QStringLiteral("%1: \"Structure\" ausente ou vazia").arg(ds.table));
+        return std::nullopt;
+    }
+    QSet<QString> seen;
+    for (const json &element : *structure) {
+        if (!element.is_object()) {
+            fail(error, QStringLiteral("%1: definição de campo inválida").arg(ds.table));
+            return std::nullopt;
+        }
+        FieldDef f;
+        f.fieldName = jsonText(element, "fieldName").trimmed();
+        f.fieldClass = jsonText(element, "fieldclass").trimmed();
+        if (f.fieldName.isEmpty() || f.fieldClass.isEmpty()) {
+            fail(error, QStringLiteral("%1: campo sem \"fieldName\" ou \"fieldclass\"").arg(ds.table));
+            return std::nullopt;
+        }
+        if (!fieldClassInfo(f.fieldClass)) {
+            fail(error, QStringLiteral("%1: tipo de campo desconhecido %2 em %3").arg(ds.table, f.fieldClass, f.fieldName));
+            return std::nullopt;
+        }
+        const QString upper = f.fieldName.toUpper();
+        if (seen.contains(upper)) {
+            fail(error, QStringLiteral("%1: campo repetido %2").arg(ds.table, f.fieldName));
+            return std::nullopt;
+        }
+        seen.insert(upper);
+        f.alignment = jsonText(element, "alignment");
+        f.displayLabel = jsonText(element, "displayLabel");
+        f.dataType = jsonText(element, "dataType");
+        f.size = jsonInt(element, "size");
+        f.precision = jsonInt(element, "precision");
+        f.key = jsonBool(element, "key", false);
+        f.required = jsonBool(element, "required", false);
+        f.visible = jsonBool(element, "visible", true);
+        f.readOnly = jsonBool(element, "readOnly", false);
+        f.autoGenerateValue = jsonText(element, "autoGenerateValue");
+        ds.fields << f;
+    }
+    ds.index = jsonText(object, "Index");
+
+    const auto rows = object.find("Dados");
+    if (rows == object.end() || !rows->is_array()) {
+        fail(error, QStringLiteral("%1: \"Dados\" ausente").arg(ds.table));
+        return std::nullopt;
+    }
+    QList<FieldKind> kinds;
+    std::vector<std::string> names;
+    for (const FieldDef &f : ds.fields) {
+        kinds << f.kind();
+        names.push_back(toStd(f.fieldName));
+    }
+    ds.rows.reserve(qsizetype(rows->size()));
+    qsizetype rowNumber = 0;
+    for (const json &row : *rows) {
+        ++rowNumber;
+        if (!row.is_object()) {
+            fail(error, QStringLiteral("%1: linha %2 não é um objeto").arg(ds.table).arg(rowNumber));
+            return std::nullopt;
+        }
+        QVariantList values;
+        values.reserve(ds.fields.size());
+        for (qsizetype c = 0; c < ds.fields.size(); ++c) {
+            auto it = row.find(names[size_t(c)]);
+            if (it == row.end()) {
+                // Member names are compared without regard to case as a fallback.
+                for (auto m = row.begin(); m != row.end(); ++m)
+                    if (fromStd(m.key()).compare(ds.fields.at(c).fieldName, Qt::CaseInsensitive) == 0) {
+                        it = m;
+                        break;
+                    }
+            }
+            QVariant raw;
+            if (it == row.end() || it->is_null())
+                raw = QVariant();
+            else if (it->is_string())
+                raw = fromStd(it->get<std::string>());
+            else if (it->is_boolean())
+                raw = it->get<bool>();
+            else if (it->is_number_integer())
+                raw = qlonglong(it->get<std::int64_t>());
+            else if (it->is_number_float())
+                raw = it->get<double>();
+            const bool structured = it != row.end() && (it->is_array() || it->is_object());
+            const auto typed = structured ? std::nullopt : toFieldValue(kinds.at(c), raw);
+            if (!typed) {
+                fail(error, QStringLiteral("%1: valor inválido na linha %2, campo %3")
+                                .arg(ds.table)
+                                .arg(rowNumber)
+                                .arg(ds.fields.at(c).fieldName));
+                return std::nullopt;
+            }
+            values << *typed;
+        }
+        ds.rows << values;
+    }
+    return ds;
+}
+
+json datasetToJson(const Dataset &dataset)
+{
+    json out = json::object();
+    out["Tabela"] = toStd(dataset.table);
+    json structure = json::array();
+    QList<FieldKind> kinds;
+    std::vector<std::string> names;
+    for (const FieldDef &f : dataset.fields) {
+        if (!fieldClassInfo(f.fieldClass))
+            throw DatasetError("unknown field class " + toStd(f.fieldClass));
+        kinds << f.kind();
+        names.push_back(toStd(f.fieldName));
+        json e = json::object();
+        e["fieldName"] = toStd(f.fieldName);
+        e["fieldclass"] = toStd(f.fieldClass);
+        e["alignment"] = toStd(f.alignment);
+        e["displayLabel"] = toStd(f.displayLabel.isEmpty() ? f.fieldName : f.displayLabel);
+        e["dataType"] = toStd(f.dataType);
+        e["size"] = f.size;
+        e["precision"] = f.precision;
+        e["key"] = f.key;
+        e["required"] = f.required;
+        e["visible"] = f.visible;
+        e["readOnly"] = f.readOnly;
+        e["autoGenerateValue"] = toStd(f.autoGenerateValue);
+        structure.push_back(std::move(e));
+    }
+    out["Structure"] = std::move(structure);
+    json rows = json::array();
+    for (const QVariantList &row : dataset.rows) {
+        if (row.size() != dataset.fields.size())
+            throw DatasetError("row of " + std::to_string(row.size()) + " values for "
+                               + std::to_string(dataset.fields.size()) + " columns in " + toStd(dataset.table));
+        json r = json::object();
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QVariant &value = row.at(c);
+            if (!value.isValid() || value.isNull()) {
+                r[names[size_t(c)]] = nullptr;
+                continue;
+            }
+            const auto text = valueText(kinds.at(c), value);
+            if (!text)
+                throw DatasetError("value " + toStd(value.toString()) + " does not fit column "
+                                   + names[size_t(c)] + " of " + toStd(dataset.table));
+            r[names[size_t(c)]] = toStd(*text);
+        }
+        rows.push_back(std::move(r));
+    }
+    out["Dados"] = std::move(rows);
+    out["Index"] = toStd(dataset.index);
+    return out;
+}
+
+QString writeDataset(const Dataset &dataset)
+{
+    return fromStd(datasetToJson(dataset).dump());
+}
+
+} // namespace quorvel::sync

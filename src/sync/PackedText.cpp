@@ -1,0 +1,119 @@
+#include "sync/PackedText.h"
+
+#include <QStringDecoder>
+
+#include <zlib.h>
+
+namespace quorvel::sync {
+
+QByteArray deflateStream(const QByteArray &bytes)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return {};
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(&zs, uLong(bytes.size()))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    zs.avail_in = uInt(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    const auto produced = qsizetype(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return {};
+    out.resize(produced);
+    return out;
+}
+
+std::optional<QByteArray> inflateStream(const QByteArray &bytes)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return std::nullopt;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    zs.avail_in = uInt(bytes.size());
+    QByteArray out;
+    char buffer[64 * 1024];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buffer);
+        zs.avail_out = sizeof buffer;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
+            break; // input ended before the stream did
+    }
+    const bool complete = rc == Z_STREAM_END && zs.avail_in == 0;
+    inflateEnd(&zs);
+    if (!complete)
+        return std::nullopt;
+    return out;
+}
+
+QString toBase64Lines(const QByteArray &bytes)
+{
+    const QByteArray flat = bytes.toBase64();
+    QByteArray out;
+    out.reserve(flat.size() + flat.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < flat.size(); i += 76) {
+        if (i > 0)
+            out.append("\r\n");
+        out.append(flat.mid(i, 76));
+    }
+    return QString::fromLatin1(out);
+}
+
+std::optional<QByteArray> fromBase64Lenient(const QString &text)
+{
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (c.unicode() > 127)
+            return std::nullopt;
+        compact.append(char(c.unicode()));
+    }
+    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return result.decoded;
+}
+
+QString PackText(const QString &text)
+{
+    return toBase64Lines(deflateStream(text.toUtf8()));
+}
+
+std::optional<QString> UnpackText(const QString &packed)
+{
+    const auto compressed = fromBase64Lenient(packed);
+    if (!compressed || compressed->isEmpty())
+        return std::nullopt;
+    const auto bytes = inflateStream(*compressed);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString packFile(const QByteArray &bytes)
+{
+    return PackText(QString::fromLatin1(bytes.toBase64()));
+}
+
+std::optional<QByteArray> unpackFile(const QString &packed)
+{
+    const auto inner = UnpackText(packed);
+    if (!inner)
+        return std::nullopt;
+    return fromBase64Lenient(*inner);
+}
+
+} // namespace quorvel::sync

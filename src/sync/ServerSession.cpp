@@ -1,0 +1,397 @@
+#include "sync/ServerSession.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/Installation.h"
+#include "app/WorkerTaskList.h"
+#include "db/Connection.h"
+#include "sync/ServerAddress.h"
+#include "sync/WireFormat.h"
+
+#include <QSqlQuery>
+#include <QThread>
+
+namespace quorvel::sync {
+
+using json = nlohmann::ordered_json;
+
+ServerConfig ServerConfig::fromInstallation()
+{
+    ServerConfig c;
+    c.directoryUrl = installation::configValue(QStringLiteral("Conexao/DiretorioUrl")).toString().trimmed();
+    c.directoryUser = installation::configValue(QStringLiteral("Conexao/DiretorioUsuario")).toString();
+    c.directoryPassword = installation::configValue(QStringLiteral("Conexao/DiretorioSenha")).toString();
+    c.apiUser = installation::configValue(QStringLiteral("Conexao/ApiUsuario")).toString();
+    c.apiPassword = installation::configValue(QStringLiteral("Conexao/ApiSenha")).toString();
+    while (c.directoryUrl.endsWith(QLatin1Char('/')))
+        c.directoryUrl.chop(1);
+    return c;
+}
+
+QStringList ServerConfig::missing() const
+{
+    QStringList out;
+    if (directoryUrl.isEmpty())
+        out << QStringLiteral("DiretorioUrl");
+    if (directoryUser.isEmpty())
+        out << QStringLiteral("DiretorioUsuario");
+    if (directoryPassword.isEmpty())
+        out << QStringLiteral("DiretorioSenha");
+    if (apiUser.isEmpty())
+        out << QStringLiteral("ApiUsuario");
+    if (apiPassword.isEmpty())
+        out << QStringLiteral("ApiSenha");
+    return out;
+}
+
+ServerSession::ServerSession(QSqlDatabase db, WorkerUi &ui, std::unique_ptr<HttpTransport> transport, ServerConfig config,
+                             QString companyName)
+    : m_db(std::move(db)), m_ui(ui), m_transport(std::move(transport)), m_config(std::move(config)),
+      m_companyName(std::move(companyName))
+{
+}
+
+QString ServerSession::regionFor(const QString &companyName)
+{
+    if (companyName == QLatin1String("Brenvale"))
+        return QStringLiteral("DF");
+    if (companyName == QLatin1String("Sortana"))
+        return QStringLiteral("GO");
+    return QString();
+}
+
+ConnectionValues &ConnectionValues::instance()
+{
+    static ConnectionValues values;
+    return values;
+}
+
+void ConnectionValues::clear()
+{
+    QMutexLocker lock(&mutex);
+    ServerBaseUrl.clear();
+    DirectoryToken.clear();
+    ServerToken.clear();
+    CurrentUserId.clear();
+    FirstRunCnpj.clear();
+}
+
+#define LOCKED(expr)                                                                                                   \
+    ConnectionValues &v = ConnectionValues::instance();                                                                \
+    QMutexLocker lock(&v.mutex);                                                                                       \
+    expr
+
+QString ServerSession::serverBaseUrl() const { LOCKED(return v.ServerBaseUrl;) }
+void ServerSession::setServerBaseUrl(const QString &url) { LOCKED(v.ServerBaseUrl = url;) }
+QString ServerSession::serverToken() const { LOCKED(return v.ServerToken;) }
+void ServerSession::setServerToken(const QString &token) { LOCKED(v.ServerToken = token;) }
+QString ServerSession::directoryToken() const { LOCKED(return v.DirectoryToken;) }
+QString ServerSession::currentUserId() const { LOCKED(return v.CurrentUserId;) }
+QString ServerSession::firstRunCnpj() const { LOCKED(return v.FirstRunCnpj;) }
+void ServerSession::setDirectoryToken(const QString &token) { LOCKED(v.DirectoryToken = token;) }
+void ServerSession::setFirstRunCnpj(const QString &cnpj) { LOCKED(v.FirstRunCnpj = cnpj;) }
+
+void ServerSession::setCurrentUserId(const QString &id)
+{
+    bool number = false;
+    id.trimmed().toLongLong(&number);
+    LOCKED(v.CurrentUserId = number ? id.trimmed() : QString();)
+}
+
+void ServerSession::showStartMessage(const QString &text)
+{
+    m_ui.startWindowMessage(text + QLatin1Char(' ') + Clock::now().time().toString(QStringLiteral("HH:mm:ss"))
+                            + QLatin1Char('!'));
+}
+
+void ServerSession::forgetAddress()
+{
+    db::tryExec(m_db, QStringLiteral("update parametros set endereco_conexao='' "));
+    setServerBaseUrl(QString());
+}
+
+bool ServerSession::reportMissingConfig()
+{
+    const QStringList missing = m_config.missing();
+    if (missing.isEmpty())
+        return false;
+    if (!m_configReported) {
+        m_configReported = true;
+        showStartMessage(QStringLiteral("Configuração de conexão incompleta em Config.ini (%1)").arg(missing.join(QStringLiteral(", "))));
+        m_ui.stripFailure();
+    }
+    return true;
+}
+
+ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool showErrors)
+{
+    Answer answer;
+    HttpAnswer http;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        http = m_transport->send(req);
+        if (http.status != 0)
+            break;
+        QThread::msleep(100);
+        m_ui.stripFailure();
+    }
+    answer.status = http.status;
+    if (forget
+        && (http.status == 0 || http.status == 500 || http.errorText.contains(QLatin1String("Socket Error # 10061"))))
+        forgetAddress();
+    if (http.status == 200 || http.status == 400 || http.status == 401) {
+        m_ui.stripConnected();
+        answer.object = parseAnswerBody(http.body);
+    } else {
+        if (http.status != 0)
+            m_ui.stripFailure();
+        answer.object = json::object();
+    }
+    if (answer.refused() && answer.object.contains("Erro")) {
+        const QString message = TrataErro(answer.object);
+        if (showErrors && !message.isEmpty())
+            showStartMessage(message);
+    }
+    return answer;
+}
+
+ServerSession::Answer ServerSession::call(const QString &method, const QByteArray &verb, const json *body, int timeoutMs,
+                                          bool withToken)
+{
+    HttpRequest req;
+    req.method = verb;
+    req.url = serverBaseUrl() + QStringLiteral("/datasnap/rest/TSMExemplo/") + method;
+    if (body)
+        req.body = QByteArray::fromStdString(body->dump());
+    req.timeoutMs = timeoutMs;
+    if (withToken)
+        req.bearerToken = serverToken();
+    return request(req);
+}
+
+QString ServerSession::TrataErro(const json &answer)
+{
+    struct Row
+    {
+        const char *obs;
+        const char *message;
+        int effect; // 1 wipe and first run, 2 token cleared
+    };
+    static const Row rows[] = {
+        {"usuario nao cadastrado", "Este usuário não está cadastrado!", 1},
+        {"usuario bloqueado", "Este usuário está bloqueado!", 1},
+        {"cnpj nao cadastrado ou inativo", "CNPJ está inatívo ou não foi cadastrado na empresa!", 0},
+        {"parametros invalidos", "Parametros inválidos, entre em contato com o suporte!", 0},
+        {"erro desconhecido", "Retorno desconhecido, entre em contato com o suporte!", 0},
+        {"nao identificado", "Retorno desconhecido, entre em contato com o suporte!!", 0},
+        {"usuario nao tem acesso a este metodo", "Sem acesso ao metodo, entre em contato com o suporte!!", 0},
+        {"senha incorreta", "Senha API incorreta, entre em contato com o suporte!!", 0},
+        {"token expirado", "Token expirado, entre em contato com o suporte!!", 2},
+    };
+    QString message;
+    try {
+        const auto it = answer.find("Erro");
+        if (it == answer.end() || !it->is_array())
+            return QString();
+        for (const json &element : *it) {
+            const auto obs = stringMember(element, "Obs");
+            if (!obs)
+                continue;
+            int effect = 0;
+            message = QStringLiteral("Erro não catalogado");
+            for (const Row &row : rows) {
+                if (*obs == QLatin1String(row.obs)) {
+                    message = QString::fromUtf8(row.message);
+                    effect = row.effect;
+                    break;
+                }
+            }
+            if (effect == 1) {
+                commercialWipe();
+                m_ui.showFirstRunWindow(false);
+            } else if (effect == 2) {
+                setServerToken(QString());
+            }
+        }
+    } catch (...) {
+        return QString();
+    }
+    return message;
+}
+
+void ServerSession::commercialWipe()
+{
+    for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
+                              "VENDAS_PENDENTES", "PRODUTOS"})
+        db::tryExec(m_db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+bool ServerSession::BuscaBearrerTarvo()
+{
+    if (reportMissingConfig())
+        return false;
+    setDirectoryToken(QString());
+    json body = json::object();
+    body["User"] = toStd(m_config.directoryUser);
+    body["Pass"] = toStd(m_config.directoryPassword);
+    HttpRequest req;
+    req.method = "POST";
+    req.url = m_config.directoryUrl + QStringLiteral("/tarvo/v1/login");
+    req.body = QByteArray::fromStdString(body.dump());
+    req.identityEncoding = true;
+    const Answer answer = request(req, false, false);
+    if (answer.ok()) {
+        if (const auto token = stringMember(answer.object, "token")) {
+            setDirectoryToken(*token);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ServerSession::BuscaBaseURL()
+{
+    const QString region = regionFor(m_companyName);
+    if (region.isEmpty()) {
+        PopUpMessage(QStringLiteral("Empresa não definida, entre em contato com o suporte."), mtError, mbClose, mrNone);
+        m_ui.terminateApplication();
+        return false;
+    }
+    if (reportMissingConfig())
+        return false;
+    HttpRequest req;
+    req.url = m_config.directoryUrl + QStringLiteral("/tarvo/v1/endereco/") + region;
+    req.bearerToken = directoryToken();
+    req.identityEncoding = true;
+    const Answer answer = request(req, false);
+    if (!answer.ok())
+        return false;
+    const auto list = answer.object.find("conexoes");
+    if (list == answer.object.end() || !list->is_array())
+        return false;
+    bool success = false;
+    for (const json &element : *list) {
+        if (!element.is_object() || !element.contains("id"))
+            continue;
+        const QString kind = db::scalar(m_db, QStringLiteral("select tipo_conexao from parametros")).toString();
+        std::optional<QString> address;
+        if (kind == QLatin1String("Interna"))
+            address = stringMember(element, "interno");
+        else if (kind == QLatin1String("Externa"))
+            address = stringMember(element, "externo");
+        else {
+            setServerBaseUrl(QString());
+            m_ui.showFirstRunWindow(false);
+            continue;
+        }
+        if (!address || address->isEmpty())
+            continue;
+        const auto decoded = decodeAddress(*address);
+        if (!decoded)
+            continue;
+        db::tryExec(m_db, QStringLiteral("update parametros set endereco_conexao=:endereco_conexao"),
+                    {{":endereco_conexao", *address}});
+        setServerBaseUrl(decoded->baseUrl());
+        success = true;
+    }
+    return success;
+}
+
+bool ServerSession::Login(const QString &cnpj, const QString &userId)
+{
+    setServerToken(QString());
+    if (reportMissingConfig() || serverBaseUrl().isEmpty())
+        return false;
+    json body = json::object();
+    body["User"] = toStd(m_config.apiUser);
+    body["Pas"] = toStd(m_config.apiPassword);
+    body["UsuarioId"] = toStd(userId);
+    body["Cnpj"] = toStd(cnpj);
+    HttpRequest req;
+    req.method = "POST";
+    req.url = serverBaseUrl() + QStringLiteral("/datasnap/rest/TSMExemplo/Login");
+    req.body = QByteArray::fromStdString(body.dump());
+    req.identityEncoding = true;
+    const Answer answer = request(req);
+    if (!answer.ok())
+        return false;
+    if (const auto token = stringMember(answer.object, "authorization"))
+        setServerToken(*token);
+    const auto data = answer.object.find("Dados");
+    if (data != answer.object.end() && data->is_array()) {
+        for (const json &element : *data) {
+            QString sql = QStringLiteral("update parametros set endereco_conexao=endereco_conexao ");
+            QSqlQuery q(m_db);
+            QList<QPair<QString, QString>> values;
+            if (const auto id = stringMember(element, "UsuarioId")) {
+                sql += QStringLiteral(" ,usuario_id=:usuario_id ");
+                values << qMakePair(QStringLiteral(":usuario_id"), *id);
+                setCurrentUserId(*id);
+                setFirstRunCnpj(QString());
+                m_ui.closeFirstRunWindow();
+            }
+            if (const auto status = stringMember(element, "Status")) {
+                sql += QStringLiteral(" ,status=:status ");
+                values << qMakePair(QStringLiteral(":status"), *status);
+            }
+            if (const auto auth = stringMember(element, "Autenticacao")) {
+                sql += QStringLiteral(" ,Autenticacao=:Autenticacao ");
+                values << qMakePair(QStringLiteral(":Autenticacao"), *auth);
+            }
+            if (q.prepare(sql)) {
+                for (const auto &v : values)
+                    q.bindValue(v.first, v.second);
+                q.exec();
+            }
+            m_ui.closeStartupWindow();
+        }
+    }
+    // Refresh decision.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("select data_hora_atualizacao, data_hora_atualizacao_estoque from parametros")) && q.next()) {
+        const QVariant full = q.value(0);
+        const QVariant stock = q.value(1);
+        q.finish();
+        const QDateTime now = Clock::now();
+        if (!full.isNull() && now.date() <= full.toDateTime().date()) {
+            if (stock.isNull() || stock.toDateTime() < now.addSecs(-3600))
+                WorkerTaskList::instance().append(QStringLiteral("AtualizaEstoque"));
+        } else {
+            if (full.isNull())
+                m_ui.showProgressWindow(true);
+            WorkerTaskList::instance().append(QStringLiteral("AtualizaGeral"));
+        }
+    }
+    return true;
+}
+
+bool ServerSession::ValidaUsuario()
+{
+    if (serverToken().isEmpty())
+        return false;
+    if (m_ui.progressWindowOpen())
+        m_ui.progressMessage(QStringLiteral("Validando Usuário!"));
+    const Answer answer = call(QStringLiteral("ValidaUsuario"), "GET", nullptr, 300000);
+    if (m_ui.progressWindowOpen())
+        m_ui.progressMessage(QStringLiteral("Validação concluída!"));
+    setServerToken(QString());
+    if (!answer.ok())
+        return true;
+    const auto data = answer.object.find("Dados");
+    if (data == answer.object.end() || !data->is_array())
+        return true;
+    for (const json &element : *data) {
+        const auto text = stringMember(element, "Atualizacao");
+        if (!text)
+            continue;
+        const auto moment = parseWireDateTime(*text);
+        if (!moment)
+            continue;
+        const QVariant last = db::scalar(m_db, QStringLiteral("select data_hora_atualizacao from parametros"));
+        if (!last.isNull() && last.toDateTime() < *moment)
+            WorkerTaskList::instance().append(QStringLiteral("AtualizaGeral"));
+    }
+    return true;
+}
+
+} // namespace quorvel::sync

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "sync/HttpTransport.h"
+#include "sync/WorkerUi.h"
+
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace quorvel::sync {
+
+// Installation settings of the two outside services (Config.ini, [Conexao]).
+struct ServerConfig
+{
+    QString directoryUrl;
+    QString directoryUser;
+    QString directoryPassword;
+    QString apiUser;
+    QString apiPassword;
+
+    static ServerConfig fromInstallation();
+    // Names of the missing settings; empty when complete.
+    QStringList missing() const;
+};
+
+// The server's connection values: in memory only, process-wide, guarded by
+// one lock (the worker uses them; the first-run window sets the user id or
+// CNPJ; the home window clears the tokens at start).
+class ConnectionValues
+{
+public:
+    static ConnectionValues &instance();
+    QString ServerBaseUrl, DirectoryToken, ServerToken, CurrentUserId, FirstRunCnpj;
+    QMutex mutex;
+    void clear();
+};
+
+// The common request pattern and the login operations. Lives on the worker thread; CurrentUserId and FirstRunCnpj are
+// also set by the first-run window, under the lock.
+class ServerSession
+{
+public:
+    ServerSession(QSqlDatabase db, WorkerUi &ui, std::unique_ptr<HttpTransport> transport, ServerConfig config,
+                  QString companyName);
+
+    struct Answer
+    {
+        int status = 0;
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        bool ok() const { return status == 200; }
+        bool refused() const { return status == 400 || status == 401; }
+    };
+
+    // The common request pattern: five attempts, strip reports, forgetting
+    // the address, parsing the answer, showing mapped errors.
+    Answer request(HttpRequest request, bool forgetAddress = true, bool showErrors = true);
+    // A server operation below "/datasnap/rest/TSMExemplo/".
+    Answer call(const QString &method, const QByteArray &verb, const nlohmann::ordered_json *body, int timeoutMs,
+                bool withToken = true);
+
+    bool BuscaBearrerTarvo();
+    bool BuscaBaseURL();
+    bool Login(const QString &cnpj, const QString &userId);
+    bool ValidaUsuario();
+    QString TrataErro(const nlohmann::ordered_json &answer);
+
+    // The start-window message: text, blank, time and "!".
+    void showStartMessage(const QString &text);
+
+    // Connection values.
+    QString serverBaseUrl() const;
+    void setServerBaseUrl(const QString &url);
+    QString serverToken() const;
+    void setServerToken(const QString &token);
+    QString directoryToken() const;
+    QString currentUserId() const;
+    void setCurrentUserId(const QString &id); // kept only when it is a number
+    QString firstRunCnpj() const;
+    void setFirstRunCnpj(const QString &cnpj);
+
+    QSqlDatabase database() const { return m_db; }
+    WorkerUi &ui() { return m_ui; }
+    const ServerConfig &config() const { return m_config; }
+
+    static QString regionFor(const QString &companyName); // "DF", "GO" or empty
+
+private:
+    void forgetAddress();
+    void commercialWipe();
+    bool reportMissingConfig();
+
+    QSqlDatabase m_db;
+    WorkerUi &m_ui;
+    std::unique_ptr<HttpTransport> m_transport;
+    ServerConfig m_config;
+    QString m_companyName;
+    void setDirectoryToken(const QString &token);
+    bool m_configReported = false;
+};
+
+} // namespace quorvel::sync

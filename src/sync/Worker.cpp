@@ -1,0 +1,295 @@
+#include "sync/Worker.h"
+
+#include "app/Clock.h"
+#include "app/HomeSetup.h"
+#include "app/ProgramFolder.h"
+#include "app/WorkerTaskList.h"
+#include "db/Connection.h"
+#include "sync/ServerAddress.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quorvel::sync {
+
+namespace {
+const QString kAtualizaGeral = QStringLiteral("AtualizaGeral");
+}
+
+TTred_Comunica::TTred_Comunica(WorkerUi &ui, QString databasePath, QString companyName, OperationsFactory makeOperations,
+                               TransportFactory makeTransport)
+    : m_ui(ui), m_databasePath(std::move(databasePath)), m_companyName(std::move(companyName)),
+      m_makeOperations(std::move(makeOperations)), m_makeTransport(std::move(makeTransport))
+{
+    m_connectionName = QStringLiteral("worker-%1").arg(quintptr(this), 0, 16);
+    const int passMs = qEnvironmentVariableIntValue("QUORVEL_WORKER_PASS_MS");
+    if (passMs > 0)
+        FTimeOut = passMs;
+}
+
+TTred_Comunica::~TTred_Comunica()
+{
+    FinishThreadExecution();
+    wait();
+    release();
+}
+
+QString TTred_Comunica::programVersion()
+{
+    return QStringLiteral(QUORVEL_VERSION);
+}
+
+void TTred_Comunica::FinishThreadExecution()
+{
+    m_finish = true;
+    QMutexLocker lock(&m_waitMutex);
+    m_tick_event.wakeAll();
+}
+
+bool TTred_Comunica::prepare()
+{
+    QString error;
+    if (!db::openConnection(m_connectionName, m_databasePath, &error))
+        return false;
+    auto transport = m_makeTransport ? m_makeTransport() : makeNetworkTransport();
+    m_ownedSession = std::make_unique<ServerSession>(db::connection(m_connectionName), m_ui, std::move(transport),
+                                                     ServerConfig::fromInstallation(), m_companyName);
+    m_operations = m_makeOperations ? m_makeOperations(*m_ownedSession) : std::make_unique<SyncOperations>();
+    m_session = m_ownedSession.get();
+    return true;
+}
+
+void TTred_Comunica::release()
+{
+    m_session = nullptr;
+    m_operations.reset();
+    m_ownedSession.reset();
+    db::closeConnection(m_connectionName);
+}
+
+void TTred_Comunica::run()
+{
+    if (!prepare())
+        return;
+    QThread::msleep(qMin(FTimeOut, 1000));
+    startSteps();
+    while (!m_finish) {
+        {
+            QMutexLocker lock(&m_waitMutex);
+            if (m_finish)
+                break;
+            m_tick_event.wait(&m_waitMutex, FTimeOut);
+        }
+        if (m_finish)
+            break;
+        pass();
+    }
+    release();
+}
+
+void TTred_Comunica::startSteps()
+{
+    ServerSession &s = *m_session;
+    try {
+        QSqlQuery q(s.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM PARAMETROS")))
+            throw db::DbError(QStringLiteral("PARAMETROS"));
+        const bool hasRow = q.next();
+        const QSqlRecord r = q.record();
+        auto value = [&](const char *name) { return hasRow ? r.value(QLatin1String(name)) : QVariant(); };
+        const QString address = value("ENDERECO_CONEXAO").toString();
+        if (!address.isEmpty()) {
+            if (const auto decoded = decodeAddress(address))
+                s.setServerBaseUrl(decoded->baseUrl());
+        }
+        const QString userId = value("USUARIO_ID").toString().trimmed();
+        if (!userId.isEmpty()) {
+            s.setFirstRunCnpj(QString());
+            s.setCurrentUserId(userId);
+        }
+        const QString version = value("VERSAO").toString();
+        const QVariant full = value("DATA_HORA_ATUALIZACAO");
+        q.finish();
+        if (version != programVersion()) {
+            m_ui.showStartupWindow();
+        } else if (userId.isEmpty()) {
+            m_ui.showFirstRunWindow(false);
+        } else {
+            if (s.currentUserId().isEmpty())
+                m_ui.showFirstRunWindow(false);
+            if (full.isNull()
+                || (full.toDateTime().date() < Clock::today() && !m_ui.startupWindowOpen() && !m_ui.firstRunWindowOpen()))
+                m_ui.showProgressWindow(false);
+        }
+    } catch (...) {
+        m_ui.showStartupWindow();
+    }
+    for (const QString &file : home::runtimeFiles()) {
+        if (!QFile::exists(programPath(file))) {
+            WorkerTaskList::instance().append(QStringLiteral("BuscaArquivos"));
+            break;
+        }
+    }
+}
+
+void TTred_Comunica::ensureAddress()
+{
+    ServerSession &s = *m_session;
+    if (!s.serverBaseUrl().isEmpty())
+        return;
+    s.setServerToken(QString());
+    if (s.directoryToken().isEmpty())
+        s.BuscaBearrerTarvo();
+    if (!s.directoryToken().isEmpty())
+        s.BuscaBaseURL();
+}
+
+void TTred_Comunica::pass()
+{
+    ServerSession &s = *m_session;
+    WorkerTaskList &tasks = WorkerTaskList::instance();
+    const bool startupOpen = m_ui.startupWindowOpen();
+    const bool firstRunOpen = m_ui.firstRunWindowOpen();
+    if (!startupOpen && !firstRunOpen && !m_ui.progressWindowOpen() && !s.currentUserId().isEmpty()
+        && !s.serverToken().isEmpty() && tasks.count() == 0) {
+        idleClockStep(m_tick);
+        m_tick = m_tick >= 3601 ? 1 : m_tick + 1;
+    }
+    if (firstRunOpen) {
+        ensureAddress();
+        if (s.serverBaseUrl().isEmpty())
+            return;
+        if (!s.currentUserId().isEmpty()) {
+            if (!s.Login(QStringLiteral("N"), s.currentUserId()))
+                s.setCurrentUserId(QString());
+        } else if (!s.firstRunCnpj().isEmpty()) {
+            if (!s.Login(s.firstRunCnpj(), QStringLiteral("N")))
+                s.setFirstRunCnpj(QString());
+        }
+        return;
+    }
+    if (!s.currentUserId().isEmpty()) {
+        ensureAddress();
+        if (!s.serverToken().isEmpty()) {
+            const QString task = tasks.takeBlanksAndPeek();
+            if (!task.isEmpty())
+                runTask(task);
+        } else if (startupOpen) {
+            if (m_ui.startupWindowNoClose() && tasks.count() > 0 && !s.Login(QStringLiteral("N"), s.currentUserId()))
+                tasks.clear();
+        } else {
+            s.Login(QStringLiteral("N"), s.currentUserId());
+        }
+        return;
+    }
+    s.setServerToken(QString());
+    m_ui.showFirstRunWindow(true);
+}
+
+void TTred_Comunica::afterSynchronisation()
+{
+    m_ui.reloadSettings();
+    if (m_operations->FAtualizaBanners) {
+        m_ui.rebuildBanners();
+        m_operations->FAtualizaBanners = false;
+    }
+    m_ui.closeProgressWindow();
+}
+
+void TTred_Comunica::runTask(const QString &task)
+{
+    WorkerTaskList &tasks = WorkerTaskList::instance();
+    SyncOperations &op = *m_operations;
+    ServerSession &s = *m_session;
+    if (task == kAtualizaGeral || task == QLatin1String("AtualizaDados") || task == QLatin1String("AtualizaEstoque")) {
+        const bool full = task != QLatin1String("AtualizaEstoque");
+        op.FAtualizaBanners = false;
+        bool ok = op.BuscaVersao();
+        if (ok && full)
+            ok = op.BuscaArquivosFirebird() && op.BuscaArquivos();
+        ok = ok && op.AtualizacaoTabelas(task) && op.BuscaBannersPromocional() && op.BuscaBanners();
+        if (ok) {
+            const QString sql = full ? QStringLiteral("update parametros set data_hora_atualizacao=current_timestamp, "
+                                                      "data_hora_atualizacao_estoque=current_timestamp")
+                                     : QStringLiteral("update parametros set data_hora_atualizacao_estoque=current_timestamp");
+            db::tryExec(s.database(), sql);
+            tasks.remove(task);
+            m_ui.productListStale();
+        }
+        afterSynchronisation();
+        return;
+    }
+    bool ok = true;
+    if (task == QLatin1String("BuscaArquivos"))
+        ok = op.BuscaArquivos();
+    else if (task == QLatin1String("EnviaPedidos"))
+        ok = op.EnviaPedidos();
+    else if (task == QLatin1String("BuscaRetornos") || task == QLatin1String("BuscaRetornosNotas"))
+        ok = op.BuscaRetornos(task);
+    else if (task == QLatin1String("ValidaUsuario"))
+        ok = s.ValidaUsuario();
+    if (ok)
+        tasks.remove(task);
+}
+
+void TTred_Comunica::idleClockStep(int n)
+{
+    WorkerTaskList &tasks = WorkerTaskList::instance();
+    QSqlDatabase db = m_session.load()->database();
+    const QDate today = Clock::today();
+    auto ordersExist = [&](const QString &sql, const QDate &since, QStringList *statuses) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return false;
+        q.bindValue(QStringLiteral(":data_pedido"), since);
+        if (!q.exec())
+            return false;
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            if (statuses)
+                *statuses << q.value(QStringLiteral("STATUS")).toString();
+        }
+        return any;
+    };
+    if (n % 3600 == 0) {
+        tasks.append(QStringLiteral("ValidaUsuario"));
+        if (ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in('G','H','J') ORDER BY STATUS "),
+                        today.addDays(-2), nullptr))
+            tasks.append(QStringLiteral("BuscaRetornosNotas"));
+        if (ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in('F') ORDER BY STATUS "),
+                        today.addDays(-30), nullptr))
+            tasks.append(QStringLiteral("BuscaRetornos"));
+    } else if (n % 600 == 0) {
+        tasks.append(QStringLiteral("ValidaUsuario"));
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("select data_hora_atualizacao, data_hora_atualizacao_estoque from parametros")) && q.next()) {
+            const QVariant full = q.value(0);
+            const QVariant stock = q.value(1);
+            q.finish();
+            if (!full.isNull() && today <= full.toDateTime().date()) {
+                if (!stock.isNull() && stock.toDateTime() < Clock::now().addSecs(-3600)
+                    && !tasks.contains(QStringLiteral("Atualiza")))
+                    tasks.append(QStringLiteral("AtualizaEstoque"));
+            } else {
+                tasks.append(kAtualizaGeral);
+            }
+        }
+    } else if (n % 60 == 0) {
+        QStringList statuses;
+        ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in( 'C','D','E','F' ) ORDER BY STATUS "),
+                    today.addDays(-30), &statuses);
+        for (const QString &status : statuses) {
+            if (status == QLatin1String("C"))
+                tasks.append(QStringLiteral("EnviaPedidos"));
+            else if (status == QLatin1String("D") || (status == QLatin1String("E") && n % 300 == 0))
+                tasks.append(QStringLiteral("BuscaRetornos"));
+        }
+    }
+}
+
+} // namespace quorvel::sync

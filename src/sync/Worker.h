@@ -1,0 +1,91 @@
+#pragma once
+
+#include "sync/ServerSession.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace quorvel::sync {
+
+// The operations the task chains run. Each returns success; a failure stops
+// its chain and leaves the task queued.
+class SyncOperations
+{
+public:
+    virtual ~SyncOperations() = default;
+    virtual bool BuscaVersao() { return true; }
+    virtual bool BuscaArquivosFirebird() { return true; }
+    virtual bool BuscaArquivos() { return true; }
+    virtual bool AtualizacaoTabelas(const QString & /*task*/) { return true; }
+    virtual bool BuscaBannersPromocional() { return true; }
+    virtual bool BuscaBanners() { return true; }
+    virtual bool EnviaPedidos() { return true; }
+    virtual bool BuscaRetornos(const QString & /*task*/) { return true; }
+    // Set by the banner downloads when banner files changed.
+    bool FAtualizaBanners = false;
+};
+
+// The worker thread: the only place that talks to the server. It runs on its
+// own database connection and hands every window change to `ui`.
+class TTred_Comunica : public QThread
+{
+    Q_OBJECT
+public:
+    // `makeOperations` is called on the worker thread with its session.
+    using OperationsFactory = std::function<std::unique_ptr<SyncOperations>(ServerSession &)>;
+    using TransportFactory = std::function<std::unique_ptr<HttpTransport>()>;
+
+    TTred_Comunica(WorkerUi &ui, QString databasePath, QString companyName, OperationsFactory makeOperations = {},
+                   TransportFactory makeTransport = {});
+    ~TTred_Comunica() override;
+
+    void FinishThreadExecution();
+    int FTimeOut = 1000;
+
+    // The session, once the thread runs (for the first-run window).
+    ServerSession *session() const { return m_session.load(); }
+
+    // One pass of the loop and the start steps, for tests driving the
+    // worker on their own thread.
+    void startSteps();
+    void pass();
+    void runTask(const QString &task);
+    int tick() const { return m_tick; }
+
+    static QString programVersion();
+
+protected:
+    void run() override;
+
+private:
+    void ensureAddress();
+    void idleClockStep(int n);
+    void afterSynchronisation();
+
+    WorkerUi &m_ui;
+    QString m_databasePath;
+    QString m_companyName;
+    QString m_connectionName;
+    OperationsFactory m_makeOperations;
+    TransportFactory m_makeTransport;
+    std::atomic<ServerSession *> m_session{nullptr};
+    std::unique_ptr<ServerSession> m_ownedSession;
+    std::unique_ptr<SyncOperations> m_operations;
+    std::atomic<bool> m_finish{false};
+    QMutex m_waitMutex;
+    QWaitCondition m_tick_event;
+    int m_tick = 3600;
+
+public:
+    // Prepares the session and operations on the calling thread (run() does
+    // it itself); tests call it before startSteps()/pass().
+    bool prepare();
+    void release();
+};
+
+} // namespace quorvel::sync

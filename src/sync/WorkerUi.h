@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::sync {
+
+// What the worker asks of the user-interface thread. Every call runs there
+// while the worker waits. The windows' implementation lives with the home
+// window; tests use a recording one.
+class WorkerUi
+{
+public:
+    virtual ~WorkerUi() = default;
+
+    virtual void stripFailure() {}   // red strip, progress 0 of 100
+    virtual void stripConnected() {} // white strip
+    virtual void startWindowMessage(const QString &) {}
+    virtual void progressMessage(const QString &) {}
+    virtual void progressBar(int /*position*/, int /*maximum*/) {}
+    virtual void alert(const QString & /*text*/, const QString & /*action*/) {}
+
+    virtual void showStartupWindow() {}
+    // loopVariant: does nothing while the start-up or first-run window is open.
+    virtual void showFirstRunWindow(bool /*loopVariant*/) {}
+    // loginVariant: only creates and shows it when it is not open; otherwise
+    // the window is brought forward, or created with "AtualizaGeral" queued.
+    virtual void showProgressWindow(bool /*loginVariant*/) {}
+    virtual void closeProgressWindow() {}
+    virtual void closeStartupWindow() {}
+    virtual void closeFirstRunWindow() {}
+
+    virtual bool startupWindowOpen() { return false; }
+    virtual bool startupWindowNoClose() { return false; }
+    virtual bool firstRunWindowOpen() { return false; }
+    virtual bool progressWindowOpen() { return false; }
+
+    virtual void showBonusWindow() {}     // new bonus campaigns
+    virtual void showShortagesWindow() {} // products back in stock
+    virtual void reloadSettings() {}
+    virtual void rebuildBanners() {}
+    virtual void productListStale() {} // the order window rebuilds its lists
+    virtual void settingsChanged() {}
+    virtual void terminateApplication() {}
+};
+
+} // namespace quorvel::sync

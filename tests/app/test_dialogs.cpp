@@ -1,0 +1,120 @@
+#include "app/Dialogs.h"
+#include "app/ui/PopUpDialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace quorvel;
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList captions(quint16 buttons, int seconds = -1)
+    {
+        QStringList out;
+        for (const DialogButton &b : dialogButtons(buttons, seconds))
+            out << b.caption;
+        return out;
+    }
+
+    // Runs `check` on the next dialog that opens, then presses `press`
+    // (a caption prefix) or leaves it alone when empty.
+    static void onNextDialog(std::function<void(QMessageBox *)> check, const QString &press)
+    {
+        QTimer::singleShot(50, [check, press] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            check(box);
+            if (press.isEmpty())
+                return;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().startsWith(press))
+                    b->click();
+        });
+    }
+
+private Q_SLOTS:
+    void buttonTable()
+    {
+        QCOMPARE(captions(mbYes | mbNo), (QStringList{"&Sim", "&Não"}));
+        QCOMPARE(captions(mbClose | mbCancel | mbRetry | mbAll),
+                 (QStringList{"&Cancelar", "&Excel", "&Texto", "&Fechar"}));
+        QCOMPARE(captions(mbIgnore | mbHelp | mbOK | mbAbort), (QStringList{"OK", "&Abortar", "&Modelo 1", "&Modelo 2"}));
+        QCOMPARE(captions(mbIgnore | mbHelp | mbOK | mbYes, 10), (QStringList{"&Sim 10", "OK", "&Ignorar 10", "&Ajunda 10"}));
+        QList<int> results;
+        for (const DialogButton &b : dialogButtons(0x0FFF))
+            results << b.result;
+        QCOMPARE(results, (QList<int>{6, 7, 1, 2, 3, 4, 5, 12, 13, 14, 0, 8}));
+        QCOMPARE(dialogCaption(mtWarning), QStringLiteral("     Atenção"));
+        QCOMPARE(dialogCaption(mtConfirmation), QStringLiteral("     Confirmação"));
+        QVERIFY(dialogCaption(mtCustom).isEmpty());
+    }
+
+    void automaticAnswers_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultResult");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("default shown") << int(mbYes | mbNo) << int(mrNo) << int(mrNo);
+        QTest::newRow("default not shown") << int(mbYes | mbNo) << int(mrClose) << int(mrCancel);
+        QTest::newRow("no default") << int(mbClose) << int(mrNone) << int(mrCancel);
+    }
+
+    void automaticAnswers()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, defaultResult);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("dialogs.jsonl"));
+        AutoDialogPresenter presenter(log);
+        DialogRequest request{QStringLiteral("Texto\rlinha"), mtConfirmation, quint16(buttons), defaultResult, -1};
+        QTEST(presenter.show(request), "expected");
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject line = QJsonDocument::fromJson(f.readLine()).object();
+        QCOMPARE(line.value(QStringLiteral("kind")).toString(), QStringLiteral("confirmation"));
+        QCOMPARE(line.value(QStringLiteral("text")).toString(), QStringLiteral("Texto\rlinha"));
+        QTEST(line.value(QStringLiteral("result")).toInt(), "expected");
+    }
+
+    void widgetDialog()
+    {
+        WidgetDialogPresenter presenter;
+        presenter.applicationTitle = QStringLiteral("Quorvel Brenvale");
+        setDialogPresenter(&presenter);
+        onNextDialog(
+            [](QMessageBox *box) {
+                QCOMPARE(box->windowTitle(), QStringLiteral("     Confirmação"));
+                QCOMPARE(box->text(), QStringLiteral("Primeira\nSegunda"));
+                QStringList texts;
+                for (QAbstractButton *b : box->buttons())
+                    texts << b->text();
+                QVERIFY(texts.contains(QStringLiteral("&Sim")) && texts.contains(QStringLiteral("&Não")));
+                QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Não"));
+            },
+            QStringLiteral("&Sim"));
+        QCOMPARE(PopUpMessage(QStringLiteral("Primeira\rSegunda"), mtConfirmation, mbYes | mbNo, mrNo), int(mrYes));
+
+        onNextDialog([](QMessageBox *box) { QCOMPARE(box->windowTitle(), QStringLiteral("Quorvel Brenvale")); },
+                     QStringLiteral("&Fechar"));
+        QCOMPARE(PopUpMessage(QStringLiteral("x"), mtCustom, mbClose, mrClose), int(mrClose));
+
+        // A countdown left alone ends with Cancel, whatever the buttons.
+        QStringList seen;
+        onNextDialog([&seen](QMessageBox *box) { seen << box->buttons().first()->text(); }, QString());
+        QCOMPARE(PopUpMessageTimed(QStringLiteral("reinício"), 1, mtInformation, mrClose, 0, mbClose), int(mrCancel));
+        QCOMPARE(seen, QStringList{QStringLiteral("&Fechar 1")});
+        setDialogPresenter(nullptr);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"

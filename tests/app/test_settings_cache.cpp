@@ -1,0 +1,139 @@
+#include "app/Colors.h"
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace quorvel;
+using quorvel::test::ProgramFolderFixture;
+
+class TestSettingsCache : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void termRules_data()
+    {
+        QTest::addColumn<QVariant>("multiplo");
+        QTest::addColumn<QVariant>("limite");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("expectedMultiplo");
+        QTest::addColumn<int>("expectedLimite");
+        QTest::newRow("zeros") << QVariant(0) << QVariant(0) << "" << 1 << 5000;
+        QTest::newRow("nulls") << QVariant() << QVariant() << "" << 1 << 5000;
+        QTest::newRow("set") << QVariant(15) << QVariant(90) << "P" << 15 << 90;
+        QTest::newRow("M forces") << QVariant(7) << QVariant(90) << "M" << 7 << 5000;
+    }
+
+    void termRules()
+    {
+        QFETCH(QVariant, multiplo);
+        QFETCH(QVariant, limite);
+        QFETCH(QString, tipo);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("update parametros set prazo_multiplo=:m, prazo_limite=:l, prazo_tipo=:t, status='S', "
+                                    "perc_emb_padrao=50.5, dif_data_inicial_promo=3"),
+                 {{":m", multiplo}, {":l", limite}, {":t", tipo}});
+        SessionSettings settings;
+        const HomeState state = ValidacaoInicial(db, settings, QStringLiteral("Brenvale"));
+        QVERIFY(state.ok);
+        QTEST(settings.integer(QStringLiteral("PRAZO_MULTIPLO")), "expectedMultiplo");
+        QTEST(settings.integer(QStringLiteral("prazo_limite")), "expectedLimite");
+        QCOMPARE(settings.text(QStringLiteral("perc_emb_padrao")), QStringLiteral("50.5"));
+        QCOMPARE(settings.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO")), 3);
+        QCOMPARE(settings.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")), QStringLiteral("S"));
+    }
+
+    void buttonsAndCaption()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        SessionSettings settings;
+        // Never synchronised, no status: only the fixed items remain.
+        HomeState state = ValidacaoInicial(db, settings, QStringLiteral("Brenvale"));
+        QVERIFY(state.ok);
+        QVERIFY(state.visibleButtons.isEmpty());
+        QCOMPARE(state.caption, QStringLiteral("QUORVEL - BRENVALE -> USUÁRIO -   -> ATUALIZAÇÃO - NUNCA"));
+
+        db::exec(db, QStringLiteral("update parametros set status='S', usuario_id='0000000001', nome_usuario='João Silva', "
+                                    "portifolio='S', catalogo='S', link_catalogo='', conexao_remota='S', "
+                                    "data_hora_atualizacao='2026-12-14 08:05:09', cor_padrao='clSkyBlue', cor_background='roxo'"));
+        state = ValidacaoInicial(db, settings, QStringLiteral("Brenvale"));
+        const QSet<HomeButton> expected{HomeButton::Portfolio, HomeButton::TeamViewer, HomeButton::NovoPedido,
+                                        HomeButton::Pedidos, HomeButton::Promocoes, HomeButton::Titulos};
+        QCOMPARE(state.visibleButtons, expected); // catalogue hidden without a link
+        QCOMPARE(state.caption,
+                 QStringLiteral("QUORVEL - BRENVALE -> USUÁRIO - 0000000001 JOÃO SILVA -> ATUALIZAÇÃO - 14/12/2026 08:05:09"));
+        QCOMPARE(state.standardColor, QColor(0xA6, 0xCA, 0xF0));
+        QCOMPARE(state.backgroundColor, QColor(Qt::white));
+
+        db::exec(db, QStringLiteral("update parametros set link_catalogo='http://catalogo'"));
+        QVERIFY(ValidacaoInicial(db, settings, QStringLiteral("x")).visibleButtons.contains(HomeButton::Catalogo));
+        // A support installation shows settings and utilities.
+        const HomeState support = ValidacaoInicial(db, settings, QStringLiteral("x"), true);
+        QVERIFY(support.visibleButtons.contains(HomeButton::Configuracoes));
+        QVERIFY(support.visibleButtons.contains(HomeButton::Utilitarios));
+    }
+
+    void missingColumnHidesButtons()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("update parametros set status='S', valor_minimo_pedido=100"));
+        db::exec(db, QStringLiteral("alter table parametros drop cor_padrao"));
+        SessionSettings settings;
+        const HomeState state = ValidacaoInicial(db, settings, QStringLiteral("Brenvale"), true);
+        QVERIFY(!state.ok);
+        QVERIFY(state.visibleButtons.isEmpty());
+        QCOMPARE(settings.integer(QStringLiteral("valor_minimo_pedido")), 100); // values read before stay
+    }
+
+    void inactiveUserWipesButKeepsWorkingOrder()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("update parametros set status='N'"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, quantidade) values ('1', 3)"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, quantidade) values ('2', 0)"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id) values ('3')"));
+        db::exec(db, QStringLiteral("insert into estoque (produto_id, quantidade) values ('1', 3)"));
+        db::exec(db, QStringLiteral("insert into tabela_preco (tabela_id) values ('T')"));
+        db::exec(db, QStringLiteral("insert into titulos (cliente_id) values ('C')"));
+        db::exec(db, QStringLiteral("insert into clientes (cliente_id) values ('C')"));
+        SessionSettings settings;
+        const HomeState state = ValidacaoInicial(db, settings, QStringLiteral("Brenvale"));
+        QVERIFY(state.wiped);
+        QVERIFY(state.visibleButtons.isEmpty());
+        QCOMPARE(db::scalar(db, QStringLiteral("select list(produto_id) from produtos")).toString(), QStringLiteral("1"));
+        for (const char *table : {"estoque", "tabela_preco", "titulos"})
+            QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(), 0);
+        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from clientes")).toInt(), 1);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("name") << "clWhite" << QColor(Qt::white) << true;
+        QTest::newRow("name any case") << "CLRED" << QColor(Qt::red) << true;
+        QTest::newRow("decimal bgr") << "16711680" << QColor(0, 0, 255) << true;
+        QTest::newRow("hex bgr") << "$0000FF00" << QColor(0, 255, 0) << true;
+        QTest::newRow("garbage") << "azul" << QColor(Qt::white) << false;
+        QTest::newRow("empty") << "" << QColor(Qt::white) << false;
+        QTest::newRow("negative") << "-5" << QColor(Qt::white) << false;
+    }
+
+    void colours()
+    {
+        QFETCH(QString, text);
+        bool ok = true;
+        QTEST(colorFromSetting(text, &ok), "color");
+        QTEST(ok, "valid");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsCache)
+#include "test_settings_cache.moc"
