@@ -7,12 +7,11 @@
 //                   vs the engine                                   (>= 20x faster)
 //   memory added by a loaded engine                                 (<= 150 MB)
 
-#include "PricingBenchData.h"
-
 #include "app/Clock.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
+#include "demodata/DemoData.h"
 #include "order/GeneralBlocks.h"
 #include "order/Pricing.h"
 #include "order/PricingEngine.h"
@@ -23,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QSqlRecord>
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -41,13 +42,13 @@ namespace {
 
 const QDate kToday(2024, 5, 10);
 constexpr quint32 kSeed = 20240510;
-constexpr int kGeneratorVersion = 2;
+const QString kUser = QStringLiteral("0000000001");
 
 struct Context
 {
     QSqlDatabase db;
     QString cliente;
-    QString tabela = QStringLiteral("T1");
+    QString tabela;
     PricingSettings settings;
     std::unique_ptr<PricingEngine> engine; // loaded once for the per-change figures
     QVector<int> inOrderCandidates;
@@ -61,10 +62,14 @@ QString prepareDatabase(QString *error)
 {
     const QString folder = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/bench-data");
     QDir().mkpath(folder);
+    // Rebuilt when the program version or the demo generator changes.
+    QFile generator(QStringLiteral(QUORVEL_DEMODATA_SOURCE));
+    generator.open(QIODevice::ReadOnly);
+    const QString stamp = QString::fromLatin1(
+        QCryptographicHash::hash(generator.readAll(), QCryptographicHash::Sha1).toHex().left(10));
     const QString target = folder + QStringLiteral("/pricing-large-%1-%2-%3.FBD")
                                         .arg(kSeed)
-                                        .arg(kGeneratorVersion)
-                                        .arg(QStringLiteral(QUORVEL_VERSION));
+                                        .arg(stamp, QStringLiteral(QUORVEL_VERSION));
     if (QFile::exists(target))
         return target;
     const QString work = target + QStringLiteral(".tmp");
@@ -82,7 +87,7 @@ QString prepareDatabase(QString *error)
         QSqlDatabase db = db::connection(QStringLiteral("bench-build"));
         db::SchemaUpgrade upgrade(db);
         ok = upgrade.run(QStringLiteral(QUORVEL_VERSION))
-             && bench::fillPricingCatalogue(db, bench::LargeCatalogue(), kSeed, kToday, error);
+             && demo::loadIntoDatabase(demo::generate(demo::Scale::Large, kSeed, kToday), db, kUser, error);
     }
     db::closeConnection(QStringLiteral("bench-build"));
     if (!ok)
@@ -216,8 +221,8 @@ std::vector<BaselineRow> straightforwardBuild(const QSqlDatabase &db)
                            "AND i.QUANTIDADE <= COALESCE(p.QUANTIDADE, 1) "
                            "AND (i.QUANTIDADE_MAXIMA = 0 OR COALESCE(p.QUANTIDADE, 1) <= i.QUANTIDADE_MAXIMA)"),
             {{":tipo", QString::fromLatin1(tipo)},
-             {":inicio", Clock::today()},
-             {":fim", Clock::today()},
+             {":inicio", Clock::today().addDays(ctx.settings.difDataInicialPromo)},
+             {":fim", Clock::today().addDays(ctx.settings.difDataFinalPromo)},
              {":cliente", c.clienteId}});
         while (q.next()) {
             PromoRow r;
@@ -436,18 +441,39 @@ int main(int argc, char **argv)
         return 1;
     }
     ctx.db = db::connection();
-    ctx.settings.estoqueZerado = false;
-    ctx.settings.respeitaPrecoMinProduto = true;
-    // A customer of state SP under ST that uses table T1.
-    ctx.cliente = db::scalar(ctx.db, QStringLiteral("select first 1 c.cliente_id from clientes c join tabela_preco_cliente t "
-                                                    "on t.cliente_id = c.cliente_id where t.tabela_id = 'T1' and c.st = 'S' "
-                                                    "and c.uf = 'SP' order by c.cliente_id"))
-                      .toString();
+    {
+        QSqlQuery q = db::exec(ctx.db, QStringLiteral("select * from parametros"));
+        if (q.next())
+            ctx.settings = PricingSettings::fromSettingsRecord(q.record());
+    }
+    // A customer under ST with the largest price table it may use: of the
+    // first few, the one that sees the most products.
+    {
+        QSqlQuery q = db::exec(ctx.db, QStringLiteral(
+                                           "select first 6 c.cliente_id, t.tabela_id from clientes c "
+                                           "join tabela_preco_cliente t on t.cliente_id = c.cliente_id "
+                                           "where c.st = 'S' order by (select count(*) from tabela_preco_item i "
+                                           "where i.tabela_id = t.tabela_id) desc, c.cliente_id, t.tabela_id"));
+        QList<QPair<QString, QString>> candidates;
+        while (q.next())
+            candidates << qMakePair(q.value(0).toString(), q.value(1).toString());
+        q.finish();
+        int best = -1;
+        for (const auto &c : candidates) {
+            PricingEngine probe;
+            if (probe.load(ctx.db, c.first, c.second, ctx.settings).ok && probe.productCount() > best) {
+                best = probe.productCount();
+                ctx.cliente = c.first;
+                ctx.tabela = c.second;
+            }
+        }
+    }
     // A working order of 40 items.
     db::exec(ctx.db, QStringLiteral("update produtos set quantidade = null"));
     db::exec(ctx.db, QStringLiteral("update produtos set quantidade = 3, data_hora_alteracao = :d "
-                                    "where mod(cast(produto_id as integer), 750) = 0"),
-             {{":d", Clock::now()}});
+                                    "where produto_id in (select first 40 skip 100 produto_id from tabela_preco_item "
+                                    "where tabela_id = :t order by produto_id)"),
+             {{":d", Clock::now()}, {":t", ctx.tabela}});
 
     // Memory: warm the database cache with one load, then measure another.
     {

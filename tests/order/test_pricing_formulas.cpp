@@ -1,6 +1,8 @@
 #include "order/Pricing.h"
 #include "order/PricingEngine.h"
 #include "order/ProductSearch.h"
+#include "order/PricingSettings.h"
+#include "app/SessionSettings.h"
 
 #include <QtTest>
 
@@ -290,6 +292,29 @@ private Q_SLOTS:
         QVERIFY(rangeHighlighted(rows, 0, 0, 5));
         rows[2].precoLiquido = m("50000");
         QCOMPARE(applicableRange(rows, 12), 1);
+    }
+
+    void settingsFromSession()
+    {
+        SessionSettings &session = SessionSettings::instance();
+        session.clear();
+        PricingSettings s = PricingSettings::fromSession(session, false);
+        QVERIFY(s.respeitaPrecoMinProduto); // empty counts as 'S'
+        QVERIFY(!s.estoqueZerado);
+        session.setText(QStringLiteral("respeita_preco_min_produto"), QStringLiteral("N"));
+        session.setText(QStringLiteral("ESTOQUE_ZERADO"), QStringLiteral("S"));
+        session.setText(QStringLiteral("VINCULO_PROM_TABELA"), QStringLiteral("S"));
+        session.setNumber(QStringLiteral("DIF_DATA_INICIAL_PROMO"), Money(3));
+        session.setNumber(QStringLiteral("DIF_DATA_FINAL_PROMO"), Money(-2));
+        s = PricingSettings::fromSession(session, true);
+        QVERIFY(!s.respeitaPrecoMinProduto);
+        QVERIFY(s.estoqueZerado);
+        QVERIFY(s.vinculoPromTabela);
+        QVERIFY(!s.vinculoPromTabelaTipo);
+        QCOMPARE(s.difDataInicialPromo, 3);
+        QCOMPARE(s.difDataFinalPromo, -2);
+        QVERIFY(s.promocaoFechada);
+        session.clear();
     }
 
     void searchIndexKeepsProductsApart()
