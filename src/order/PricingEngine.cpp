@@ -75,6 +75,7 @@ void PricingEngine::clear()
     m_items.clear();
     m_items.shrink_to_fit();
     m_inOrder.clear();
+    m_search.clear();
     for (Cache &c : m_cache) {
         c.values.clear();
         c.values.shrink_to_fit();
@@ -273,9 +274,6 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
             m_taxes.push_back(std::move(t));
         }
 
-        p.haystack = SearchCondition::haystack(p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia);
-        p.idUpper = p.produtoId.toUpper();
-        p.barcodeUpper = p.codigoBarra.toUpper();
         m_products.push_back(std::move(p));
     }
 
@@ -284,8 +282,11 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
         return c != 0 ? c < 0 : a.produtoId < b.produtoId;
     });
     m_byId.reserve(qsizetype(m_products.size()));
+    m_search.reserve(int(m_products.size()), qsizetype(m_products.size()) * 96);
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product &p = m_products[i];
+        m_search.append(SearchCondition::haystack(p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia),
+                        SearchCondition::text(p.produtoId), SearchCondition::text(p.codigoBarra));
         m_byId.insert(p.produtoId, int(i));
         if (p.quantidade && *p.quantidade > 0)
             m_inOrder.insert(int(i));
@@ -660,11 +661,14 @@ QVector<int> PricingEngine::productList(const ProductQuery &query) const
     if (!m_loaded)
         return out;
     const SearchCondition search(query.type == ProductQuery::Type::Edit ? query.value : QString());
+    const std::vector<char> found = m_search.matches(search);
     const QSet<QString> fabricantes(query.fabricantes.begin(), query.fabricantes.end());
     const QSet<QString> categorias(query.categorias.begin(), query.categorias.end());
     const bool needStock = !m_settings.estoqueZerado || query.comEstoque || query.onlyProducts.has_value();
     out.reserve(int(m_products.size()));
     for (size_t i = 0; i < m_products.size(); ++i) {
+        if (!found[i])
+            continue;
         const Product &p = m_products[i];
         if (query.onlyProducts && !query.onlyProducts->contains(p.produtoId))
             continue;
@@ -688,8 +692,6 @@ QVector<int> PricingEngine::productList(const ProductQuery &query) const
                 continue;
             break;
         case ProductQuery::Type::Edit:
-            if (!search.matches(p.haystack, p.idUpper, p.barcodeUpper))
-                continue;
             break;
         }
         out << int(i);
@@ -815,7 +817,8 @@ size_t PricingEngine::memoryUsage() const
                    + m_taxes.capacity() * sizeof(TaxRow);
     for (const Product &p : m_products)
         total += str(p.produtoId) + str(p.nomeProduto) + str(p.codigoBarra) + str(p.referencia) + str(p.principioAtivo)
-                 + str(p.nomeFabricante) + str(p.nomeCategoria) + str(p.haystack);
+                 + str(p.nomeFabricante) + str(p.nomeCategoria);
+    total += m_search.memoryUsage();
     for (const Cache &c : m_cache)
         total += c.values.capacity() * sizeof(PricedItem) + c.valid.capacity() / 8;
     return total;
