@@ -418,6 +418,47 @@ private Q_SLOTS:
         QCOMPARE(rows, (QStringList{"C1|0012345|7892", "C2|0012345|5555"}));
     }
 
+    // The whole-file entry points of both windows.
+    void wholeFiles()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, codigo_barra) values ('0000001', '7891')"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, codigo_barra) values ('0000002', '7892')"));
+        QTemporaryDir dir;
+
+        const QString text = dir.filePath(QStringLiteral("itens.txt"));
+        QVERIFY(writeFile(text, "7891;4\r\nsem separador\r\n7892;5\r\n"));
+        ItemFileResult r = importQuantitiesFromText(db, text);
+        QVERIFY(!r.complete);
+        QCOMPARE(r.stoppedAtLine, 2);
+        QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000001'")).toInt(), 4);
+        QVERIFY(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000002'")).isNull());
+
+        const QString book = dir.filePath(QStringLiteral("itens.xlsx"));
+        QVERIFY(writeZip(book, xlsxParts(sheetXml({{QStringLiteral("A1"), QString(), QStringLiteral("7892")},
+                                                   {QStringLiteral("B1"), QString(), QStringLiteral("2.5")},
+                                                   {QStringLiteral("A2"), QString(), QStringLiteral("7891")},
+                                                   {QStringLiteral("B2"), QString(), QStringLiteral("1")}}),
+                                         {})));
+        r = importQuantitiesFromWorkbook(db, book);
+        QVERIFY(r.complete);
+        QCOMPARE(r.entries, 2);
+        QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000002'")).toInt(), 3);
+
+        QList<std::pair<int, int>> progress;
+        r = importCustomerCodesFromWorkbook(db, QStringLiteral("C1"), book, [&](int done, int total) { progress.append({done, total}); });
+        QVERIFY(r.complete);
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 1}})); // selection on A1: row 1 only
+        QCOMPARE(db::scalar(db, QStringLiteral("select codigo_barra from produtos_cliente where produto_id='0007892'")).toString(),
+                 QStringLiteral("25"));
+
+        r = importCustomerCodesFromText(db, QStringLiteral("C1"), dir.filePath(QStringLiteral("missing.txt")));
+        QVERIFY(!r.complete);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!importQuantitiesFromWorkbook(db, text).complete);
+    }
+
     void dictionaryExport()
     {
         ProgramFolderFixture folder;
