@@ -315,13 +315,15 @@ public:
         const quint16 miniShift = u16(m_data, 0x20);
         if (miniShift != 6)
             return false;
-        const quint32 fatSectors = u32(m_data, 0x2C);
+        const quint32 sectorsInFile0 = quint32((m_data.size() + m_sectorSize - 1) / m_sectorSize);
+        // More FAT than it takes to map every sector of the file maps nothing.
+        const quint32 fatSectors = qMin(u32(m_data, 0x2C), (sectorsInFile0 + m_sectorSize / 4 - 1) / (m_sectorSize / 4));
         m_firstDirectory = u32(m_data, 0x30);
         m_miniCutoff = u32(m_data, 0x38);
         m_firstMiniFat = u32(m_data, 0x3C);
         quint32 difat = u32(m_data, 0x44);
 
-        const quint32 sectorsInFile = quint32((m_data.size() + m_sectorSize - 1) / m_sectorSize);
+        const quint32 sectorsInFile = sectorsInFile0;
         QList<quint32> fatSectorIds;
         for (int i = 0; i < 109 && quint32(fatSectorIds.size()) < fatSectors; ++i) {
             const quint32 id = u32(m_data, 0x4C + i * 4);
@@ -449,8 +451,10 @@ private:
         QByteArray out;
         const qint64 unit = mini ? 64 : m_sectorSize;
         quint32 id = start;
+        // A chain longer than the sectors there are runs in a loop.
+        const qint64 maxSteps = mini ? m_miniStream.size() / 64 : (m_data.size() + m_sectorSize - 1) / m_sectorSize;
         qint64 steps = 0;
-        while (id != kEndOfChain && id < quint32(table.size()) && steps++ <= table.size()) {
+        while (id != kEndOfChain && id < quint32(table.size()) && steps++ < maxSteps) {
             if (size >= 0 && out.size() >= size)
                 break;
             if (mini) {
