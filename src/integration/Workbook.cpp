@@ -381,7 +381,33 @@ public:
             }
         }
         const auto workbook = stream(names, true);
-        return workbook.has_value();
+        return workbook && biffIsSound(*workbook);
+    }
+
+    // The record structure freexl relies on: the stream opens with a BOF,
+    // and each substream has at most one DIMENSIONS record, within the
+    // format's limits (a second one made freexl lose its first cell table).
+    static bool biffIsSound(const QByteArray &stream)
+    {
+        if (stream.size() < 4 || u16(stream, 0) != 0x0809)
+            return false;
+        int dimensions = 0;
+        for (qint64 at = 0; at + 4 <= stream.size();) {
+            const quint16 type = u16(stream, at);
+            const quint16 length = u16(stream, at + 2);
+            if (at + 4 + length > stream.size())
+                break;
+            if (type == 0x0809) { // BOF: a new substream
+                dimensions = 0;
+            } else if (type == 0x0200) { // DIMENSIONS
+                if (++dimensions > 1 || length < 14)
+                    return false;
+                if (u32(stream, at + 4 + 4) > 65536 || u16(stream, at + 4 + 10) > 256)
+                    return false;
+            }
+            at += 4 + length;
+        }
+        return true;
     }
 
     // The stream of that name directly or anywhere under the root.

@@ -40,6 +40,17 @@ QList<XlsxCell> columnA(const QStringList &values)
     return cells;
 }
 
+// The .xls reader turns the file away before freexl opens it.
+void refused(const QByteArray &file)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    QVERIFY(writeFile(path, file));
+    QString error;
+    QVERIFY(!Workbook::load(path, &error));
+    QCOMPARE(error, QStringLiteral("Arquivo Excel ilegível"));
+}
+
 QList<int> rowsOf(const QList<ItemEntry> &entries)
 {
     QList<int> rows;
@@ -363,14 +374,35 @@ private Q_SLOTS:
         QByteArray file = compoundFile(biffWorkbook({{0, 0, false, QString(), 1}}, 0));
         const qsizetype directory = file.size() - 4 * 128;
         file.replace(offset < 0 ? -offset : directory + offset, bytes.size(), bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("book.xls"));
-        QVERIFY(writeFile(path, file));
-        QString error;
-        QVERIFY(!Workbook::load(path, &error));
-        QCOMPARE(error, QStringLiteral("Arquivo Excel ilegível"));
+        refused(file);
     }
 
+    // The same for the records inside the stream: a second DIMENSIONS
+    // record made freexl drop its first cell table without freeing it
+    // (found by fuzzing), and more rows than BIFF8 has are no sheet.
+    void damagedBiffIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // The test sheet's DIMENSIONS record: 1 row, 1 column.
+        const QByteArray dimensions("\x00\x02\x0E\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 18);
+        QTest::newRow("two dimension records") << dimensions << dimensions + dimensions;
+        QTest::newRow("rows beyond the format") << dimensions
+                                                << QByteArray("\x00\x02\x0E\x00\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x01\x00\x00\x00", 18);
+    }
+    void damagedBiffIsRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray stream = biffWorkbook({{0, 0, false, QString(), 1}}, 0);
+        QVERIFY(stream.contains(from));
+        stream.replace(from, to);
+        // The sheet moved when the record was doubled: point the sheet entry at it again.
+        const qsizetype sheetAt = stream.indexOf(QByteArray("\x09\x08\x10\x00\x00\x06\x10\x00", 8));
+        const qsizetype boundsheet = stream.indexOf(QByteArray("\x85\x00\x0D\x00", 4));
+        qToLittleEndian(quint32(sheetAt), stream.data() + boundsheet + 4);
+        refused(compoundFile(stream));
+    }
     // ------------------------------------------------------------ database
 
     void quantitiesGoIntoTheWorkingOrder()
