@@ -161,6 +161,7 @@ TFHome::~TFHome()
     // Child windows go first: they touch the button bar when they close.
     delete m_area;
     m_area = nullptr;
+    db::TDM::destroy();
     if (m_tray)
         m_tray->hide();
     if (g_home == this)
