@@ -8,6 +8,8 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "orders/ui/TFPedidos.h"
+#include "orders/ui/TFTitulos.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -40,6 +42,8 @@ void wireStartupWindows(TFHome &home)
 {
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+    home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
+    home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
 }
 
 int runProgram(int argc, char **argv)
