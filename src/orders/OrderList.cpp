@@ -1,10 +1,10 @@
 #include "orders/OrderList.h"
 
-#include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/HandOver.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
+#include "order/WorkingOrder.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -233,8 +233,7 @@ void OrderListActions::showError(const QString &what, const QString &detail)
 
 bool OrderListActions::workingOrderInUse() const
 {
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id from produtos where quantidade is not null"));
-    return q.next();
+    return order::WorkingOrder(m_db).isInUse();
 }
 
 std::optional<QString> OrderListActions::orderUnderEdit() const
@@ -243,18 +242,6 @@ std::optional<QString> OrderListActions::orderUnderEdit() const
     if (!q.next())
         return std::nullopt;
     return q.value(QStringLiteral("PEDIDO_ID")).toString();
-}
-
-void OrderListActions::mergeIntoWorkingOrder(const QString &pedidoId)
-{
-    db::exec(m_db,
-             QStringLiteral("merge into produtos p using (select produto_id, quantidade, tabela_promocional_id_combo, "
-                            "data_hora_gravacao from pedido_item where pedido_id=:pedido_id) i "
-                            "on p.produto_id=i.produto_id "
-                            "when matched then update set quantidade=i.quantidade, "
-                            "tabela_promocional_id=nullif(i.tabela_promocional_id_combo,''), "
-                            "data_hora_alteracao=coalesce(i.data_hora_gravacao, cast(:agora as timestamp))"),
-             {{":pedido_id", pedidoId}, {":agora", Clock::now()}});
 }
 
 void OrderListActions::deleteOrder(const QString &pedidoId, bool complementFirst)
@@ -269,23 +256,18 @@ void OrderListActions::deleteOrder(const QString &pedidoId, bool complementFirst
     transaction.commit();
 }
 
-void OrderListActions::handOverTerms(const QString &pedidoId, bool withCustomer)
+namespace {
+
+// The order's terms, remark and customer order number for the order window.
+void handOverTerms(const order::StoredOrderHeader &header)
 {
     HandOver &h = HandOver::instance();
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select * from pedido where pedido_id=:pedido_id"), {{":pedido_id", pedidoId}});
-    if (!q.next())
-        return;
-    const QSqlRecord r = q.record();
-    if (withCustomer) {
-        h.CnpjEdicao = str(r, "CNPJ");
-        h.TabelaEdicao = str(r, "TABELA_ID");
-    }
-    h.PrazosEdicao.clear();
-    for (int i = 1; i <= 12; ++i)
-        h.PrazosEdicao << r.value(QStringLiteral("PRAZO%1").arg(i)).toString();
-    h.ObsCliente = str(r, "OBS_CLIENTE");
-    h.PedidoClienteEdicao = str(r, "PEDIDO_CLIENTE");
+    h.PrazosEdicao = header.prazos;
+    h.ObsCliente = header.obsCliente;
+    h.PedidoClienteEdicao = header.pedidoCliente;
 }
+
+} // namespace
 
 OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
 {
@@ -324,16 +306,13 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        HandOver::instance().clearOrderEdit();
-        {
-            // The status and the working order change together.
-            db::Transaction transaction(m_db);
-            db::exec(m_db, QStringLiteral("update pedido set status='A' where pedido_id=:pedido_id"),
-                     {{":pedido_id", row.pedidoId}});
-            mergeIntoWorkingOrder(row.pedidoId);
-            transaction.commit();
-        }
-        handOverTerms(row.pedidoId, true);
+        HandOver &h = HandOver::instance();
+        h.clearOrderEdit();
+        // The status and the working order change together.
+        const order::StoredOrderHeader header = order::WorkingOrder(m_db).beginEdit(row.pedidoId);
+        h.CnpjEdicao = header.cnpj;
+        h.TabelaEdicao = header.tabelaId;
+        handOverTerms(header);
     } catch (const db::DbError &e) {
         showError(QStringLiteral("Não foi possível editar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
@@ -369,10 +348,10 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
             return Outcome::None;
         HandOver &h = HandOver::instance();
         h.clearOrderEdit();
-        mergeIntoWorkingOrder(row.pedidoId);
+        const order::StoredOrderHeader header = order::WorkingOrder(m_db).mergeStoredOrder(row.pedidoId);
         h.CnpjEdicao = row.cnpj;
         h.TabelaEdicao = row.tabelaId;
-        handOverTerms(row.pedidoId, false);
+        handOverTerms(header);
     } catch (const db::DbError &e) {
         showError(QStringLiteral("Não foi possível clonar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;

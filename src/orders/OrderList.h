@@ -122,16 +122,12 @@ public:
     bool workingOrderInUse() const;
     // The number of an order in status 'A', if any.
     std::optional<QString> orderUnderEdit() const;
-    // Copies the order's items into the working order; items whose product
-    // is gone are dropped.
-    void mergeIntoWorkingOrder(const QString &pedidoId);
     // Header, items and complement rows, in one transaction.
     void deleteOrder(const QString &pedidoId, bool complementFirst);
 
 private:
     Outcome deleteAsked(const OrderRow &row, const QString &question, const QString &done, int doneKind,
                         bool complementFirst);
-    void handOverTerms(const QString &pedidoId, bool withCustomer);
     void showError(const QString &what, const QString &detail);
 
     QSqlDatabase m_db;

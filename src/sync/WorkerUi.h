@@ -18,9 +18,6 @@ public:
     virtual void progressMessage(const QString &) {}
     virtual void progressBar(int /*position*/, int /*maximum*/) {}
     virtual void alert(const QString & /*text*/, const QString & /*action*/) {}
-    // Products came back into stock: the shortages window comes forward with
-    // its list reread, or opens.
-    virtual void showShortagesWindow() {}
 
     virtual void showStartupWindow() {}
     // loopVariant: does nothing while the start-up or first-run window is open.

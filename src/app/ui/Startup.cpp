@@ -8,6 +8,7 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
 #include "platform/SingleInstance.h"
@@ -44,6 +45,7 @@ void wireStartupWindows(TFHome &home)
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
     home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
+    home.openShortages = [&home] { TFFaltas::open(&home); };
 }
 
 int runProgram(int argc, char **argv)

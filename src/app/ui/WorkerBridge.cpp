@@ -3,7 +3,6 @@
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"
 #include "db/ui/TFAutorizacao.h"
-#include "orders/ui/TFFaltas.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -66,11 +65,6 @@ void WorkerBridge::progressBar(int position, int maximum)
 void WorkerBridge::alert(const QString &text, const QString &action)
 {
     onUi([this, text, action] { m_home->showAlert(text, action); });
-}
-
-void WorkerBridge::showShortagesWindow()
-{
-    onUi([this] { TFFaltas::open(m_home); });
 }
 
 void WorkerBridge::showStartupWindow()

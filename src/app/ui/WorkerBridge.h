@@ -19,7 +19,6 @@ public:
     void progressMessage(const QString &text) override;
     void progressBar(int position, int maximum) override;
     void alert(const QString &text, const QString &action) override;
-    void showShortagesWindow() override;
     void showStartupWindow() override;
     void showFirstRunWindow(bool loopVariant) override;
     void showProgressWindow(bool loginVariant) override;
