@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::platform {
+
+// The database engine's own services, used when the engine is replaced and
+// the database has to be converted: a backup taken by the engine that wrote
+// the file, restored by the engine that will read it. Both run in process
+// (embedded engine) as SYSDBA with the installation's database password.
+
+// Major version of the client library in use (3 for Firebird 3).
+int clientMajorVersion();
+
+// Backs `database` up into `backupFile` (an existing backup file is
+// replaced). `error` gets the engine's text on failure.
+bool backupDatabase(const QString &database, const QString &backupFile, const QString &password, QString *error = nullptr);
+
+// Restores `backupFile` into a new database file `database`, which must not
+// exist yet.
+bool restoreDatabase(const QString &backupFile, const QString &database, const QString &password,
+                     QString *error = nullptr);
+
+} // namespace quorvel::platform
