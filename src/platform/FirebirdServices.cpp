@@ -125,9 +125,13 @@ private:
 
 } // namespace
 
-int clientMajorVersion()
+QString clientVersion()
 {
-    return isc_get_client_major_version();
+    char text[256] = {};
+    isc_get_client_version(text);
+    const QString version = QString::fromLatin1(text);
+    const int at = version.lastIndexOf(QLatin1String("Firebird "));
+    return at < 0 ? QString() : version.mid(at + 9).trimmed();
 }
 
 bool backupDatabase(const QString &database, const QString &backupFile, const QString &password, QString *error)

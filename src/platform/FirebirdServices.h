@@ -9,8 +9,9 @@ namespace quorvel::platform {
 // the file, restored by the engine that will read it. Both run in process
 // (embedded engine) as SYSDBA with the installation's database password.
 
-// Major version of the client library in use (3 for Firebird 3).
-int clientMajorVersion();
+// Version of the client library in use ("3.0"), from its version text
+// ("LI-V6.3.11.33637 Firebird 3.0"); empty when the text has none.
+QString clientVersion();
 
 // Backs `database` up into `backupFile` (an existing backup file is
 // replaced). `error` gets the engine's text on failure.

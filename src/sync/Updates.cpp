@@ -174,7 +174,7 @@ QString engineVersion(QSqlDatabase db)
         if (!version.isEmpty())
             return version;
     }
-    return QString::number(platform::clientMajorVersion());
+    return platform::clientVersion();
 }
 
 int majorVersion(const QString &version)

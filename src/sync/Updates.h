@@ -46,7 +46,7 @@ QString runningExecutable();
 void setRunningExecutable(const QString &path);
 
 // The version text of the database engine ("3.0.11"), from the engine
-// itself, else the client library's major version ("3"); tests may pin it.
+// itself, else the client library's ("3.0"); tests may pin it.
 QString engineVersion(QSqlDatabase db);
 void setEngineVersionOverride(const QString &version); // empty: ask the engine
 int majorVersion(const QString &version);
