@@ -1,7 +1,552 @@
+#include "sync/TableSync.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "db/Connection.h"
+#include "db/Schema.h"
+#include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
+#include "sync/WireFormat.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace quorvel::sync {
 
-bool AtualizacaoTabelas(ServerSession &, const QString &) { return false; }
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct QueryDef
+{
+    const char *table;
+    const char *select;
+    const char *where; // "%1" is the quoted user id
+    const char *index;
+};
+
+#define CLIENTES_DO_USUARIO "(SELECT UC.CLIENTE_ID FROM USER_CLI UC WHERE UC.USUARIO_ID=%1)"
+#define PROMOCOES_VALIDAS                                                                                              \
+    "TP.DATA_INICIAL<=TRUNC(SYSDATE)+(SELECT NVL(DIF_DATA_INICIAL_PROMO,0) FROM PARAMETROS) "                           \
+    "AND TP.DATA_FINAL>=TRUNC(SYSDATE)+(SELECT NVL(DIF_DATA_FINAL_PROMO,0) FROM PARAMETROS) "                           \
+    "AND TP.ATIVO='S' AND TP.FEIRA='N' AND TP.CANAIS_DIGITAIS='S' AND (NOT EXISTS (SELECT 1 FROM "                     \
+    "TABELA_PROMOCIONAL_CLIENTE X WHERE X.TABELA_ID=TP.TABELA_ID) OR EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE " \
+    "X WHERE X.TABELA_ID=TP.TABELA_ID AND X.CLIENTE_ID IN " CLIENTES_DO_USUARIO "))"
+#define TABELAS_ATIVAS_DO_USUARIO                                                                                      \
+    "(SELECT TC.TABELA_ID FROM TABELA_PRECO_CLIENTE TC, TABELA_PRECO_ATIVAS TA, TABELA_PRECO T WHERE "                  \
+    "TA.TABELA_ID=TC.TABELA_ID AND T.TABELA_ID=TC.TABELA_ID AND T.ATIVO='S' AND TC.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")"
+
+const QueryDef kQueries[] = {
+    {"PARAMETROS",
+     "SELECT '1' AS ID, CASE WHEN NVL(PU.VALOR_MINIMO_PED_PARAM,'N')='S' THEN PU.VALOR_MINIMO_PEDIDO ELSE "
+     "P.VALOR_MINIMO_PEDIDO END AS VALOR_MINIMO_PEDIDO, P.*, U.USUARIO_ID, U.NOME_USUARIO, U.STATUS FROM PARAMETROS P, "
+     "PARAMETROS_USUARIO PU, USUARIO U",
+     "WHERE PU.USUARIO_ID(+)=U.USUARIO_ID AND U.USUARIO_ID=%1", "ID"},
+    {"BLOQUEIOS_GERAIS", "SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM BLOQUEIOS_GERAIS B",
+     "WHERE B.AUTORIZADO='X' UNION ALL SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM "
+     "BLOQUEIOS_GERAIS B WHERE B.TIPO='CLIENTE' AND B.CODIGO_ID IN " CLIENTES_DO_USUARIO
+     " UNION ALL SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM BLOQUEIOS_GERAIS B WHERE "
+     "B.TIPO='CIDADE' AND B.CODIGO_ID IN (SELECT C.CIDADE_ID FROM CLIENTES C WHERE C.CLIENTE_ID IN " CLIENTES_DO_USUARIO
+     ") UNION ALL SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM BLOQUEIOS_GERAIS B WHERE "
+     "B.TIPO='UF' AND B.CODIGO_ID IN (SELECT C.UF FROM CLIENTES C WHERE C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")",
+     "CODIGO_ID;ORIGEM_ID;ORIGEM_TIPO;TIPO"},
+    {"CATEGORIA", "SELECT C.CATEGORIA_ID, C.NOME_CATEGORIA FROM CATEGORIA C",
+     "WHERE C.CATEGORIA_ID IN (SELECT P.CATEGORIA_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "CATEGORIA_ID"},
+    {"CLIENTES",
+     "SELECT C.CLIENTE_ID, C.BAIRRO, C.CIDADE, C.CIDADE_ID, C.CNPJ, C.DATA_ALVARA, C.DATA_ANVISA, C.DATA_VIGILANCIA, "
+     "C.ENDERECO, C.LIMITE_CREDITO, C.PRAZO_MEDIO AS PRAZO_MEDIO_MAXIMO, C.RAZAO_SOCIAL, C.ST, C.UF FROM CLIENTES C",
+     "WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID"},
+    {"ESTADOS", "SELECT E.UF, E.NOME_ESTADO AS ESTADO FROM ESTADOS E",
+     "WHERE E.UF IN (SELECT C.UF FROM CLIENTES C WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")", "UF"},
+    {"FABRICANTE", "SELECT F.FABRICANTE_ID, F.NOME_FABRICANTE FROM FABRICANTE F",
+     "WHERE F.FABRICANTE_ID IN (SELECT P.FABRICANTE_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "FABRICANTE_ID"},
+    {"GRUPO_PRODUTO", "SELECT G.GRUPO_ID, G.NOME_GRUPO FROM GRUPO_PRODUTO G",
+     "WHERE G.GRUPO_ID IN (SELECT P.GRUPO_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "GRUPO_ID"},
+    {"GRUPO_PRODUTO_PRAZO", "SELECT G.GRUPO_ID, G.PRAZO, G.TABELA_ID FROM GRUPO_PRODUTO_PRAZO G",
+     "WHERE G.GRUPO_ID IN (SELECT P.GRUPO_ID FROM PRODUTOS P WHERE P.ATIVO='S') AND G.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO,
+     "GRUPO_ID;TABELA_ID"},
+    {"PRODUTOS_BLO_CLIENTE", "SELECT B.CLIENTE_ID, B.PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE B",
+     "WHERE B.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;PRODUTO_ID"},
+    {"PRODUTOS_ST",
+     "SELECT S.PRODUTO_ID, S.UF, S.ICMS, S.ICMS_INTERNO, S.IVA_EXTERNO, S.IVA_INTERNO, S.REDUTOR_EXTERNO, "
+     "S.REDUTOR_EXTERNO_ICMS, S.REDUTOR_INTERNO, S.REDUTOR_INTERNO_ICMS FROM PRODUTOS_ST S",
+     "WHERE S.PRODUTO_ID IN (SELECT P.PRODUTO_ID FROM PRODUTOS P WHERE P.ATIVO='S') AND S.UF IN (SELECT C.UF FROM "
+     "CLIENTES C WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")",
+     "PRODUTO_ID;UF"},
+    {"TABELA_PRECO",
+     "SELECT T.TABELA_ID, T.CONDICAO_PGTO, T.NOME_TABELA, NVL(TA.PRIORIDADE,0) AS PRIORIDADE, "
+     "T.RESPEITA_PRECO_MIN_PRODUTO, T.VALOR_MINIMO FROM TABELA_PRECO T, TABELA_PRECO_ATIVAS TA",
+     "WHERE TA.TABELA_ID=T.TABELA_ID AND T.ATIVO='S' AND T.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO, "TABELA_ID"},
+    {"TABELA_PRECO_CLIENTE", "SELECT TC.CLIENTE_ID, TC.TABELA_ID FROM TABELA_PRECO_CLIENTE TC",
+     "WHERE TC.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO " AND TC.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
+     "CLIENTE_ID;TABELA_ID"},
+    {"TABELA_PRECO_ITEM",
+     "SELECT I.PRODUTO_ID, I.TABELA_ID, I.DESCONTO1, I.DESCONTO2, I.DESCONTO3, I.PRAZO, I.PRECO, CASE WHEN "
+     "P.FERIR_PRECO_MINIMO='N' THEN P.PRECO_MINIMO ELSE I.PRECO_MINIMO END AS PRECO_MINIMO FROM TABELA_PRECO_ITEM I, "
+     "PRODUTOS P",
+     "WHERE P.PRODUTO_ID=I.PRODUTO_ID AND P.ATIVO='S' AND I.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO,
+     "PRODUTO_ID;TABELA_ID"},
+    {"TABELA_PROMOCIONAL",
+     "SELECT TP.TABELA_ID, TP.CONDICAO_PGTO, TP.DATA_FINAL, TP.DATA_INICIAL, TP.NOME_TABELA, "
+     "TP.RESPEITA_PRECO_MIN_PRODUTO, TP.TIPO FROM TABELA_PROMOCIONAL TP",
+     "WHERE " PROMOCOES_VALIDAS, "TABELA_ID"},
+    {"TABELA_PROMOCIONAL_CLIENTE", "SELECT PC.CLIENTE_ID, PC.TABELA_ID FROM TABELA_PROMOCIONAL_CLIENTE PC, TABELA_PROMOCIONAL TP",
+     "WHERE TP.TABELA_ID=PC.TABELA_ID AND " PROMOCOES_VALIDAS " AND PC.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
+     "CLIENTE_ID;TABELA_ID"},
+    {"TABELA_PROMOCIONAL_ITEM",
+     "SELECT I.PRODUTO_ID, I.TABELA_ID, I.BRINDE, I.DESCONTO1, I.DESCONTO2, I.DESCONTO3, I.PRAZO, I.PRECO, CASE WHEN "
+     "P.FERIR_PRECO_MINIMO='N' THEN P.PRECO_MINIMO ELSE I.PRECO_MINIMO END AS PRECO_MINIMO, I.PROGRESSIVO_ID, "
+     "I.QTD_MAX_BLOQUEADA, I.QUANTIDADE, I.QUANTIDADE_MAXIMA FROM TABELA_PROMOCIONAL_ITEM I, TABELA_PROMOCIONAL TP, "
+     "PRODUTOS P",
+     "WHERE TP.TABELA_ID=I.TABELA_ID AND P.PRODUTO_ID=I.PRODUTO_ID AND P.ATIVO='S' AND NVL(I.CMV_MAXIMO,0)=0 AND " PROMOCOES_VALIDAS,
+     "PRODUTO_ID;TABELA_ID;PROGRESSIVO_ID"},
+    {"TABELA_PROMOCIONAL_ITEM_BRINDE",
+     "SELECT B.PRODUTO_ID, B.PRODUTO_REF_ID, B.TABELA_ID, B.DESCONTO1, B.DESCONTO2, B.DESCONTO3, B.PRAZO, B.PRECO, "
+     "B.QUANTIDADE FROM TABELA_PROMOCIONAL_ITEM_BRINDE B, TABELA_PROMOCIONAL TP, PRODUTOS P",
+     "WHERE TP.TABELA_ID=B.TABELA_ID AND P.PRODUTO_ID=B.PRODUTO_ID AND P.ATIVO='S' AND " PROMOCOES_VALIDAS,
+     "PRODUTO_ID;PRODUTO_REF_ID;TABELA_ID"},
+    {"TABELA_PROMOCIONAL_TABELA", "SELECT PT.TABELA_ID, PT.TABELA_PROMOCIONAL_ID FROM TABELA_PROMOCIONAL_TABELA PT, TABELA_PROMOCIONAL TP",
+     "WHERE TP.TABELA_ID=PT.TABELA_PROMOCIONAL_ID AND PT.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO " AND " PROMOCOES_VALIDAS,
+     "TABELA_ID;TABELA_PROMOCIONAL_ID"},
+    {"TITULOS", "SELECT T.CLIENTE_ID, T.DOCUMENTO, T.EMISSAO, T.VALOR, T.VENCIMENTO FROM TITULOS T",
+     "WHERE T.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;DOCUMENTO"},
+    {"VENDAS_PENDENTES", "SELECT V.CLIENTE_ID, V.VALOR FROM VENDAS_PENDENTES V", "WHERE V.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
+     "CLIENTE_ID"},
+    {"PRODUTOS",
+     "SELECT P.PRODUTO_ID, P.CATEGORIA_ID, P.CODIGO_BARRA, P.EMBALAGEM_PADRAO, P.FABRICANTE_ID, F.NOME_FABRICANTE, "
+     "P.FERIR_PRECO_MINIMO, P.FORNECEDOR_ID, P.GRUPO_ID, P.MULTIPLO_VENDA, P.NOME_PRODUTO, P.PMC, CAST(P.PRECO_VENDA AS "
+     "NUMERIC(16,3)) AS PRECO, P.PRECO_FABRICA, P.PRECO_MINIMO, P.PRECO_VENDA, P.PRINCIPIO_ATIVO, "
+     "P.QUANTIDADE_LIMITE_VENDA, P.REFERENCIA, P.TRIBUTACAO FROM PRODUTOS P INNER JOIN FABRICANTE F ON "
+     "F.FABRICANTE_ID=P.FABRICANTE_ID",
+     "WHERE P.ATIVO='S'", "PRODUTO_ID"},
+    {"ESTOQUE", "SELECT E.PRODUTO_ID, E.QUANTIDADE FROM ESTOQUE E", "", "PRODUTO_ID"},
+    {"DESC_ADICIONAL_ITEM", "SELECT DI.DESC_ID, DI.CODIGO_ID, DI.DESCONTO, DI.TIPO FROM DESC_ADICIONAL_ITEM DI, DESC_ADICIONAL D",
+     "WHERE D.DESC_ID=DI.DESC_ID AND D.DATA_INICIAL<=TRUNC(SYSDATE) AND D.DATA_FINAL>=TRUNC(SYSDATE) AND "
+     "(D.TODOS_USUARIOS='S' OR (D.TODOS_USUARIOS='N' AND D.DESC_ID IN (SELECT DU.DESC_ID FROM DESC_ADICIONAL_USUARIO DU "
+     "WHERE DU.USUARIO_ID=%1)))",
+     "DESC_ID;CODIGO_ID;TIPO"},
+    {"DESC_ADICIONAL_ITEM_BLOQUEIO", "SELECT B.CODIGO_ID, B.TIPO FROM DESC_ADICIONAL_ITEM_BLOQUEIO B", "", "CODIGO_ID;TIPO"},
+    {"DESC_ADICIONAL",
+     "SELECT D.DESC_ID, D.DATA_FINAL, D.DATA_INICIAL, D.DESCONTO, D.DESCRICAO, D.PEDIDO_MINIMO, D.TODOS_REQUISITOS FROM "
+     "DESC_ADICIONAL D",
+     "WHERE D.DATA_INICIAL<=TRUNC(SYSDATE) AND D.DATA_FINAL>=TRUNC(SYSDATE) AND (D.TODOS_USUARIOS='S' OR "
+     "(D.TODOS_USUARIOS='N' AND D.DESC_ID IN (SELECT DU.DESC_ID FROM DESC_ADICIONAL_USUARIO DU WHERE DU.USUARIO_ID=%1)))",
+     "DESC_ID"},
+};
+
+const QueryDef *findQuery(const QString &table)
+{
+    for (const QueryDef &q : kQueries)
+        if (table.compare(QLatin1String(q.table), Qt::CaseInsensitive) == 0)
+            return &q;
+    return nullptr;
+}
+
+} // namespace
+
+QStringList synchronisedTables(const QString &task)
+{
+    QStringList out;
+    const bool stock = task == QLatin1String("AtualizaEstoque");
+    for (const QueryDef &q : kQueries) {
+        const QString name = QLatin1String(q.table);
+        if (!stock || name == QLatin1String("PARAMETROS") || name == QLatin1String("ESTOQUE")
+            || name.startsWith(QLatin1String("DESC_ADICIONAL")))
+            out << name;
+    }
+    return out;
+}
+
+ServerQuery serverQuery(const QString &table, const QString &userId)
+{
+    const QueryDef *q = findQuery(table);
+    if (!q)
+        return {};
+    bool number = false;
+    userId.toLongLong(&number);
+    const QString quoted = QLatin1Char('\'') + (number ? userId : QString()) + QLatin1Char('\'');
+    QString where = QString::fromLatin1(q->where);
+    where.replace(QStringLiteral("%1"), quoted);
+    return {QString::fromLatin1(q->select), where, QString::fromLatin1(q->index)};
+}
+
+json buildSyncRequest(const QString &task, const QString &userId)
+{
+    json list = json::array();
+    for (const QString &table : synchronisedTables(task)) {
+        const ServerQuery q = serverQuery(table, userId);
+        json item = json::object();
+        item["Tabela"] = toStd(table);
+        item["Select"] = toStd(PackText(q.select));
+        item["Where"] = toStd(PackText(q.where));
+        item["Index"] = toStd(PackText(q.index));
+        list.push_back(std::move(item));
+    }
+    json body = json::object();
+    body["Atualizacoes"] = std::move(list);
+    return body;
+}
+
+namespace {
+
+// Canonical text of a value in the local column's kind, for comparisons.
+QString canonical(FieldKind kind, const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("\x01");
+    const auto text = valueText(kind, value);
+    return text ? *text : QStringLiteral("\x02") + value.toString();
+}
+
+// The value to bind for a local column.
+QVariant bindable(FieldKind kind, const QVariant &typed)
+{
+    if (typed.isNull())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::Float:
+    case FieldKind::Decimal:
+        return typed.value<Money>().toDouble();
+    default:
+        return typed;
+    }
+}
+
+struct LocalColumn
+{
+    QString name;
+    FieldKind kind;
+    int serverIndex;
+};
+
+} // namespace
+
+TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks)
+{
+    TableApplyResult result;
+    const QString table = data.table.toUpper();
+    const QList<db::ColumnDef> schema = db::tableColumns(table);
+
+    // Columns in server order that the local table has, with the local kind.
+    QList<LocalColumn> columns;
+    for (int i = 0; i < data.fields.size(); ++i) {
+        const FieldDef &field = data.fields.at(i);
+        const QString name = field.fieldName.toUpper();
+        const auto it = std::find_if(schema.begin(), schema.end(), [&](const db::ColumnDef &c) { return c.column == name; });
+        if (it == schema.end()) {
+            result.kindMismatch = true;
+            continue;
+        }
+        const FieldDef local = describeColumn(*it);
+        if (!kindsCompatible(field, local))
+            result.kindMismatch = true;
+        columns.append({name, local.kind(), i});
+    }
+    QList<int> keys; // positions in `columns`
+    const QStringList keyNames = data.indexNames();
+    for (int c = 0; c < columns.size(); ++c)
+        for (const QString &k : keyNames)
+            if (k.compare(columns.at(c).name, Qt::CaseInsensitive) == 0)
+                keys << c;
+    if (columns.isEmpty()) {
+        result.error = QStringLiteral("Nenhuma coluna conhecida em ") + table;
+        return result;
+    }
+
+    auto keyText = [&](const QStringList &cells) {
+        QString k;
+        for (int c : keys)
+            k += cells.at(c) + QLatin1Char('\x1f');
+        return k;
+    };
+
+    // Server rows as local typed values and canonical texts.
+    QList<QVariantList> serverTyped;
+    QList<QStringList> serverCells;
+    serverTyped.reserve(data.rows.size());
+    serverCells.reserve(data.rows.size());
+    for (const QVariantList &row : data.rows) {
+        QVariantList typed;
+        QStringList cells;
+        typed.reserve(columns.size());
+        cells.reserve(columns.size());
+        for (const LocalColumn &c : columns) {
+            const auto v = toFieldValue(c.kind, row.value(c.serverIndex));
+            typed << (v ? *v : QVariant());
+            cells << canonical(c.kind, v ? *v : QVariant());
+        }
+        serverTyped << typed;
+        serverCells << cells;
+    }
+
+    QStringList names;
+    for (const LocalColumn &c : columns)
+        names << c.name;
+    QStringList keyColumnNames;
+    for (int c : keys)
+        keyColumnNames << columns.at(c).name;
+
+    try {
+        db::Transaction transaction(db);
+        auto run = [&](const QString &sql) {
+            db::exec(db, sql);
+            ++result.statements;
+        };
+        if (table == QLatin1String("DESC_ADICIONAL"))
+            run(QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "));
+        if (table == QLatin1String("ESTOQUE")) {
+            run(QStringLiteral("delete from estoque_temp"));
+            run(QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"));
+            db::exec(db, QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
+                     {{":data", Clock::now().addDays(-7)}});
+        }
+
+        // Local rows: full texts and the keys present.
+        QSet<QString> localRows;
+        QHash<QString, QStringList> localKeys; // key text -> key cells
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table))
+                throw db::DbError(q.lastError().text());
+            QStringList cells;
+            while (q.next()) {
+                cells.clear();
+                for (int c = 0; c < columns.size(); ++c) {
+                    const auto v = toFieldValue(columns.at(c).kind, q.value(c));
+                    cells << canonical(columns.at(c).kind, v ? *v : q.value(c));
+                }
+                localRows.insert(cells.join(QLatin1Char('\x1f')));
+                if (!keys.isEmpty())
+                    localKeys.insert(keyText(cells), cells);
+            }
+        }
+
+        // Changed rows: not present identically in the local table. Without
+        // key columns the table is rewritten.
+        QList<int> changed;
+        QSet<QString> serverKeys;
+        for (int r = 0; r < serverCells.size(); ++r) {
+            if (!keys.isEmpty())
+                serverKeys.insert(keyText(serverCells.at(r)));
+            if (!localRows.contains(serverCells.at(r).join(QLatin1Char('\x1f'))))
+                changed << r;
+        }
+        const int total = changed.size();
+        int step = qMax(1, total / 100);
+        if (hooks.progress)
+            hooks.progress(0, total);
+
+        if (keys.isEmpty()) {
+            if (!changed.isEmpty() || localRows.size() != serverCells.size()) {
+                run(QStringLiteral("DELETE FROM ") + table);
+                changed.clear();
+                for (int r = 0; r < serverCells.size(); ++r)
+                    changed << r;
+                localKeys.clear();
+            }
+        }
+
+        QStringList placeholders;
+        for (int c = 0; c < columns.size(); ++c)
+            placeholders << QStringLiteral("?");
+        QString insertSql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "));
+        if (table == QLatin1String("DESC_ADICIONAL"))
+            insertSql += QStringLiteral(",NOVO,DATA_ATUALIZACAO) VALUES (") + placeholders.join(QStringLiteral(", "))
+                + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
+        else
+            insertSql += QStringLiteral(",DATA_ATUALIZACAO) VALUES (") + placeholders.join(QStringLiteral(", "))
+                + QStringLiteral(", CURRENT_TIMESTAMP)");
+        QStringList sets;
+        QList<int> nonKeys;
+        for (int c = 0; c < columns.size(); ++c) {
+            if (!keys.contains(c)) {
+                sets << columns.at(c).name + QStringLiteral("=?");
+                nonKeys << c;
+            }
+        }
+        QStringList conditions;
+        for (int c : keys)
+            conditions << columns.at(c).name + QStringLiteral("=?");
+        sets << QStringLiteral("DATA_ATUALIZACAO=CURRENT_TIMESTAMP");
+        const QString updateSql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        const QString deleteSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
+            + conditions.join(QStringLiteral(" AND "));
+
+        QSqlQuery insert(db);
+        QSqlQuery update(db);
+        if (!insert.prepare(insertSql))
+            throw db::DbError(insert.lastError().text());
+        if (!keys.isEmpty() && !update.prepare(updateSql))
+            throw db::DbError(update.lastError().text());
+
+        QSet<QString> written;
+        for (int i = 0; i < changed.size(); ++i) {
+            const int r = changed.at(i);
+            const QVariantList &typed = serverTyped.at(r);
+            const QString key = keys.isEmpty() ? QString() : keyText(serverCells.at(r));
+            const bool exists = !keys.isEmpty() && (localKeys.contains(key) || written.contains(key));
+            QSqlQuery &q = exists ? update : insert;
+            if (exists) {
+                int p = 0;
+                for (int c : nonKeys)
+                    q.bindValue(p++, bindable(columns.at(c).kind, typed.at(c)));
+                for (int c : keys)
+                    q.bindValue(p++, bindable(columns.at(c).kind, typed.at(c)));
+            } else {
+                for (int c = 0; c < columns.size(); ++c)
+                    q.bindValue(c, bindable(columns.at(c).kind, typed.at(c)));
+            }
+            if (!q.exec())
+                throw db::DbError(q.lastError().text());
+            ++result.statements;
+            ++result.changed;
+            if (!keys.isEmpty())
+                written.insert(key);
+            if (hooks.progress && (i % step == 0 || i + 1 == total))
+                hooks.progress(i + 1, total);
+        }
+
+        // Vanished rows: local keys the server no longer sends.
+        if (!keys.isEmpty()) {
+            QList<QStringList> vanished;
+            for (auto it = localKeys.constBegin(); it != localKeys.constEnd(); ++it)
+                if (!serverKeys.contains(it.key()))
+                    vanished << it.value();
+            if (!vanished.isEmpty()) {
+                QSqlQuery del(db);
+                if (!del.prepare(deleteSql))
+                    throw db::DbError(del.lastError().text());
+                step = qMax(1, int(vanished.size()) / 100);
+                if (hooks.progress)
+                    hooks.progress(0, int(vanished.size()));
+                // Key values are read back from the local row's texts in the
+                // local column's kind.
+                QSqlQuery keyRead(db);
+                for (int i = 0; i < vanished.size(); ++i) {
+                    int p = 0;
+                    for (int c : keys) {
+                        const QString cell = vanished.at(i).at(c);
+                        QVariant v;
+                        if (cell != QStringLiteral("\x01")) {
+                            const auto typed = toFieldValue(columns.at(c).kind, cell);
+                            v = typed ? bindable(columns.at(c).kind, *typed) : QVariant(cell);
+                        }
+                        del.bindValue(p++, v);
+                    }
+                    if (!del.exec())
+                        throw db::DbError(del.lastError().text());
+                    ++result.statements;
+                    ++result.vanished;
+                    if (hooks.progress && (i % step == 0 || i + 1 == int(vanished.size())))
+                        hooks.progress(i + 1, int(vanished.size()));
+                }
+            }
+        }
+
+        // Follow-ups.
+        if (table == QLatin1String("PRODUTOS")) {
+            run(QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
+                               "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
+                               "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));
+            run(QStringLiteral(" DELETE FROM PRODUTOS_TEMP"));
+        }
+        if (table == QLatin1String("ESTOQUE")) {
+            run(QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
+                               "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"));
+            run(QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
+                               "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
+                               "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
+                               "a.quantidade>b.quantidade and b.quantidade<10"));
+        }
+        transaction.commit();
+        result.applied = true;
+    } catch (const db::DbError &e) {
+        result.error = e.message();
+        return result;
+    }
+
+    if (table == QLatin1String("DESC_ADICIONAL") && hooks.bonusCampaigns) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT * FROM DESC_ADICIONAL WHERE NOVO='S' AND DATA_INICIAL<=CURRENT_DATE AND "
+                                  "DATA_FINAL>=CURRENT_DATE"))
+            && q.next()) {
+            q.finish();
+            hooks.bonusCampaigns();
+        }
+    }
+    if (table == QLatin1String("ESTOQUE")) {
+        const int count = db::scalar(db, QStringLiteral("select count(produto_id) as qtd_produto from estoque_novo where "
+                                                        "quantidade>0 and data_hora_atualizacao>=(select current_timestamp "
+                                                        "from rdb$database)-2"))
+                              .toInt();
+        const QVariant opened = db::scalar(db, QStringLiteral("select data_hora_abertura_estoque_novo from parametros"));
+        if (count > 0 && (opened.isNull() || opened.toDateTime() < Clock::now().addSecs(-6 * 3600))) {
+            if (hooks.backInStock)
+                hooks.backInStock();
+            db::tryExec(db, QStringLiteral("update parametros set data_hora_abertura_estoque_novo=:agora"),
+                        {{":agora", Clock::now()}});
+        }
+    }
+    return result;
+}
+
+bool AtualizacaoTabelas(ServerSession &session, const QString &task)
+{
+    if (session.serverToken().isEmpty())
+        return false;
+    WorkerUi &ui = session.ui();
+    const bool window = ui.progressWindowOpen();
+    if (window)
+        ui.progressMessage(QStringLiteral("Iniciando download das atualizações!"));
+    const json body = buildSyncRequest(task, session.currentUserId());
+    const ServerSession::Answer answer = session.call(QStringLiteral("BuscaAtualizacao"), "POST", &body, 300000);
+    if (ui.progressWindowOpen())
+        ui.progressMessage(QStringLiteral("Download das atualizações concluído!"));
+    if (answer.refused())
+        return true;
+    // No usable answer: the task stays queued and is tried again.
+    if (!answer.ok())
+        return false;
+    const auto data = answer.object.find("Dados");
+    if (data == answer.object.end() || !data->is_array())
+        return false;
+    bool success = true;
+    const int total = int(data->size());
+    int position = 0;
+    ApplyHooks hooks;
+    hooks.progress = [&ui](int p, int m) { ui.progressBar(p, m); };
+    hooks.bonusCampaigns = [&ui] { ui.showBonusWindow(); };
+    hooks.backInStock = [&ui] { ui.showShortagesWindow(); };
+    for (const json &element : *data) {
+        ++position;
+        if (ui.progressWindowOpen())
+            ui.progressMessage(QStringLiteral("Processando %1 de %2 tabelas").arg(position).arg(total));
+        const auto name = stringMember(element, "Tabela");
+        const auto packed = stringMember(element, "Compac");
+        if (!name || name->isEmpty() || !packed || packed->isEmpty())
+            return false;
+        const auto text = UnpackText(*packed);
+        if (!text)
+            return false;
+        QString error;
+        const auto dataset = parseDataset(*text, &error);
+        if (!dataset)
+            return false;
+        const TableApplyResult result = applyDataset(session.database(), *dataset, hooks);
+        if (result.kindMismatch)
+            success = false;
+        if (!result.applied) {
+            success = false;
+            PopUpMessage(result.error, mtError, mbClose, mrClose);
+        }
+    }
+    return success;
+}
 
 } // namespace quorvel::sync

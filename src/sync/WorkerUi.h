@@ -34,6 +34,8 @@ public:
     virtual bool firstRunWindowOpen() { return false; }
     virtual bool progressWindowOpen() { return false; }
 
+    virtual void showBonusWindow() {}     // new bonus campaigns
+    virtual void showShortagesWindow() {} // products back in stock
     virtual void reloadSettings() {}
     virtual void rebuildBanners() {}
     virtual void productListStale() {} // the order window rebuilds its lists

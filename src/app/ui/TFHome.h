@@ -54,6 +54,8 @@ public:
     // Start-up routing targets (first-run and update progress windows).
     std::function<void()> openFirstRun;
     std::function<void()> openUpdateProgress;
+    std::function<void()> openShortages; // products back in stock
+    std::function<void()> openBonus;     // additional-discount campaigns
     // Called when the start-up work (upgrade, routing) is finished.
     void startupFinished();
 

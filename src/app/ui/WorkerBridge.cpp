@@ -153,6 +153,22 @@ bool WorkerBridge::progressWindowOpen()
     return open;
 }
 
+void WorkerBridge::showBonusWindow()
+{
+    onUi([this] {
+        if (m_home->openBonus)
+            m_home->openBonus();
+    });
+}
+
+void WorkerBridge::showShortagesWindow()
+{
+    onUi([this] {
+        if (m_home->openShortages)
+            m_home->openShortages();
+    });
+}
+
 void WorkerBridge::reloadSettings()
 {
     onUi([this] { m_home->ValidacaoInicial(); });

@@ -29,6 +29,8 @@ public:
     bool startupWindowNoClose() override;
     bool firstRunWindowOpen() override;
     bool progressWindowOpen() override;
+    void showBonusWindow() override;
+    void showShortagesWindow() override;
     void reloadSettings() override;
     void rebuildBanners() override;
     void productListStale() override;

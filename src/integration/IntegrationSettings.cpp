@@ -1,0 +1,31 @@
+#include "integration/IntegrationSettings.h"
+
+#include "db/Connection.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quorvel::integration {
+
+IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
+{
+    IntegrationSettings s;
+    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
+    if (!q.next())
+        return s;
+    auto text = [&q](const char *column) { return q.value(QLatin1String(column)).toString(); };
+    s.integrated = text("INTEGRADO");
+    s.layout = text("LAYOUT_INTEGRACAO");
+    s.orderFolder = text("DIR_PEDIDOS");
+    s.orderExtension = text("EXTENCAO_PED");
+    s.returnFolder = text("DIR_RETORNOS");
+    s.returnExtension = text("EXTENCAO_RET");
+    s.invoiceFolder = text("DIR_NOTAS");
+    s.invoiceExtension = text("EXTENCAO_NOT");
+    s.returnState = text("STATUS_RETORNO");
+    s.defaultFields = text("CAMPOS_DEFAULT");
+    s.closedPaymentType = text("TIPO_PGTO_FECHADA");
+    return s;
+}
+
+} // namespace quorvel::integration

@@ -1,0 +1,285 @@
+#include "integration/OrderFileImport.h"
+
+#include "app/Dialogs.h"
+#include "app/Installation.h"
+#include "db/Connection.h"
+#include "integration/TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace quorvel::integration {
+
+QString nextOrderNumber(const QSqlDatabase &db)
+{
+    const QVariant last = db::scalar(db, QStringLiteral("select max(pedido_id) from seq_pedido"));
+    qint64 number = last.isNull() ? 1 : qint64(last.toDouble()) + 1;
+    for (;;) {
+        const QString text = padLeft(QString::number(number), 5);
+        const QVariant used = db::scalar(db, QStringLiteral("select count(*) from pedido where pedido_id=:pedido_id"), {{":pedido_id", text}});
+        if (used.toInt() == 0)
+            return text;
+        ++number;
+    }
+}
+
+QStringList listOrderFiles(const QString &folder, const QString &extension)
+{
+    if (folder.isEmpty())
+        return {};
+    QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    // Without QDir::CaseSensitive the pattern ignores case, as the
+    // pharmacy systems' own file names do.
+    return dir.entryList({QStringLiteral("*.") + extension + QLatin1Char('*')}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString OrderFileImporter::defaultTableFor(const IntegrationSettings &settings)
+{
+    if (settings.defaultFields != QLatin1String("S"))
+        return QString();
+    return installation::configValue(QStringLiteral("Padrao/Tabela")).toString();
+}
+
+OrderFileImporter::OrderFileImporter(QSqlDatabase db, IntegrationSettings settings, QString defaultTable, OrderFinisher *finisher)
+    : m_db(std::move(db)), m_settings(std::move(settings)), m_defaultTable(std::move(defaultTable)), m_finisher(finisher)
+{
+}
+
+OrderFileImporter::Step OrderFileImporter::stop(Result &result, const QString &message, bool notify)
+{
+    result.aborted = true;
+    result.message = message;
+    if (notify)
+        PopUpMessage(message, mtInformation, mbClose, mrNone);
+    return Step::Stop;
+}
+
+OrderFileImporter::Step OrderFileImporter::header(const OrderFileRecord &r, OrderLayout layout, Result &result)
+{
+    if (!r.ok())
+        return stop(result, QStringLiteral("Erro na linha: %1!").arg(r.line), true);
+
+    m_inOrder = true;
+    m_orderNumber = nextOrderNumber(m_db);
+    m_customerOrder = r.customerOrder;
+    m_observation = layout == OrderLayout::Standard ? r.observation : QString();
+    const bool byCnpj = layout == OrderLayout::Standard;
+
+    // An order of this customer with this number came in before.
+    const QString duplicateSql = byCnpj ? QStringLiteral("select count(*) from pedido where pedido_cliente=:pedido_cliente and cnpj=:chave")
+                                        : QStringLiteral("select count(*) from pedido where pedido_cliente=:pedido_cliente and cliente_id=:chave");
+    const bool duplicate =
+        db::scalar(m_db, duplicateSql, {{":pedido_cliente", r.customerOrder}, {":chave", r.customerKey}}).toInt() > 0;
+    if (duplicate) {
+        m_skip = true;
+        ++result.ordersSkipped;
+        return Step::Next;
+    }
+    m_skip = false;
+    db::exec(m_db, QStringLiteral("delete from pedido_item_complemento where pedido_id=:pedido_id"), {{":pedido_id", m_orderNumber}});
+
+    // The order window lists the customers whose state it knows.
+    const QString customerSql =
+        QStringLiteral("select c.cliente_id, c.cnpj from clientes c where exists (select 1 from estados e where e.uf=c.uf) and ")
+        + (byCnpj ? QStringLiteral("c.cnpj=:chave") : QStringLiteral("c.cliente_id=:chave"));
+    QSqlQuery customer = db::exec(m_db, customerSql, {{":chave", r.customerKey}});
+    if (!customer.next()) {
+        if (m_finisher)
+            m_finisher->refresh();
+        PopUpMessage(QStringLiteral("Cnpj: ") + r.customerKey + QStringLiteral(" não cadastrado!\rOs itens desse cnpj, não serão faturado."),
+                     mtInformation, mbClose, mrNone);
+        m_skip = true;
+        ++result.ordersSkipped;
+        return Step::Next;
+    }
+    m_customerId = customer.value(0).toString();
+    m_cnpj = customer.value(1).toString();
+    customer.finish();
+
+    // The customer's price tables, under a closed package only those of its
+    // payment condition; the order takes the default table.
+    QString tableSql = QStringLiteral("select t.tabela_id from tabela_preco_cliente c join tabela_preco t on t.tabela_id=c.tabela_id "
+                                      "where c.cliente_id=:cliente_id and t.tabela_id=:tabela_id");
+    const QString closed = m_settings.closedPaymentType.trimmed();
+    const bool restricted = !closed.isEmpty() && closed != QLatin1String("A");
+    if (restricted)
+        tableSql += QStringLiteral(" and t.condicao_pgto=:condicao");
+    QSqlQuery table = restricted ? db::exec(m_db, tableSql, {{":cliente_id", m_customerId}, {":tabela_id", m_defaultTable}, {":condicao", closed}})
+                                 : db::exec(m_db, tableSql, {{":cliente_id", m_customerId}, {":tabela_id", m_defaultTable}});
+    if (m_defaultTable.isEmpty() || !table.next()) {
+        if (m_finisher)
+            m_finisher->refresh();
+        return stop(result, QStringLiteral("Informe uma tabela de preços e feche a tela de cadastro de pedidos!"), true);
+    }
+    m_tableId = table.value(0).toString();
+    table.finish();
+
+    if (layout != OrderLayout::Standard)
+        m_integrationType = r.integrationType;
+    return Step::Next;
+}
+
+OrderFileImporter::Step OrderFileImporter::item(const OrderFileRecord &r, OrderLayout layout, Result &result)
+{
+    if (!m_inOrder || m_skip)
+        return Step::Next;
+    if (!r.ok())
+        return stop(result, QStringLiteral("Erro na linha: %1!").arg(r.line), true);
+
+    const QString match = layout == OrderLayout::Standard ? QStringLiteral("p.codigo_barra=:chave") : QStringLiteral("p.produto_id=:chave");
+    QStringList products;
+    QSqlQuery q = db::exec(m_db,
+                           QStringLiteral("select p.produto_id from produtos p where ") + match
+                               + QStringLiteral(" and exists (select 1 from tabela_preco_item t where t.tabela_id=:tabela_id and "
+                                                "t.produto_id=p.produto_id) and not exists (select 1 from produtos_blo_cliente b "
+                                                "where b.cliente_id=:cliente_id and b.produto_id=p.produto_id)"),
+                           {{":chave", r.productKey}, {":tabela_id", m_tableId}, {":cliente_id", m_customerId}});
+    while (q.next())
+        products << q.value(0).toString();
+    q.finish();
+
+    // A negative quantity cannot be ordered: the line is set aside like a
+    // product the table does not have.
+    if (!products.isEmpty() && r.quantity >= 0) {
+        for (const QString &id : products) {
+            db::exec(m_db, QStringLiteral("update produtos set quantidade=:quantidade where produto_id=:produto_id"),
+                     {{":quantidade", r.quantity}, {":produto_id", id}});
+        }
+        ++result.itemsPlaced;
+    } else {
+        db::exec(m_db,
+                 QStringLiteral("insert into pedido_item_complemento (codigo_barra, quantidade, pedido_id, pedido_cliente) "
+                                "values (:codigo_barra, :quantidade, :pedido_id, :pedido_cliente)"),
+                 {{":codigo_barra", r.productKey}, {":quantidade", r.quantity}, {":pedido_id", m_orderNumber}, {":pedido_cliente", m_customerOrder}});
+        ++result.itemsSetAside;
+    }
+    return Step::Next;
+}
+
+OrderFileImporter::Step OrderFileImporter::trailer(Result &result)
+{
+    if (!m_inOrder)
+        return Step::Next;
+    m_inOrder = false;
+    if (m_finisher)
+        m_finisher->refresh();
+    if (m_skip)
+        return Step::Next;
+    if (!m_finisher)
+        return Step::Next;
+    const OrderFinisher::Outcome outcome = m_finisher->finish(
+        {m_orderNumber, m_customerId, m_cnpj, m_tableId, m_customerOrder, m_observation, m_integrationType});
+    switch (outcome) {
+    case OrderFinisher::Outcome::Saved:
+        ++result.ordersFinished;
+        break;
+    case OrderFinisher::Outcome::NotSaved:
+        break;
+    case OrderFinisher::Outcome::Abort:
+        return stop(result, QStringLiteral("Finalização do pedido %1 interrompida").arg(m_orderNumber), false);
+    }
+    return Step::Next;
+}
+
+OrderFileImporter::Result OrderFileImporter::apply(const ParsedOrderFile &file)
+{
+    Result result;
+    try {
+        for (const OrderFileRecord &r : file.records) {
+            Step step = Step::Next;
+            switch (r.kind) {
+            case OrderFileRecord::Kind::Header:
+                step = header(r, file.layout, result);
+                break;
+            case OrderFileRecord::Kind::Item:
+                step = item(r, file.layout, result);
+                break;
+            case OrderFileRecord::Kind::Trailer:
+                step = trailer(result);
+                break;
+            }
+            if (step == Step::Stop)
+                break;
+        }
+    } catch (const db::DbError &e) {
+        stop(result, e.message(), false);
+    }
+    return result;
+}
+
+bool OrderFileImporter::moveToBackup(const QString &path, Result &result)
+{
+    const QFileInfo info(path);
+    QDir folder = info.dir();
+    if (!folder.exists(QStringLiteral("Backup")) && !folder.mkdir(QStringLiteral("Backup")))
+        return false;
+    const QString target = folder.filePath(QStringLiteral("Backup/") + info.fileName());
+    if (QFile::exists(target))
+        QFile::remove(target);
+    const bool moved = QFile::rename(path, target);
+    if (QFile::exists(path))
+        QFile::remove(path);
+    if (moved)
+        result.backedUp << target;
+    return !QFile::exists(path);
+}
+
+OrderFileImporter::Result OrderFileImporter::run()
+{
+    Result total;
+    const auto layout = orderLayoutFromSetting(m_settings.layout);
+    if (!layout)
+        return total;
+    m_orderNumber = nextOrderNumber(m_db);
+    m_inOrder = false;
+    m_skip = false;
+
+    // Each round lists the folder again and takes its first file. A file
+    // that could not be moved away is not taken twice.
+    QSet<QString> seen;
+    for (;;) {
+        QString next;
+        for (const QString &name : listOrderFiles(m_settings.orderFolder, m_settings.orderExtension)) {
+            if (!seen.contains(name)) {
+                next = name;
+                break;
+            }
+        }
+        if (next.isEmpty())
+            break;
+        seen.insert(next);
+        const QString path = QDir(m_settings.orderFolder).filePath(next);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        file.close();
+
+        const Result r = apply(parseOrderFile(content, *layout));
+        total.ordersFinished += r.ordersFinished;
+        total.ordersSkipped += r.ordersSkipped;
+        total.itemsPlaced += r.itemsPlaced;
+        total.itemsSetAside += r.itemsSetAside;
+        if (r.aborted) {
+            total.aborted = true;
+            total.message = r.message;
+            break;
+        }
+        if (QFile::exists(path)) {
+            if (!moveToBackup(path, total)) {
+                total.aborted = true;
+                total.message = QStringLiteral("Não foi possível mover \"%1\" para a pasta Backup").arg(path);
+                break;
+            }
+        }
+        ++total.filesRead;
+    }
+    return total;
+}
+
+} // namespace quorvel::integration

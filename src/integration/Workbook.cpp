@@ -1,0 +1,830 @@
+#include "integration/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <memory>
+
+namespace quorvel::integration {
+
+namespace {
+
+// No part of a workbook of item lists comes near this; the limit keeps a
+// hostile archive from filling the memory.
+constexpr qint64 kMaxPartSize = 128 * 1024 * 1024;
+constexpr qint64 kMaxXlsSize = 256 * 1024 * 1024;
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// ---------------------------------------------------------------- xlsx
+
+struct ZipCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+std::optional<QByteArray> readPart(zip_t *zip, const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(zip, utf8.constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return std::nullopt;
+    zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    if (!file)
+        return std::nullopt;
+    QByteArray out;
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0 || out.size() + n > kMaxPartSize) {
+            zip_fclose(file);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, qsizetype(n));
+    }
+    zip_fclose(file);
+    return out;
+}
+
+// OOXML writes characters that XML cannot hold as "_xHHHH_".
+QString decodeEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') && text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out.append(QChar(code));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// Text of a string item (<si> or <is>): every <t>, phonetic runs left out.
+// The reader stands on the item's start element and ends on its end.
+QString readStringItem(QXmlStreamReader &xml)
+{
+    const QString item = xml.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == item)
+                break;
+        }
+    }
+    return decodeEscapes(text);
+}
+
+struct Relationship
+{
+    QString id;
+    QString type;
+    QString target;
+};
+
+QList<Relationship> readRelationships(const QByteArray &data)
+{
+    QList<Relationship> out;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+            const auto attrs = xml.attributes();
+            if (attrs.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            out.append({attrs.value(QLatin1String("Id")).toString(), attrs.value(QLatin1String("Type")).toString(),
+                        attrs.value(QLatin1String("Target")).toString()});
+        }
+    }
+    return out;
+}
+
+// A relationship target as a part name inside the archive.
+QString resolveTarget(const QString &sourcePart, const QString &target)
+{
+    QString path;
+    if (target.startsWith(QLatin1Char('/'))) {
+        path = target.mid(1);
+    } else {
+        const int slash = sourcePart.lastIndexOf(QLatin1Char('/'));
+        path = (slash < 0 ? QString() : sourcePart.left(slash + 1)) + target;
+    }
+    path = QDir::cleanPath(path);
+    if (path.startsWith(QLatin1String("../")) || path == QLatin1String(".."))
+        return QString();
+    return path;
+}
+
+QString relsPartOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QStringList readSharedStrings(const QByteArray &data)
+{
+    QStringList out;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            out.append(readStringItem(xml));
+    }
+    return out;
+}
+
+// The r:id of the first <sheet> of the workbook part.
+QString firstSheetRelation(const QByteArray &data)
+{
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
+            for (const QXmlStreamAttribute &a : xml.attributes()) {
+                if (a.name() == QLatin1String("id"))
+                    return a.value().toString();
+            }
+            return QString();
+        }
+    }
+    return QString();
+}
+
+QString cellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &shared)
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        return ok && index >= 0 && index < shared.size() ? shared.at(index) : QString();
+    }
+    if (type == QLatin1String("inlineStr"))
+        return inlineText;
+    if (type == QLatin1String("str"))
+        return decodeEscapes(value);
+    if (type == QLatin1String("b"))
+        return value.isEmpty() ? QString() : value.trimmed() == QLatin1String("1") ? QStringLiteral("VERDADEIRO") : QStringLiteral("FALSO");
+    if (type == QLatin1String("e") || type == QLatin1String("d"))
+        return value;
+    return plainNumberText(value);
+}
+
+void readSheet(const QByteArray &data, const QStringList &shared, Workbook &book)
+{
+    QXmlStreamReader xml(data);
+    int row = 0;
+    int column = 0;
+    int views = 0;
+    bool inFirstView = false;
+    QString activePane = QStringLiteral("topLeft");
+    QList<std::pair<QString, QString>> selections; // pane, activeCell
+
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("sheetView"))
+            inFirstView = false;
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        const auto attrs = xml.attributes();
+        if (name == QLatin1String("sheetView")) {
+            inFirstView = views++ == 0;
+        } else if (inFirstView && name == QLatin1String("pane")) {
+            if (attrs.hasAttribute(QLatin1String("activePane")))
+                activePane = attrs.value(QLatin1String("activePane")).toString();
+        } else if (inFirstView && name == QLatin1String("selection")) {
+            const QString pane = attrs.hasAttribute(QLatin1String("pane")) ? attrs.value(QLatin1String("pane")).toString()
+                                                                             : QStringLiteral("topLeft");
+            const QString active = attrs.hasAttribute(QLatin1String("activeCell")) ? attrs.value(QLatin1String("activeCell")).toString()
+                                                                                    : QStringLiteral("A1");
+            selections.append({pane, active});
+        } else if (name == QLatin1String("row")) {
+            bool ok = false;
+            const int r = attrs.value(QLatin1String("r")).toInt(&ok);
+            row = ok ? r : row + 1;
+            column = 0;
+        } else if (name == QLatin1String("c")) {
+            const QString ref = attrs.value(QLatin1String("r")).toString();
+            if (!ref.isEmpty()) {
+                const auto pos = parseCellReference(ref);
+                if (pos) {
+                    row = pos->first;
+                    column = pos->second;
+                } else {
+                    column = -1; // unreadable reference: the cell is dropped
+                }
+            } else if (column >= 0) {
+                ++column;
+            }
+            const QString type = attrs.value(QLatin1String("t")).toString();
+            QString value;
+            QString inlineText;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == QLatin1String("v"))
+                        value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    else if (xml.name() == QLatin1String("is"))
+                        inlineText = readStringItem(xml);
+                } else if (xml.isEndElement() && xml.name() == QLatin1String("c")) {
+                    break;
+                }
+            }
+            if (row >= 1 && row <= Workbook::MaxRows && column >= 1 && column <= Workbook::MaxColumns) {
+                const QString text = cellText(type, value, inlineText, shared);
+                if (!text.isEmpty())
+                    book.setCell(row, column, text);
+            }
+        }
+    }
+
+    // The selection of the active pane; without one, the first selection.
+    QString activeCell = selections.isEmpty() ? QStringLiteral("A1") : selections.first().second;
+    for (const auto &s : selections) {
+        if (s.first == activePane) {
+            activeCell = s.second;
+            break;
+        }
+    }
+    // "activeCell" names one cell; tolerate a range by taking its start.
+    activeCell = activeCell.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(' '), 0, 0);
+    const auto pos = parseCellReference(activeCell);
+    book.setActiveRow(pos ? pos->first : 1);
+}
+
+// ---------------------------------------------------------------- xls
+
+quint16 u16(const QByteArray &d, qint64 at)
+{
+    return quint16(quint8(d[at])) | quint16(quint8(d[at + 1])) << 8;
+}
+
+quint32 u32(const QByteArray &d, qint64 at)
+{
+    return quint32(u16(d, at)) | quint32(u16(d, at + 2)) << 16;
+}
+
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+
+// Just enough of the compound file format to take one stream out.
+class CompoundFile
+{
+public:
+    explicit CompoundFile(const QByteArray &data) : m_data(data) {}
+
+    bool open()
+    {
+        static const char magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+        if (m_data.size() < 512 || !m_data.startsWith(QByteArrayView(magic, 8)))
+            return false;
+        m_major = u16(m_data, 0x1A);
+        const quint16 shift = u16(m_data, 0x1E);
+        if (shift != 9 && shift != 12)
+            return false;
+        m_strictHeader = u16(m_data, 0x1C) == 0xFFFE && ((m_major == 3 && shift == 9) || (m_major == 4 && shift == 12))
+                         && u32(m_data, 0x38) == 4096;
+        m_sectorSize = 1u << shift;
+        const quint16 miniShift = u16(m_data, 0x20);
+        if (miniShift != 6)
+            return false;
+        const quint32 fatSectors = u32(m_data, 0x2C);
+        m_firstDirectory = u32(m_data, 0x30);
+        m_miniCutoff = u32(m_data, 0x38);
+        m_firstMiniFat = u32(m_data, 0x3C);
+        quint32 difat = u32(m_data, 0x44);
+
+        const quint32 sectorsInFile = quint32((m_data.size() + m_sectorSize - 1) / m_sectorSize);
+        QList<quint32> fatSectorIds;
+        for (int i = 0; i < 109 && quint32(fatSectorIds.size()) < fatSectors; ++i) {
+            const quint32 id = u32(m_data, 0x4C + i * 4);
+            if (id >= sectorsInFile)
+                break;
+            fatSectorIds.append(id);
+        }
+        // Further FAT sector ids come in a chain of DIFAT sectors.
+        quint32 guard = 0;
+        const quint32 perDifat = m_sectorSize / 4 - 1;
+        while (difat < sectorsInFile && quint32(fatSectorIds.size()) < fatSectors && guard++ < sectorsInFile) {
+            const qint64 base = sectorOffset(difat);
+            if (base < 0)
+                return false;
+            for (quint32 i = 0; i < perDifat && quint32(fatSectorIds.size()) < fatSectors; ++i) {
+                const quint32 id = u32(m_data, base + i * 4);
+                if (id >= sectorsInFile)
+                    break;
+                fatSectorIds.append(id);
+            }
+            difat = u32(m_data, base + perDifat * 4);
+        }
+        for (quint32 id : fatSectorIds) {
+            const qint64 base = sectorOffset(id);
+            if (base < 0)
+                return false;
+            for (quint32 i = 0; i < m_sectorSize / 4; ++i)
+                m_fat.append(u32(m_data, base + i * 4));
+        }
+        return !m_fat.isEmpty();
+    }
+
+    // What a reader that trusts the file needs: a header as the format
+    // defines it, directory entries whose names fit their 64 bytes and
+    // whose links stay inside the directory, and a workbook stream whose
+    // sectors are all there.
+    bool isSound(const QStringList &names)
+    {
+        if (!m_strictHeader)
+            return false;
+        const QByteArray dir = chain(m_fat, m_firstDirectory, -1, false);
+        const qint64 entries = dir.size() / 128;
+        if (entries < 1 || quint8(dir[66]) != 5)
+            return false;
+        for (qint64 i = 0; i < entries; ++i) {
+            const qint64 at = i * 128;
+            const quint16 nameBytes = u16(dir, at + 64);
+            const quint8 type = quint8(dir[at + 66]);
+            if (nameBytes > 64 || nameBytes % 2 != 0 || type > 5 || type == 3 || type == 4)
+                return false;
+            for (int link : {68, 72, 76}) {
+                const quint32 id = u32(dir, at + link);
+                if (id != 0xFFFFFFFF && qint64(id) >= entries)
+                    return false;
+            }
+        }
+        const auto workbook = stream(names, true);
+        return workbook.has_value();
+    }
+
+    // The stream of that name directly or anywhere under the root.
+    // With `whole`, a stream whose chain ends before its size is refused.
+    std::optional<QByteArray> stream(const QStringList &names, bool whole = false)
+    {
+        const QByteArray dir = chain(m_fat, m_firstDirectory, -1, false);
+        if (dir.size() < 128)
+            return std::nullopt;
+        const quint32 rootStart = u32(dir, 116);
+        const qint64 rootSize = entrySize(dir, 0);
+        for (qint64 at = 0; at + 128 <= dir.size(); at += 128) {
+            const quint8 type = quint8(dir[at + 66]);
+            if (type != 2)
+                continue;
+            const int nameBytes = qMin<int>(u16(dir, at + 64), 64);
+            QString name;
+            for (int i = 0; i + 1 < nameBytes; i += 2) {
+                const quint16 c = u16(dir, at + i);
+                if (c == 0)
+                    break;
+                name.append(QChar(c));
+            }
+            if (!names.contains(name, Qt::CaseInsensitive))
+                continue;
+            const quint32 start = u32(dir, at + 116);
+            const qint64 size = entrySize(dir, at);
+            if (size < qint64(m_miniCutoff)) {
+                const QByteArray miniStream = chain(m_fat, rootStart, rootSize, false);
+                QList<quint32> miniFat;
+                const QByteArray miniFatBytes = chain(m_fat, m_firstMiniFat, -1, false);
+                for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+                    miniFat.append(u32(miniFatBytes, i));
+                m_miniStream = miniStream;
+                QByteArray data = chain(miniFat, start, size, true);
+                if (whole && data.size() < size)
+                    return std::nullopt;
+                return data;
+            }
+            QByteArray data = chain(m_fat, start, size, false);
+            if (whole && data.size() < size)
+                return std::nullopt;
+            return data;
+        }
+        return std::nullopt;
+    }
+
+private:
+    qint64 entrySize(const QByteArray &dir, qint64 at) const
+    {
+        quint64 size = u32(dir, at + 120);
+        if (m_major >= 4)
+            size |= quint64(u32(dir, at + 124)) << 32;
+        return qint64(qMin<quint64>(size, quint64(kMaxXlsSize)));
+    }
+
+    qint64 sectorOffset(quint32 id) const
+    {
+        const qint64 at = (qint64(id) + 1) * m_sectorSize;
+        return at + m_sectorSize <= m_data.size() ? at : -1;
+    }
+
+    // Follows a chain of sectors (or mini sectors) and joins them; stops at
+    // the end mark, at an entry outside the table or at a loop.
+    QByteArray chain(const QList<quint32> &table, quint32 start, qint64 size, bool mini) const
+    {
+        QByteArray out;
+        const qint64 unit = mini ? 64 : m_sectorSize;
+        quint32 id = start;
+        qint64 steps = 0;
+        while (id != kEndOfChain && id < quint32(table.size()) && steps++ <= table.size()) {
+            if (size >= 0 && out.size() >= size)
+                break;
+            if (mini) {
+                const qint64 at = qint64(id) * 64;
+                if (at + 64 > m_miniStream.size())
+                    break;
+                out.append(m_miniStream.constData() + at, 64);
+            } else {
+                const qint64 at = sectorOffset(id);
+                if (at < 0)
+                    break;
+                out.append(m_data.constData() + at, unit);
+            }
+            id = table[id];
+        }
+        if (size >= 0 && out.size() > size)
+            out.truncate(size);
+        return out;
+    }
+
+    const QByteArray &m_data;
+    QByteArray m_miniStream;
+    QList<quint32> m_fat;
+    quint32 m_sectorSize = 512;
+    quint16 m_major = 3;
+    bool m_strictHeader = false;
+    quint32 m_firstDirectory = kEndOfChain;
+    quint32 m_miniCutoff = 4096;
+    quint32 m_firstMiniFat = kEndOfChain;
+};
+
+struct BiffRecord
+{
+    quint16 type;
+    QByteArray data;
+};
+
+// Records from `at` up to and including the next EOF record.
+QList<BiffRecord> substream(const QByteArray &stream, qint64 at)
+{
+    QList<BiffRecord> out;
+    while (at >= 0 && at + 4 <= stream.size()) {
+        const quint16 type = u16(stream, at);
+        const quint16 length = u16(stream, at + 2);
+        if (at + 4 + length > stream.size())
+            break;
+        out.append({type, stream.mid(at + 4, length)});
+        at += 4 + length;
+        if (type == 0x000A) // EOF
+            break;
+    }
+    return out;
+}
+
+QString numberText(double value)
+{
+    return plainNumberText(QString::number(value, 'g', 15));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+void Workbook::setCell(int row, int column, const QString &text)
+{
+    if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns)
+        return;
+    m_cells.insert(key(row, column), text);
+    if (row > m_lastRow)
+        m_lastRow = row;
+}
+
+QString Workbook::cell(int row, int column) const
+{
+    if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns)
+        return QString();
+    return m_cells.value(key(row, column));
+}
+
+std::optional<std::pair<int, int>> parseCellReference(QStringView ref)
+{
+    qsizetype i = 0;
+    if (i < ref.size() && ref[i] == QLatin1Char('$'))
+        ++i;
+    qint64 column = 0;
+    int letters = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        column = column * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (++letters > 3)
+            return std::nullopt;
+        ++i;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    if (i < ref.size() && ref[i] == QLatin1Char('$'))
+        ++i;
+    qint64 row = 0;
+    int digits = 0;
+    while (i < ref.size() && ref[i] >= QLatin1Char('0') && ref[i] <= QLatin1Char('9')) {
+        row = row * 10 + (ref[i].unicode() - '0');
+        if (++digits > 7)
+            return std::nullopt;
+        ++i;
+    }
+    if (digits == 0 || i != ref.size() || row < 1 || row > Workbook::MaxRows || column > Workbook::MaxColumns)
+        return std::nullopt;
+    return std::make_pair(int(row), int(column));
+}
+
+QString plainNumberText(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    auto isDigit = [&text](qsizetype at) { return at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'); };
+    QString digits;
+    qsizetype point = 0;
+    while (isDigit(i))
+        digits.append(text[i++]);
+    point = digits.size();
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i))
+            digits.append(text[i++]);
+    }
+    if (digits.isEmpty())
+        return stored;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        bool expNegative = false;
+        if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            expNegative = text[i++] == QLatin1Char('-');
+        int exponent = 0;
+        if (!isDigit(i))
+            return stored;
+        while (isDigit(i)) {
+            exponent = exponent * 10 + (text[i++].unicode() - '0');
+            if (exponent > 400)
+                return stored;
+        }
+        point += expNegative ? -exponent : exponent;
+    }
+    if (i != text.size())
+        return stored;
+    QString whole;
+    QString fraction;
+    if (point <= 0) {
+        fraction = QString(-point, QLatin1Char('0')) + digits;
+    } else if (point >= digits.size()) {
+        whole = digits + QString(point - digits.size(), QLatin1Char('0'));
+    } else {
+        whole = digits.left(point);
+        fraction = digits.mid(point);
+    }
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole[lead] == QLatin1Char('0'))
+        ++lead;
+    whole = whole.mid(lead);
+    qsizetype end = fraction.size();
+    while (end > 0 && fraction[end - 1] == QLatin1Char('0'))
+        --end;
+    fraction.truncate(end);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return QStringLiteral("0");
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += whole.isEmpty() ? QStringLiteral("0") : whole;
+    if (!fraction.isEmpty())
+        out += QLatin1Char(',') + fraction;
+    return out;
+}
+
+std::optional<Workbook> Workbook::fromXlsx(const QByteArray &data, QString *error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &zerr);
+    if (!source) {
+        zip_error_fini(&zerr);
+        setError(error, QStringLiteral("Arquivo Excel ilegível"));
+        return std::nullopt;
+    }
+    ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &zerr));
+    zip_error_fini(&zerr);
+    if (!zip) {
+        zip_source_free(source);
+        setError(error, QStringLiteral("Arquivo Excel ilegível"));
+        return std::nullopt;
+    }
+
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (const auto rootRels = readPart(zip.get(), QStringLiteral("_rels/.rels"))) {
+        for (const Relationship &r : readRelationships(*rootRels)) {
+            if (r.type.endsWith(QLatin1String("/officeDocument"))) {
+                const QString part = resolveTarget(QString(), r.target);
+                if (!part.isEmpty())
+                    workbookPart = part;
+                break;
+            }
+        }
+    }
+    const auto workbookXml = readPart(zip.get(), workbookPart);
+    if (!workbookXml) {
+        setError(error, QStringLiteral("Pasta de trabalho não encontrada no arquivo"));
+        return std::nullopt;
+    }
+    const QString sheetId = firstSheetRelation(*workbookXml);
+    QString sheetPart;
+    QString sharedPart;
+    if (const auto rels = readPart(zip.get(), relsPartOf(workbookPart))) {
+        for (const Relationship &r : readRelationships(*rels)) {
+            if (!sheetId.isEmpty() && r.id == sheetId)
+                sheetPart = resolveTarget(workbookPart, r.target);
+            else if (r.type.endsWith(QLatin1String("/sharedStrings")))
+                sharedPart = resolveTarget(workbookPart, r.target);
+        }
+    }
+    if (sheetPart.isEmpty()) {
+        setError(error, QStringLiteral("Planilha não encontrada no arquivo"));
+        return std::nullopt;
+    }
+    if (sharedPart.isEmpty())
+        sharedPart = resolveTarget(workbookPart, QStringLiteral("sharedStrings.xml"));
+    const auto sheetXml = readPart(zip.get(), sheetPart);
+    if (!sheetXml) {
+        setError(error, QStringLiteral("Planilha não encontrada no arquivo"));
+        return std::nullopt;
+    }
+    QStringList shared;
+    if (const auto sharedXml = readPart(zip.get(), sharedPart))
+        shared = readSharedStrings(*sharedXml);
+
+    Workbook book;
+    readSheet(*sheetXml, shared, book);
+    return book;
+}
+
+std::optional<Workbook> Workbook::fromXls(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXlsSize) {
+        setError(error, QStringLiteral("Não foi possível ler \"%1\"").arg(path));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // freexl trusts lengths it reads from the file; a container that breaks
+    // the format's own limits never reaches it.
+    {
+        CompoundFile cfb(bytes);
+        if (!cfb.open() || !cfb.isSound({QStringLiteral("Workbook"), QStringLiteral("Book")})) {
+            setError(error, QStringLiteral("Arquivo Excel ilegível"));
+            return std::nullopt;
+        }
+    }
+
+    const void *handle = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    int rc = freexl_open(native.constData(), &handle);
+    struct Closer
+    {
+        const void *h;
+        ~Closer()
+        {
+            if (h)
+                freexl_close(h);
+        }
+    } closer{handle};
+    if (rc != FREEXL_OK) {
+        setError(error, QStringLiteral("Arquivo Excel ilegível (%1)").arg(rc));
+        return std::nullopt;
+    }
+    rc = freexl_select_active_worksheet(handle, 0);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (rc == FREEXL_OK)
+        rc = freexl_worksheet_dimensions(handle, &rows, &columns);
+    if (rc != FREEXL_OK) {
+        setError(error, QStringLiteral("Planilha não encontrada no arquivo (%1)").arg(rc));
+        return std::nullopt;
+    }
+
+    Workbook book;
+    for (unsigned int r = 0; r < rows && r < unsigned(MaxRows); ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
+                continue;
+            QString text;
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(value.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = numberText(value.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                if (value.value.text_value)
+                    text = QString::fromUtf8(value.value.text_value);
+                break;
+            default:
+                break;
+            }
+            if (!text.isEmpty())
+                book.setCell(int(r) + 1, int(c) + 1, text);
+        }
+    }
+    book.setActiveRow(xlsActiveRow(bytes).value_or(1));
+    return book;
+}
+
+std::optional<Workbook> Workbook::load(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Não foi possível ler \"%1\"").arg(path));
+        return std::nullopt;
+    }
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("PK")) {
+        if (file.size() > kMaxXlsSize) {
+            setError(error, QStringLiteral("Arquivo grande demais: \"%1\"").arg(path));
+            return std::nullopt;
+        }
+        return fromXlsx(file.readAll(), error);
+    }
+    file.close();
+    return fromXls(path, error);
+}
+
+std::optional<int> xlsActiveRow(const QByteArray &fileData)
+{
+    CompoundFile cfb(fileData);
+    if (!cfb.open())
+        return std::nullopt;
+    const auto stream = cfb.stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
+    if (!stream)
+        return std::nullopt;
+    const QList<BiffRecord> globals = substream(*stream, 0);
+    if (globals.isEmpty() || globals.first().type != 0x0809)
+        return std::nullopt;
+    qint64 sheetAt = -1;
+    for (const BiffRecord &r : globals) {
+        if (r.type == 0x0085 && r.data.size() >= 6 && quint8(r.data[5]) == 0) { // BOUNDSHEET of a worksheet
+            sheetAt = u32(r.data, 0);
+            break;
+        }
+    }
+    if (sheetAt < 0 || sheetAt >= stream->size())
+        return std::nullopt;
+    const QList<BiffRecord> sheet = substream(*stream, sheetAt);
+    if (sheet.isEmpty() || sheet.first().type != 0x0809)
+        return std::nullopt;
+    int activePane = 3; // top left, when there is no PANE record
+    QList<std::pair<int, int>> selections; // pane, row
+    for (const BiffRecord &r : sheet) {
+        if (r.type == 0x0041 && r.data.size() >= 9) // PANE
+            activePane = quint8(r.data[8]);
+        else if (r.type == 0x001D && r.data.size() >= 3) // SELECTION
+            selections.append({quint8(r.data[0]), int(u16(r.data, 1)) + 1});
+    }
+    for (const auto &s : selections) {
+        if (s.first == activePane)
+            return s.second;
+    }
+    if (!selections.isEmpty())
+        return selections.first().second;
+    return 1;
+}
+
+} // namespace quorvel::integration

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sync/Dataset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace quorvel::sync {
+
+// The tables a synchronisation asks for, in request order: all 25 for a full
+// refresh, five for the stock refresh ("AtualizaEstoque").
+QStringList synchronisedTables(const QString &task);
+
+struct ServerQuery
+{
+    QString select;
+    QString where;
+    QString index; // key column names separated by ";"
+};
+// The query texts the server is asked to run for `table` (empty for a table
+// outside the list). The user's id is placed inside single quotes; only a
+// number is ever kept as the user's id.
+ServerQuery serverQuery(const QString &table, const QString &userId);
+
+// {"Atualizacoes": [{"Tabela", "Select", "Where", "Index"}, ...]} with the
+// three texts packed.
+nlohmann::ordered_json buildSyncRequest(const QString &task, const QString &userId);
+
+struct TableApplyResult
+{
+    bool applied = false;      // the table's transaction committed
+    bool kindMismatch = false; // a column's kind differs from the local one
+    QString error;             // database error text when not applied
+    int changed = 0;           // rows inserted or updated
+    int vanished = 0;          // rows deleted
+    int statements = 0;        // write statements executed
+};
+
+struct ApplyHooks
+{
+    std::function<void(int position, int maximum)> progress; // throttled by the caller's taste
+    std::function<void()> bonusCampaigns;                    // new current bonus campaigns arrived
+    std::function<void()> backInStock;                       // shortages to announce
+};
+
+// Makes the local table equal to `data`: only rows that differ are written
+// (updates and inserts by key, deletes of keys the server no longer sends),
+// all in one transaction, with the table's preparations and follow-ups.
+// Values are bound as parameters.
+TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {});
+
+} // namespace quorvel::sync

@@ -1,0 +1,304 @@
+#include "IntegrationData.h"
+
+#include "app/Dialogs.h"
+#include "db/Connection.h"
+#include "integration/OrderFileImport.h"
+#include "integration/TextFormat.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::integration;
+using namespace quorvel::test;
+
+namespace {
+
+// Stands in for order finishing: remembers what it was handed and what
+// the working order held, stores a bare order and clears the working order.
+class RecordingFinisher : public OrderFinisher
+{
+public:
+    explicit RecordingFinisher(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    QList<Order> orders;
+    QList<QStringList> workingOrders;
+    int refreshes = 0;
+    QList<Outcome> outcomes; // taken in turn; Saved once empty
+
+    Outcome finish(const Order &order) override
+    {
+        orders << order;
+        workingOrders << workingOrder(m_db);
+        const Outcome outcome = outcomes.isEmpty() ? Outcome::Saved : outcomes.takeFirst();
+        if (outcome == Outcome::Saved) {
+            db::exec(m_db,
+                     QStringLiteral("insert into pedido (pedido_id, cliente_id, cnpj, pedido_cliente, status, pedido_integrado, status_retorno, "
+                                    "tipo_pedido_integracao, obs_cliente) values (:id, :cliente, :cnpj, :pc, 'C', 'S', 'P', :tipo, :obs)"),
+                     {{":id", order.orderNumber}, {":cliente", order.customerId}, {":cnpj", order.cnpj}, {":pc", order.customerOrder},
+                      {":tipo", order.integrationType}, {":obs", order.observation}});
+            db::exec(m_db, QStringLiteral("delete from seq_pedido"));
+            db::exec(m_db, QStringLiteral("insert into seq_pedido (pedido_id) values (:id)"), {{":id", order.orderNumber.toInt()}});
+            db::exec(m_db, QStringLiteral("update produtos set quantidade=null"));
+        }
+        return outcome;
+    }
+    void refresh() override { ++refreshes; }
+
+private:
+    QSqlDatabase m_db;
+};
+
+QString header0(const QString &cnpj, const QString &order, const QString &obs = QString())
+{
+    return QLatin1Char('1') + padRight(cnpj, 18) + padRight(order, 10) + obs;
+}
+QString item0(const QString &bar, const QString &qty)
+{
+    return QLatin1Char('2') + padRight(bar, 15) + padLeft(qty, 10);
+}
+
+} // namespace
+
+class TestOrderFileImport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolderFixture> m_folder;
+    QSqlDatabase m_db;
+    std::unique_ptr<ScriptedDialogPresenter> m_dialogs;
+    std::unique_ptr<RecordingFinisher> m_finisher;
+    IntegrationSettings m_settings;
+
+    QString orderFolder() const { return m_folder->path(QStringLiteral("pedidos")); }
+
+    void drop(const QString &name, const QStringList &lines)
+    {
+        QFile f(QDir(orderFolder()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    }
+
+    OrderFileImporter::Result run(const QString &table = QStringLiteral("T1"))
+    {
+        OrderFileImporter importer(m_db, m_settings, table, m_finisher.get());
+        return importer.run();
+    }
+
+    QStringList folderFiles(const QString &sub = QString()) const
+    {
+        return QDir(orderFolder() + sub).entryList(QDir::Files, QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<ProgramFolderFixture>();
+        m_db = m_folder->open();
+        seedIntegrationData(m_db);
+        QDir().mkpath(orderFolder());
+        m_settings = IntegrationSettings();
+        m_settings.layout = QStringLiteral("0");
+        m_settings.orderFolder = orderFolder();
+        m_settings.orderExtension = QStringLiteral("PED");
+        m_dialogs = std::make_unique<ScriptedDialogPresenter>();
+        m_finisher = std::make_unique<RecordingFinisher>(m_db);
+    }
+
+    void cleanup()
+    {
+        m_finisher.reset();
+        m_dialogs.reset();
+        m_db = QSqlDatabase();
+        m_folder.reset();
+    }
+
+    // One order: items of the table go into the working order (a shared bar
+    // code on both products), the others are set aside, the trailer hands
+    // the order over, and the file goes to Backup.
+    void importsOneOrder()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12 345 678 0001 90"), QStringLiteral("0000001234"), QStringLiteral("URGENTE")),
+                                       item0(QStringLiteral("7891"), QStringLiteral("5")), item0(QStringLiteral("7893"), QStringLiteral("2")),
+                                       item0(QStringLiteral("7894"), QStringLiteral("1")), QStringLiteral("3")});
+        const auto result = run();
+        QVERIFY2(!result.aborted, qPrintable(result.message));
+        QCOMPARE(result.filesRead, 1);
+        QCOMPARE(result.ordersFinished, 1);
+        QCOMPARE(result.itemsPlaced, 1);
+        QCOMPARE(result.itemsSetAside, 2);
+
+        QCOMPARE(m_finisher->orders.size(), 1);
+        const OrderFinisher::Order &o = m_finisher->orders.first();
+        QCOMPARE(o.orderNumber, QStringLiteral("00001"));
+        QCOMPARE(o.customerId, QStringLiteral("101"));
+        QCOMPARE(o.cnpj, QStringLiteral("12345678000190"));
+        QCOMPARE(o.tableId, QStringLiteral("T1"));
+        QCOMPARE(o.customerOrder, QStringLiteral("1234"));
+        QCOMPARE(o.observation, QStringLiteral("URGENTE"));
+        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=5", "0000002=5"}));
+        // blocked for the customer, and outside the table
+        QCOMPARE(remainderRows(m_db), (QStringList{"00001|1234|7893|2", "00001|1234|7894|1"}));
+
+        QVERIFY(folderFiles().isEmpty());
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QVERIFY(m_dialogs->requests.isEmpty());
+    }
+
+    // The same file again: the customer already has that order number, so
+    // the order is skipped and the file still goes to Backup.
+    void sameFileTwiceIsSkipped()
+    {
+        const QStringList lines{header0(QStringLiteral("12345678000190"), QStringLiteral("77")), item0(QStringLiteral("7893"), QStringLiteral("2")),
+                                QStringLiteral("3")};
+        drop(QStringLiteral("a.PED"), lines);
+        run();
+        QCOMPARE(m_finisher->orders.size(), 1);
+        drop(QStringLiteral("a.PED"), lines);
+        const auto again = run();
+        QCOMPARE(again.ordersSkipped, 1);
+        QCOMPARE(m_finisher->orders.size(), 1);
+        QVERIFY(workingOrder(m_db).isEmpty());
+        QCOMPARE(remainderRows(m_db), QStringList{"00001|77|7893|2"}); // the first run's rows stay
+        QVERIFY(folderFiles().isEmpty());
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+    }
+
+    // A customer the order window does not list: notice, the order is
+    // skipped, the next order of the file is imported.
+    void unknownCustomerIsSkipped()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("99999999000199"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("1")),
+                                       QStringLiteral("3"), header0(QStringLiteral("12345678000190"), QStringLiteral("2")),
+                                       item0(QStringLiteral("7895"), QStringLiteral("4")), QStringLiteral("3")});
+        const auto result = run();
+        QCOMPARE(result.ordersSkipped, 1);
+        QCOMPARE(m_dialogs->texts(), QStringList{"Cnpj: 99999999000199 não cadastrado!\rOs itens desse cnpj, não serão faturado."});
+        QCOMPARE(m_dialogs->requests.first().kind, int(mtInformation));
+        QCOMPARE(m_dialogs->requests.first().buttons, quint16(mbClose));
+        QCOMPARE(m_finisher->orders.size(), 1);
+        QCOMPARE(m_finisher->orders.first().customerOrder, QStringLiteral("2"));
+        QCOMPARE(m_finisher->workingOrders.first(), QStringList{"0000123=4"});
+    }
+
+    // Without the default table the import stops at once and the file stays.
+    void missingTableStopsTheImport_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("closedPaymentType");
+        QTest::newRow("no default table") << "" << "";
+        QTest::newRow("table not linked to the customer") << "T9" << "";
+        QTest::newRow("closed package of another payment kind") << "T1" << "P";
+    }
+    void missingTableStopsTheImport()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, closedPaymentType);
+        m_settings.closedPaymentType = closedPaymentType;
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("1")),
+                                       QStringLiteral("3")});
+        const auto result = run(table);
+        QVERIFY(result.aborted);
+        QCOMPARE(m_dialogs->texts(), QStringList{"Informe uma tabela de preços e feche a tela de cadastro de pedidos!"});
+        QVERIFY(m_finisher->orders.isEmpty());
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+    }
+
+    // An unreadable line stops everything; what came before it stays in
+    // the working order and the file is read again next time.
+    void unreadableLineStopsTheImport()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("3")),
+                                       QLatin1Char('2') + padRight(QStringLiteral("7895"), 15) + QStringLiteral("  DOIS"), QStringLiteral("3")});
+        drop(QStringLiteral("b.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("2")), QStringLiteral("3")});
+        const auto result = run();
+        QVERIFY(result.aborted);
+        QCOMPARE(m_dialogs->texts(), QStringList{"Erro na linha: 3!"});
+        QCOMPARE(workingOrder(m_db), (QStringList{"0000001=3", "0000002=3"}));
+        QVERIFY(m_finisher->orders.isEmpty());
+        QCOMPARE(folderFiles(), (QStringList{"a.PED", "b.PED"}));
+    }
+
+    // Two headers and one trailer: only the second order is finished, with
+    // the first one's items still in the working order.
+    void twoHeadersOneTrailer()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("1")),
+                                       header0(QStringLiteral("12345678000190"), QStringLiteral("2")), item0(QStringLiteral("7895"), QStringLiteral("2")),
+                                       QStringLiteral("3")});
+        run();
+        QCOMPARE(m_finisher->orders.size(), 1);
+        QCOMPARE(m_finisher->orders.first().customerOrder, QStringLiteral("2"));
+        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=1", "0000002=1", "0000123=2"}));
+    }
+
+    // Layout 1: customer and products by id, the type goes with the order.
+    void vetorFarmaLayout()
+    {
+        m_settings.layout = QStringLiteral("1");
+        const QString blank12(12, QLatin1Char(' '));
+        drop(QStringLiteral("pedido.ped2"), {QStringLiteral("000101") + padRight(QStringLiteral("101"), 14) + blank12 + QStringLiteral("0000551"),
+                                             QStringLiteral("000202") + padRight(QStringLiteral("   123"), 13) + QString(13, QLatin1Char(' ')) + QStringLiteral("0006"),
+                                             QStringLiteral("000302") + padRight(QStringLiteral("999"), 13) + QString(13, QLatin1Char(' ')) + QStringLiteral("0001"),
+                                             QStringLiteral("000403")});
+        const auto result = run();
+        QVERIFY2(!result.aborted, qPrintable(result.message));
+        QCOMPARE(m_finisher->orders.size(), 1);
+        QCOMPARE(m_finisher->orders.first().customerOrder, QStringLiteral("55"));
+        QCOMPARE(m_finisher->orders.first().integrationType, QStringLiteral("1"));
+        QCOMPARE(m_finisher->orders.first().observation, QString());
+        QCOMPARE(m_finisher->workingOrders.first(), QStringList{"0000123=6"});
+        QCOMPARE(remainderRows(m_db), QStringList{"00001|55|0000999|1"});
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"pedido.ped2"});
+    }
+
+    // The finisher's answers: not saved goes on, abort stops with the file
+    // left in place.
+    void finisherOutcomes()
+    {
+        m_finisher->outcomes = {OrderFinisher::Outcome::NotSaved, OrderFinisher::Outcome::Abort};
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7895"), QStringLiteral("1")),
+                                       QStringLiteral("3"), header0(QStringLiteral("12345678000190"), QStringLiteral("2")),
+                                       item0(QStringLiteral("7891"), QStringLiteral("1")), QStringLiteral("3"),
+                                       header0(QStringLiteral("12345678000190"), QStringLiteral("3")), QStringLiteral("3")});
+        const auto result = run();
+        QVERIFY(result.aborted);
+        QCOMPARE(m_finisher->orders.size(), 2);
+        // The unsaved order's quantities stay and go with the next order.
+        QCOMPARE(m_finisher->workingOrders[1], (QStringList{"0000001=1", "0000002=1", "0000123=1"}));
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+    }
+
+    void otherLayoutsImportNothing()
+    {
+        m_settings.layout = QStringLiteral("5");
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), QStringLiteral("3")});
+        const auto result = run();
+        QCOMPARE(result.filesRead, 0);
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+    }
+
+    void orderFilesOfTheFolder()
+    {
+        for (const char *name : {"b.PED", "a.ped1", "c.txt", ".hidden.PED", "PED", "d.PEDX"})
+            drop(QString::fromLatin1(name), {QStringLiteral("3")});
+        QDir(orderFolder()).mkdir(QStringLiteral("e.PED"));
+        QCOMPARE(listOrderFiles(orderFolder(), QStringLiteral("PED")), (QStringList{"a.ped1", "b.PED", "d.PEDX"}));
+        QVERIFY(listOrderFiles(orderFolder() + QStringLiteral("/none"), QStringLiteral("PED")).isEmpty());
+        QVERIFY(listOrderFiles(QString(), QStringLiteral("PED")).isEmpty());
+    }
+
+    void orderNumbers()
+    {
+        QCOMPARE(nextOrderNumber(m_db), QStringLiteral("00001"));
+        db::exec(m_db, QStringLiteral("insert into seq_pedido (pedido_id) values (41)"));
+        db::exec(m_db, QStringLiteral("insert into pedido (pedido_id) values ('00042')"));
+        db::exec(m_db, QStringLiteral("insert into pedido (pedido_id) values ('00043')"));
+        QCOMPARE(nextOrderNumber(m_db), QStringLiteral("00044"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderFileImport)
+#include "test_order_file_import.moc"
