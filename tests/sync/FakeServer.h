@@ -46,6 +46,8 @@ struct FakeServer
         nlohmann::ordered_json body = nlohmann::ordered_json::object();
     };
     QHash<QString, Reply> replies;
+    // Asked for operations without a fixed reply.
+    std::function<Reply(const QString &operation, const QByteArray &body)> handler;
     QList<Sent> sent;
 
     QStringList operations() const
@@ -69,10 +71,11 @@ struct FakeServer
             m_server.sent << sent;
             sync::HttpAnswer answer;
             const auto it = m_server.replies.constFind(operation);
-            if (it == m_server.replies.constEnd())
+            if (it == m_server.replies.constEnd() && !m_server.handler)
                 return answer;
-            answer.status = it->status;
-            answer.body = QByteArray::fromStdString(it->body.dump());
+            const Reply reply = it != m_server.replies.constEnd() ? *it : m_server.handler(operation, request.body);
+            answer.status = reply.status;
+            answer.body = QByteArray::fromStdString(reply.body.dump());
             return answer;
         }
 
