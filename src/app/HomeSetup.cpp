@@ -11,20 +11,20 @@ namespace quorvel::home {
 const QStringList &runtimeFiles()
 {
 #ifndef Q_OS_WIN
-    // Here the browser and the database engine come from the system's
-    // packages: only the files the program itself uses are kept.
+    // Elsewhere the browser and the database engine come with the system:
+    // only the program's own files are kept.
     static const QStringList list = {QStringLiteral("DB_NOVO.FBD"), QStringLiteral("logo\\logo.png"),
                                      QStringLiteral("logo\\Icone.ico")};
-    return list;
-#endif
-    static const QStringList full = {
+#else
+    static const QStringList list = {
         QStringLiteral("cef.pak"), QStringLiteral("cef_100_percent.pak"), QStringLiteral("cef_200_percent.pak"),
         QStringLiteral("cef_extensions.pak"), QStringLiteral("d3dcompiler_43.dll"), QStringLiteral("d3dcompiler_47.dll"),
         QStringLiteral("devtools_resources.pak"), QStringLiteral("icudtl.dat"), QStringLiteral("libcef.dll"),
         QStringLiteral("libEGL.dll"), QStringLiteral("libGLESv2.dll"), QStringLiteral("natives_blob.bin"),
         QStringLiteral("snapshot_blob.bin"), QStringLiteral("widevinecdmadapter.dll"), QStringLiteral("TeamViewer.exe"),
         QStringLiteral("DB_NOVO.FBD"), QStringLiteral("logo\\logo.png"), QStringLiteral("logo\\Icone.ico")};
-    return full;
+#endif
+    return list;
 }
 
 const QStringList &engineFiles()
