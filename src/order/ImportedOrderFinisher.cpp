@@ -39,6 +39,16 @@ integration::OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &o
     const OrderDefaults defaults = OrderDefaults::read(false);
     session.terms().loadInitial(defaults.qtdPrazo, defaults.prazos);
     session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo);
+    try {
+        // "Atualizar pedidos", as the order window shows the order before
+        // finishing it: totals and Pm Pedido.
+        session.refresh();
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+        m_last.result = FinishOutcome::Result::Aborted;
+        m_last.stop = FinishOutcome::Stop::DatabaseError;
+        return Outcome::Abort;
+    }
 
     OrderContext context;
     context.numeroPedido = order.orderNumber;

@@ -200,7 +200,9 @@ void storeOrder(const QSqlDatabase &db, const OrderDocument &doc)
         }
         columns << QStringLiteral("AUTENTICACAO") << QStringLiteral("FECHADA") << QStringLiteral("PEDIDO_DISTRIBUIDORA");
         values << QStringLiteral("(SELECT FIRST 1 AUTENTICACAO FROM PARAMETROS)")
-               << QStringLiteral("(SELECT FIRST 1 CASE WHEN PROMOCAO_FECHADA = 'S' THEN 'S' ELSE '' END FROM PARAMETROS)")
+               << QStringLiteral("(SELECT FIRST 1 CASE WHEN PROMOCAO_FECHADA = 'S' THEN CAST('S' AS VARCHAR(1)) "
+                                  "ELSE CAST('' AS VARCHAR(1)) END "
+                                  "FROM PARAMETROS)")
                << QStringLiteral("'0'");
         QSqlQuery insert = prepare(db, QStringLiteral("INSERT INTO PEDIDO (%1) VALUES (%2)")
                                            .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
