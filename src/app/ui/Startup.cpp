@@ -8,6 +8,7 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "order/ui/OrderWindowWiring.h"
 #include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
@@ -46,6 +47,7 @@ void wireStartupWindows(TFHome &home)
     home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
+    order::wireOrderWindow(home);
 }
 
 int runProgram(int argc, char **argv)
