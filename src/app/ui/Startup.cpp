@@ -50,6 +50,7 @@ void wireStartupWindows(TFHome &home)
 
 int runProgram(int argc, char **argv)
 {
+    platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);
     installTranslations(app);
