@@ -85,7 +85,6 @@ private:
     QMenu *m_itemMenu;
     QAction *m_editar, *m_excluir, *m_clonar, *m_retornos, *m_remover, *m_documentos;
     bool m_shownOnce = false;
-    bool m_closing = false;
 };
 
 } // namespace quorvel
