@@ -112,10 +112,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("rest");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("wrong");
+        QTest::addColumn<bool>("wrong"); // also the logo option
         QTest::newRow("none") << QStringList{"--port", "8210"} << true << QStringList{"--port", "8210"} << "" << false;
         QTest::newRow("update") << QStringList{"--update-file", "/x/quorvel", "--port", "1", "--update-version", "1.2.0.0",
-                                               "--update-bad-signature"}
+                                               "--update-bad-signature", "--update-logo"}
                                 << true << QStringList{"--port", "1"} << "/x/quorvel" << true;
         QTest::newRow("file without version") << QStringList{"--update-file", "/x"} << false << QStringList() << "" << false;
         QTest::newRow("bad version") << QStringList{"--update-file", "/x", "--update-version", "1.b"} << false
@@ -138,6 +138,7 @@ private Q_SLOTS:
             QCOMPARE(arguments, rest);
             QCOMPARE(options.programFile, file);
             QCOMPARE(options.wrongSignature, wrong);
+            QCOMPARE(options.sendLogo, wrong);
         }
     }
 
@@ -240,11 +241,23 @@ private Q_SLOTS:
         QVERIFY(i->ui.messages.contains(QStringLiteral("Aplicativo atualizado!")));
     }
 
-    // Missing logo files come down once; then every answer is "Ok".
+    // Without the logo option every runtime file is "Ok"; with it, missing
+    // logo files come down once and then every answer is "Ok".
     void runtimeFiles()
     {
-        UpdatesService service{UpdateOptions{}};
+        UpdatesService plain{UpdateOptions{}};
         QString error;
+        QVERIFY(plain.start(&error));
+        {
+            auto i = installation(plain);
+            QVERIFY(BuscaArquivos(*i->session));
+            QVERIFY(i->ui.restarts.isEmpty());
+            QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("logo/logo.png"))));
+        }
+
+        UpdateOptions options;
+        options.sendLogo = true;
+        UpdatesService service(options);
         QVERIFY(service.start(&error));
         auto i = installation(service);
 

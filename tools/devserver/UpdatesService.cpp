@@ -118,6 +118,8 @@ bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString
         } else if (arg == QLatin1String("--update-key-file")) {
             if (!value(&options->keyFile))
                 return false;
+        } else if (arg == QLatin1String("--update-logo")) {
+            options->sendLogo = true;
         } else if (arg == QLatin1String("--update-bad-signature")) {
             options->wrongSignature = true;
         } else {
@@ -143,7 +145,9 @@ QString updateUsageText()
         "                      sign the offered program with a key nobody trusts\n"
         "  --update-key-file PATH\n"
         "                      keep the signing key in PATH (created when missing); without\n"
-        "                      it a new key is made at each start\n");
+        "                      it a new key is made at each start\n"
+        "  --update-logo       send a generated logo and icon to installations that miss\n"
+        "                      them (they restart to show them)\n");
 }
 
 int compareVersions(const QString &a, const QString &b)
@@ -314,7 +318,8 @@ UpdateReply UpdatesService::runtimeFiles(const QByteArray &body) const
                 continue;
             const bool exists = stringMember(entry, "Existe").value_or(QString()) == QLatin1String("S");
             const auto file = files.constFind(normalised(*name));
-            const QString content = !exists && file != files.constEnd() ? packFile(*file) : QStringLiteral("Ok");
+            const bool send = m_options.sendLogo && !exists && file != files.constEnd();
+            const QString content = send ? packFile(*file) : QStringLiteral("Ok");
             data.push_back(json{{"NomeArquivo", toStd(*name)}, {"Conteudo", toStd(content)}});
         }
     }
