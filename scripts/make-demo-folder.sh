@@ -11,6 +11,8 @@ UPDATE_KEY=${3:-${QUORVEL_UPDATE_PUBLIC_KEY:-}}
 mkdir -p "$DEMO/db" "$DEMO/logo"
 [ -f "$DEMO/db/config.txt" ] || printf 'Brenvale\r\n' > "$DEMO/db/config.txt"
 cp -f "$BUILD/DB_NOVO.FBD" "$DEMO/DB_NOVO.FBD"
+# The demo user of the reference server, so the first start synchronises.
+[ -f "$DEMO/db/DB.FBD" ] || "$BUILD/quorvel-mkdb" "$DEMO/db/DB.FBD" --user 0000000001 --connection Externa
 if [ ! -f "$DEMO/Config.ini" ]; then
   umask 077
   cat > "$DEMO/Config.ini" <<INI

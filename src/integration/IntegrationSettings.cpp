@@ -1,5 +1,6 @@
 #include "integration/IntegrationSettings.h"
 
+#include "app/SessionSettings.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>
@@ -7,13 +8,12 @@
 
 namespace quorvel::integration {
 
-IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
+namespace {
+
+template<typename Text>
+IntegrationSettings fill(Text text)
 {
     IntegrationSettings s;
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
-    if (!q.next())
-        return s;
-    auto text = [&q](const char *column) { return q.value(QLatin1String(column)).toString(); };
     s.integrated = text("INTEGRADO");
     s.layout = text("LAYOUT_INTEGRACAO");
     s.orderFolder = text("DIR_PEDIDOS");
@@ -26,6 +26,21 @@ IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
     s.defaultFields = text("CAMPOS_DEFAULT");
     s.closedPaymentType = text("TIPO_PGTO_FECHADA");
     return s;
+}
+
+} // namespace
+
+IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
+{
+    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
+    if (!q.next())
+        return IntegrationSettings();
+    return fill([&q](const char *column) { return q.value(QLatin1String(column)).toString(); });
+}
+
+IntegrationSettings IntegrationSettings::fromSession(const SessionSettings &session)
+{
+    return fill([&session](const char *column) { return session.text(QLatin1String(column)); });
 }
 
 } // namespace quorvel::integration

@@ -3,6 +3,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace quorvel {
+class SessionSettings;
+}
+
 namespace quorvel::integration {
 
 // The settings of the integration with the pharmacy's system, as kept in
@@ -24,6 +28,8 @@ struct IntegrationSettings
 
     // "select * from parametros"; empty values when there is no row.
     static IntegrationSettings load(const QSqlDatabase &db);
+    // The same values from the session's settings cache.
+    static IntegrationSettings fromSession(const SessionSettings &session);
 };
 
 } // namespace quorvel::integration

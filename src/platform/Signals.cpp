@@ -4,23 +4,39 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel::platform {
 
 namespace {
 int g_pipe[2] = {-1, -1};
+bool g_blocked = false;
 
-void handler(int)
+sigset_t terminationSet()
 {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(g_pipe[1], &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
 }
 } // namespace
 
+void blockTerminationSignals()
+{
+    if (g_blocked)
+        return;
+    const sigset_t set = terminationSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    g_blocked = true;
+}
+
 void quitOnTerminationSignals()
 {
+    blockTerminationSignals();
     if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
@@ -30,12 +46,14 @@ void quitOnTerminationSignals()
         [[maybe_unused]] auto n = ::read(g_pipe[0], &c, 1);
         QCoreApplication::quit();
     });
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    std::thread([] {
+        const sigset_t set = terminationSet();
+        int signal = 0;
+        if (sigwait(&set, &signal) == 0) {
+            char c = 1;
+            [[maybe_unused]] auto n = ::write(g_pipe[1], &c, 1);
+        }
+    }).detach();
 }
 
 } // namespace quorvel::platform

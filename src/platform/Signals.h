@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QObject>
-
 namespace quorvel::platform {
 
 // Turns SIGTERM and SIGINT into an orderly quit of the application, so the
-// database is closed and nothing is left half-written.
+// database is closed and nothing is left half-written. The two signals are
+// blocked in every thread (the database engine's threads included) and
+// taken by one waiting thread, so they never interrupt the engine's work.
+// Call before the application object and any other thread exist; the quit
+// is delivered once the application object is there.
+void blockTerminationSignals();
 void quitOnTerminationSignals();
 
 } // namespace quorvel::platform

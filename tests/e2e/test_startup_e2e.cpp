@@ -50,7 +50,7 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> p(start(folder, true));
         QVERIFY(p->waitForFinished(120000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QVERIFY(dialogTexts(folder).isEmpty());
+        QCOMPARE(dialogTexts(folder), QStringList());
         QVERIFY(QDir(folder.path(QStringLiteral("Banners Promocionais"))).exists());
         QSqlDatabase db = folder.open();
         QCOMPARE(db::scalar(db, QStringLiteral("select versao from parametros")).toString(), QStringLiteral(QUORVEL_VERSION));

@@ -8,6 +8,9 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "orders/ui/TFFaltas.h"
+#include "orders/ui/TFPedidos.h"
+#include "orders/ui/TFTitulos.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -40,10 +43,14 @@ void wireStartupWindows(TFHome &home)
 {
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+    home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
+    home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
+    home.openShortages = [&home] { TFFaltas::open(&home); };
 }
 
 int runProgram(int argc, char **argv)
 {
+    platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);
     installTranslations(app);

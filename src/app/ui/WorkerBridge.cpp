@@ -107,10 +107,9 @@ void WorkerBridge::closeProgressWindow()
 void WorkerBridge::closeStartupWindow()
 {
     onUi([this] {
-        if (auto *w = child<TFAutorizacao>(m_home, "TFAutorizacao")) {
-            w->NaoFecharFormLocal = false;
+        // Refused while the schema upgrade runs (its local flag).
+        if (auto *w = child<TFAutorizacao>(m_home, "TFAutorizacao"))
             w->closeSilently();
-        }
     });
 }
 

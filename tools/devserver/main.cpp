@@ -1,0 +1,56 @@
+// quorvel-devserver: the reference distributor server and address
+// directory on a loopback port, answering from a generated demo data set.
+#include "DevServer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int)
+{
+    stopRequested = 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace quorvel::devserver;
+    DevServerOptions options;
+    QString error;
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(QStringLiteral("--help"))) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    }
+    if (!parseArguments(arguments, &options, &error)) {
+        std::fprintf(stderr, "%s\n%s", qPrintable(error), qPrintable(usageText()));
+        return 2;
+    }
+    DevServer server(options);
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("listening %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    for (const QByteArray &line : server.core().demoLoginLines())
+        std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+
+    const QDateTime started = QDateTime::currentDateTime();
+    while (!stopRequested && server.isRunning()) {
+        if (options.exitAfterSeconds > 0 && started.secsTo(QDateTime::currentDateTime()) >= options.exitAfterSeconds)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    server.stop();
+    return 0;
+}
