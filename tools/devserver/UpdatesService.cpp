@@ -146,6 +146,7 @@ QString updateUsageText()
         "  --update-key-file PATH\n"
         "                      keep the signing key in PATH (created when missing); without\n"
         "                      it a new key is made at each start\n"
+        "  --print-update-key  print the public key of the kept signing key and end\n"
         "  --update-logo       send a generated logo and icon to installations that miss\n"
         "                      them (they restart to show them)\n");
 }
@@ -239,9 +240,6 @@ bool UpdatesService::start(QString *error)
         m_packedProgram = packFile(program);
         m_packedSignature = packFile(signature);
     }
-    const QStringList names = generalBannerNames();
-    for (int i = 0; i < names.size(); ++i)
-        m_general.insert(names[i], drawBanner(names[i], i));
     return true;
 }
 
@@ -335,6 +333,15 @@ QByteArray UpdatesService::promotionalPicture(const QString &promotionId)
     return *it;
 }
 
+QByteArray UpdatesService::generalPicture(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_general.find(name);
+    if (it == m_general.end())
+        it = m_general.insert(name, drawBanner(name, int(generalBannerNames().indexOf(name))));
+    return *it;
+}
+
 UpdateReply UpdatesService::banners(const QByteArray &body, bool promotional)
 {
     const auto request = parseObject(body);
@@ -380,7 +387,7 @@ UpdateReply UpdatesService::banners(const QByteArray &body, bool promotional)
         if (held.contains(name))
             continue;
         const QByteArray picture = promotional ? promotionalPicture(name.section(QLatin1Char('-'), 0, 0))
-                                               : m_general.value(name);
+                                               : generalPicture(name);
         files.push_back(json{{"Nome", toStd(name)}, {"ArquivoBase64", toStd(packFile(picture))}});
     }
     return reply(200, json{{"Dados", json::array({json{{"Deletar", deletions}, {"Arquivos", files}}})}});

@@ -52,8 +52,8 @@ class UpdatesService
 public:
     explicit UpdatesService(UpdateOptions options, QStringList promotionIds = {});
 
-    // Reads the program file, loads or creates the key pair and draws the
-    // general pictures.
+    // Reads the program file and loads or creates the key pair. Pictures are
+    // drawn when first asked for.
     bool start(QString *error);
 
     QString publicKeyBase64() const { return QString::fromLatin1(m_publicKey.toBase64()); }
@@ -80,6 +80,7 @@ private:
     UpdateReply banners(const QByteArray &body, bool promotional);
     bool offersUpdateTo(const QString &clientVersion) const;
     QByteArray promotionalPicture(const QString &promotionId);
+    QByteArray generalPicture(const QString &name);
 
     UpdateOptions m_options;
     QSet<QString> m_promotionIds;
