@@ -52,11 +52,12 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("listening %s\n", qPrintable(server.baseUrl()));
-    std::printf("update public key %s\n", qPrintable(server.core().updates().publicKeyBase64()));
     std::fflush(stdout);
     for (const QByteArray &line : server.core().demoLoginLines())
         std::printf("%s\n", line.constData());
     std::fflush(stdout);
+    // On the error channel: the standard output holds only the lines above.
+    std::fprintf(stderr, "update public key %s\n", qPrintable(server.core().updates().publicKeyBase64()));
 
     const QDateTime started = QDateTime::currentDateTime();
     while (!stopRequested && server.isRunning()) {
