@@ -8,6 +8,9 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "config/ui/TFConfiguracao.h"
+#include "integration/ui/HomeIntegration.h"
+#include "integration/ui/TFUtilitarios.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -40,6 +43,9 @@ void wireStartupWindows(TFHome &home)
 {
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+    home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
+    home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
+    integration::attachIntegrationTimers(home);
 }
 
 int runProgram(int argc, char **argv)
