@@ -13,10 +13,12 @@ export QUORVEL_HOME="$DEMO"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"
 if [ -x "$BUILD/tools/devserver/quorvel-devserver" ]; then
-  "$BUILD/tools/devserver/quorvel-devserver" --port 8210 --scale small > "$DEMO/devserver.log" 2>&1 &
+  "$BUILD/tools/devserver/quorvel-devserver" --port 8210 --scale small --status-step-seconds 60 > "$DEMO/devserver.log" 2>&1 &
   SERVER=$!
   trap 'kill $SERVER 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do grep -q '^listening' "$DEMO/devserver.log" 2>/dev/null && break; sleep 0.1; done
   echo "Servidor de referência em http://127.0.0.1:8210 (log em $DEMO/devserver.log)"
+  echo "Usuário de demonstração: 0000000001 (outros acessos em $DEMO/devserver.log)"
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$BUILD/quorvel"

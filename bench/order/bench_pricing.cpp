@@ -403,16 +403,31 @@ void BM_FullListing(benchmark::State &state)
     state.counters["listed"] = double(found);
 }
 
+// The order refresh re-reads the working-order columns (other windows write
+// them) before the in-order grid is listed again.
+void BM_RefreshWorkingOrder(benchmark::State &state)
+{
+    PricingEngine &e = *ctx.engine;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e.refreshWorkingOrder(ctx.db));
+        benchmark::DoNotOptimize(e.inOrderList());
+        benchmark::DoNotOptimize(e.orderSums());
+    }
+}
+
 // Seconds per iteration of every finished benchmark.
 class Collector : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
                 seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+                cpuSeconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -469,7 +484,7 @@ int main(int argc, char **argv)
         }
     }
     // A working order of 40 items.
-    db::exec(ctx.db, QStringLiteral("update produtos set quantidade = null"));
+    db::exec(ctx.db, QStringLiteral("update produtos set quantidade = null where quantidade is not null"));
     db::exec(ctx.db, QStringLiteral("update produtos set quantidade = 3, data_hora_alteracao = :d "
                                     "where produto_id in (select first 40 skip 100 produto_id from tabela_preco_item "
                                     "where tabela_id = :t order by produto_id)"),
@@ -506,6 +521,7 @@ int main(int argc, char **argv)
         ->MinTime(2.0);
     benchmark::RegisterBenchmark("SearchKeystroke", BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("FullListing", BM_FullListing)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RefreshWorkingOrder", BM_RefreshWorkingOrder)->Unit(benchmark::kMillisecond);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
@@ -526,6 +542,10 @@ int main(int argc, char **argv)
     if (load > 0 && plain > 0)
         std::printf("%-44s %10.1f ms %10.1f ms %9.2fx %8s  (<= 2x)\n", "engine load vs plain SELECT", load * 1e3,
                     plain * 1e3, load / plain, verdict(load / plain <= 2.0));
+    const double loadCpu = collector.cpuSeconds["EngineLoad"], plainCpu = collector.cpuSeconds["PlainSelect"];
+    if (loadCpu > 0 && plainCpu > 0)
+        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx   (same figure in CPU time)\n", "engine load vs plain SELECT, CPU",
+                    loadCpu * 1e3, plainCpu * 1e3, loadCpu / plainCpu);
     if (load > 0 && reprice > 0)
         std::printf("%-44s %10.2f us %10.1f ms %9.4f%% %8s  (<= 1 %%)\n", "re-price one quantity change vs load",
                     reprice * 1e6, load * 1e3, 100 * reprice / load, verdict(reprice / load <= 0.01));
@@ -537,6 +557,9 @@ int main(int argc, char **argv)
                     repriceWrite * 1e6, naive * 1e3, naive / repriceWrite, verdict(naive / repriceWrite >= 20));
     std::printf("%-44s %10.1f MB %12s %10s %8s  (<= 150 MB; resident %+.1f MB)\n", "memory added by the loaded engine",
                 heapMb, "-", "-", verdict(heapMb <= 150), rssMb);
+    if (load > 0 && s("RefreshWorkingOrder") > 0)
+        std::printf("%-44s %10.2f ms %10.1f ms %9.2f%%   (information)\n", "order refresh: working order re-read vs load",
+                    s("RefreshWorkingOrder") * 1e3, load * 1e3, 100 * s("RefreshWorkingOrder") / load);
     ctx.engine.reset();
     ctx.db = QSqlDatabase();
     db::closeConnection(db::kMainConnection);

@@ -11,6 +11,9 @@
 #include "config/ui/TFConfiguracao.h"
 #include "integration/ui/HomeIntegration.h"
 #include "integration/ui/TFUtilitarios.h"
+#include "orders/ui/TFFaltas.h"
+#include "orders/ui/TFPedidos.h"
+#include "orders/ui/TFTitulos.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -43,6 +46,9 @@ void wireStartupWindows(TFHome &home)
 {
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+    home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
+    home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
+    home.openShortages = [&home] { TFFaltas::open(&home); };
     home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
     home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
     integration::attachIntegrationTimers(home);

@@ -1,0 +1,248 @@
+#include "order/ComboRules.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "order/CombosDesc.h"
+#include "order/GeneralBlocks.h"
+#include "order/OrderMessages.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+
+namespace quorvel::order {
+
+namespace {
+
+constexpr qint64 kNoLimit = 999999;
+
+std::optional<qint64> optInt(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return Money::fromVariant(v).toInt64(Rounding::Truncate);
+}
+
+// Current combos (type 'F') for the offer and the "Abrir Combo" button,
+// optionally only those with a line for one product.
+QStringList currentCombos(const QSqlDatabase &db, const ComboSettings &s, const QDate &today, const QString &produtoId)
+{
+    QString sql = QStringLiteral("SELECT tp.TABELA_ID FROM TABELA_PROMOCIONAL tp WHERE tp.TIPO = 'F' "
+                                 "AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim");
+    if (!produtoId.isEmpty())
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_ITEM i WHERE i.TABELA_ID = tp.TABELA_ID "
+                              "AND i.PRODUTO_ID = :produto)");
+    sql += QStringLiteral(" ORDER BY tp.TABELA_ID");
+    QSqlQuery q = produtoId.isEmpty()
+        ? db::exec(db, sql, {{":inicio", today.addDays(s.difDataInicialPromo)}, {":fim", today.addDays(s.difDataFinalPromo)}})
+        : db::exec(db, sql,
+                   {{":inicio", today.addDays(s.difDataInicialPromo)},
+                    {":fim", today.addDays(s.difDataFinalPromo)},
+                    {":produto", produtoId}});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+ComboSettings ComboSettings::fromSession()
+{
+    const SessionSettings &s = SessionSettings::instance();
+    ComboSettings out;
+    out.difDataInicialPromo = s.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
+    out.difDataFinalPromo = s.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
+    return out;
+}
+
+bool ComboCheck::changed() const
+{
+    return std::any_of(kits.begin(), kits.end(), [](const KitDecision &k) { return k.action != KitDecision::Action::Kept; });
+}
+
+ComboRules::ComboRules(QSqlDatabase db, ComboSettings settings) : m_db(std::move(db)), m_settings(std::move(settings)) {}
+
+void ComboRules::removeKit(const QString &comboId)
+{
+    db::exec(m_db,
+             QStringLiteral("UPDATE PRODUTOS SET QUANTIDADE = NULL, TABELA_PROMOCIONAL_ID = NULL "
+                            "WHERE TABELA_PROMOCIONAL_ID = :combo"),
+             {{":combo", comboId}});
+}
+
+KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteId, const QString &tabelaId,
+                                 const GeneralBlocks &blocks, const QDate &today)
+{
+    KitDecision decision;
+    decision.comboId = comboId;
+
+    struct Line
+    {
+        QString produtoId;
+        qint64 quantidade = 0;
+        bool productExists = false;
+    };
+    QList<Line> lines;
+    int present = 0;
+    std::optional<qint64> minSupportable;
+    std::optional<qint64> minOrdered;
+
+    QSqlQuery q = db::exec(
+        m_db,
+        QStringLiteral(
+            "SELECT i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, p.PRODUTO_ID, p.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, "
+            "p.QUANTIDADE_LIMITE_VENDA, p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, e.QUANTIDADE, "
+            "(SELECT COUNT(*) FROM TABELA_PRECO_ITEM t WHERE t.TABELA_ID = :tabela AND t.PRODUTO_ID = i.PRODUTO_ID), "
+            "(SELECT COUNT(*) FROM PRODUTOS_BLO_CLIENTE b WHERE b.CLIENTE_ID = :cliente AND b.PRODUTO_ID = i.PRODUTO_ID) "
+            "FROM TABELA_PROMOCIONAL_ITEM i "
+            "JOIN TABELA_PROMOCIONAL tp ON tp.TABELA_ID = i.TABELA_ID "
+            "LEFT JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
+            "LEFT JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
+            "WHERE i.TABELA_ID = :combo AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim "
+            "ORDER BY i.PRODUTO_ID"),
+        {{":tabela", tabelaId},
+         {":cliente", clienteId},
+         {":combo", comboId},
+         {":inicio", today.addDays(-m_settings.difDataInicialPromo)},
+         {":fim", today.addDays(m_settings.difDataFinalPromo)}});
+    while (q.next()) {
+        Line line;
+        line.produtoId = q.value(0).toString();
+        line.quantidade = optInt(q.value(1)).value_or(0);
+        line.productExists = !q.value(3).isNull();
+        const qint64 lineMaximum = optInt(q.value(2)).value_or(0);
+        const bool ordered = line.productExists && q.value(5).toString() == comboId && q.value(11).toInt() > 0
+            && q.value(12).toInt() == 0
+            && blocks.allows(q.value(7).toString(), q.value(8).toString(), q.value(9).toString(), line.produtoId);
+        const qint64 orderedQuantity = ordered ? optInt(q.value(4)).value_or(0) : 0;
+        if (ordered)
+            ++present;
+        if (line.quantidade > 0) {
+            // A product without a stock figure sets no kit limit of its own.
+            const std::optional<qint64> stock = optInt(q.value(10));
+            if (stock) {
+                const qint64 saleLimit = optInt(q.value(6)).value_or(0);
+                const qint64 maximum = std::min({saleLimit == 0 ? kNoLimit : saleLimit, *stock,
+                                                 lineMaximum == 0 ? kNoLimit : lineMaximum});
+                const qint64 supportable = maximum / line.quantidade;
+                minSupportable = minSupportable ? std::min(*minSupportable, supportable) : supportable;
+            }
+            const qint64 kits = orderedQuantity / line.quantidade;
+            minOrdered = minOrdered ? std::min(*minOrdered, kits) : kits;
+        }
+        lines << line;
+    }
+    q.finish();
+
+    if (lines.isEmpty() || !minSupportable || *minSupportable <= 0) {
+        removeKit(comboId);
+        decision.action = KitDecision::Action::Removed;
+        return decision;
+    }
+    const int marked = db::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM PRODUTOS WHERE TABELA_PROMOCIONAL_ID = :combo"),
+                                  {{":combo", comboId}})
+                           .toInt();
+    if (present == lines.size() && marked == present)
+        return decision;
+
+    removeKit(comboId);
+    const qint64 k = minOrdered && *minOrdered > 0 ? *minOrdered : 1;
+    const QDateTime now = Clock::now();
+    QSqlQuery write(m_db);
+    write.prepare(QStringLiteral("UPDATE PRODUTOS SET QUANTIDADE = :quantidade, TABELA_PROMOCIONAL_ID = :combo, "
+                                 "DATA_HORA_ALTERACAO = :data WHERE PRODUTO_ID = :produto"));
+    for (const Line &line : lines) {
+        if (!line.productExists)
+            continue;
+        write.bindValue(QStringLiteral(":quantidade"), qlonglong(line.quantidade * k));
+        write.bindValue(QStringLiteral(":combo"), comboId);
+        write.bindValue(QStringLiteral(":data"), now);
+        write.bindValue(QStringLiteral(":produto"), line.produtoId);
+        if (!write.exec())
+            throw db::DbError(QStringLiteral("PRODUTOS"));
+    }
+    decision.action = KitDecision::Action::Rebuilt;
+    decision.kits = k;
+    return decision;
+}
+
+ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QString &tabelaId)
+{
+    ComboCheck result;
+    const QDate today = Clock::today();
+    // A. Offer.
+    if (!clienteId.isEmpty()) {
+        result.offerChecked = true;
+        result.unavailable = CombosDesc(m_db, clienteId);
+        const QSet<QString> unavailable(result.unavailable.begin(), result.unavailable.end());
+        for (const QString &id : currentCombos(m_db, m_settings, today, QString())) {
+            if (!unavailable.contains(id)) {
+                result.offerVisible = true;
+                break;
+            }
+        }
+    }
+    // B. Kit check, against the chosen price table. Without one no kit can
+    // be judged, so the kits are left as they are.
+    if (tabelaId.isEmpty())
+        return result;
+    QStringList marks;
+    {
+        QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT DISTINCT TABELA_PROMOCIONAL_ID FROM PRODUTOS "
+                                                    "WHERE TABELA_PROMOCIONAL_ID IS NOT NULL AND TABELA_PROMOCIONAL_ID <> ''"));
+        while (q.next())
+            marks << q.value(0).toString();
+    }
+    if (marks.isEmpty())
+        return result;
+    GeneralBlocks blocks;
+    {
+        GeneralBlocks::Customer customer{clienteId, QString(), QString()};
+        QSqlQuery c = db::exec(m_db, QStringLiteral("SELECT UF, CIDADE_ID FROM CLIENTES WHERE CLIENTE_ID = :cliente"),
+                               {{":cliente", clienteId}});
+        if (c.next()) {
+            customer.uf = c.value(0).toString();
+            customer.cidadeId = c.value(1).toString();
+        }
+        c.finish();
+        blocks.load(m_db, customer);
+    }
+    db::Transaction transaction(m_db);
+    for (const QString &mark : marks)
+        result.kits << checkKit(mark, clienteId, tabelaId, blocks, today);
+    transaction.commit();
+    return result;
+}
+
+QString ComboRules::combosToOpen(const QString &clienteId, const QString &tabelaId, const QString &produtoId,
+                                 const QString &comboMark)
+{
+    const ComboCheck check = ValidaCombosInseridos(clienteId, tabelaId);
+    QString list = comboMark + QLatin1Char(',');
+    if (QString(list).remove(QLatin1Char(' ')) == QLatin1String(","))
+        list.clear();
+    if (list.isEmpty()) {
+        const QSet<QString> unavailable(check.unavailable.begin(), check.unavailable.end());
+        for (const QString &id : currentCombos(m_db, m_settings, Clock::today(), produtoId))
+            if (!unavailable.contains(id))
+                list += id + QLatin1Char(',');
+    }
+    return list;
+}
+
+bool ComboRules::removeCombo(const QString &comboMark)
+{
+    if (comboMark.trimmed().isEmpty())
+        return false;
+    if (!askYesNo(kMsgRemoveCombo, false))
+        return false;
+    removeKit(comboMark);
+    return true;
+}
+
+} // namespace quorvel::order

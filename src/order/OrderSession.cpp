@@ -1,0 +1,105 @@
+#include "order/OrderSession.h"
+
+#include "app/Clock.h"
+#include "db/Connection.h"
+
+namespace quorvel::order {
+
+OrderRulesSettings OrderRulesSettings::fromSession(bool promocaoFechada)
+{
+    OrderRulesSettings s;
+    s.quantity = QuantitySettings::fromSession(promocaoFechada);
+    s.totals = TotalsSettings::fromSession();
+    s.terms = PaymentTermSettings::fromSession();
+    s.combos = ComboSettings::fromSession();
+    return s;
+}
+
+OrderSession::OrderSession(QSqlDatabase db, PricingEngine &engine, const OrderRulesSettings &settings)
+    : m_db(db),
+      m_engine(engine),
+      m_terms(settings.terms),
+      m_totals(settings.totals),
+      m_combos(db, settings.combos),
+      m_quantities(db, settings.quantity)
+{
+}
+
+QString OrderSession::clienteId() const
+{
+    return m_engine.isLoaded() ? m_engine.customer().clienteId : QString();
+}
+
+QString OrderSession::tabelaId() const
+{
+    return m_engine.isLoaded() ? m_engine.priceTable().tabelaId : QString();
+}
+
+QuantityOutcome OrderSession::commitQuantity(GridKind grid, int engineIndex, const QString &typed, bool barcodeReader)
+{
+    const QuantityRow row = QuantityRow::fromEngine(m_engine, engineIndex, grid);
+    QuantityOutcome out = m_quantities.commit(grid, row, typed, barcodeReader, &m_engine);
+    if (out.result == QuantityOutcome::Result::Written && grid == GridKind::InOrder)
+        m_terms.colourPmParcelas();
+    return out;
+}
+
+TotalsInput OrderSession::totalsInput() const
+{
+    TotalsInput in;
+    in.sums = m_engine.orderSums();
+    in.countText = m_terms.count();
+    in.pmParcelas = m_terms.pmParcelasValue();
+    if (m_engine.isLoaded()) {
+        in.prazoMedioMaximo = m_engine.customer().prazoMedioMaximo;
+        in.tableMinimum = m_engine.priceTable().valorMinimo;
+    }
+    in.valorComprometido = m_committed;
+    return in;
+}
+
+const TotalsPanel &OrderSession::AtualizaTotais()
+{
+    const OrderTotals::Result r = m_totals.AtualizaTotais(totalsInput(), m_tiers);
+    m_panel = r.panel;
+    m_terms.setPmPedido(m_panel.pmPedido);
+    // The refresh computes the totals again and then finds the tier as it
+    // is; the depth guard only keeps a misbehaving tier list from looping.
+    if (r.refreshNeeded && m_refreshDepth == 0)
+        refresh();
+    return m_panel;
+}
+
+void OrderSession::VerificaPrazo()
+{
+    m_terms.VerificaPrazo();
+    AtualizaTotais();
+}
+
+OrderSession::RefreshResult OrderSession::refresh()
+{
+    RefreshResult result;
+    ++m_refreshDepth;
+    struct Depth
+    {
+        int &d;
+        ~Depth() { --d; }
+    } depth{m_refreshDepth};
+    // 1. The order's items.
+    if (m_engine.isLoaded())
+        result.changed = m_engine.refreshWorkingOrder(m_db);
+    // 3. Committed amount.
+    const QDate today = Clock::today();
+    m_committed = m_engine.isLoaded() ? committedAmount(m_db, m_engine.customer().clienteId, today) : Money();
+    // 4. Bonus campaigns in force.
+    m_tiers.load(m_db, today);
+    result.bonusVisible = m_tiers.any();
+    // 5 and 6. Totals, Pm Parcelas colour.
+    AtualizaTotais();
+    m_terms.colourPmParcelas();
+    // 9. Payment terms.
+    VerificaPrazo();
+    return result;
+}
+
+} // namespace quorvel::order

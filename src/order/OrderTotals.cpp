@@ -1,0 +1,148 @@
+#include "order/OrderTotals.h"
+
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "order/OrderMessages.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
+
+namespace quorvel::order {
+
+TotalsSettings TotalsSettings::fromSession()
+{
+    const SessionSettings &s = SessionSettings::instance();
+    TotalsSettings out;
+    out.valorMinimoPedParam = s.yes(QStringLiteral("VALOR_MINIMO_PED_PARAM"));
+    out.valorMinimoPedido = s.number(QStringLiteral("VALOR_MINIMO_PEDIDO"));
+    out.valorMinimoParcelas = s.number(QStringLiteral("VALOR_MINIMO_PARCELAS"));
+    out.exirgePedidoMinimo = s.yes(QStringLiteral("EXIRGE_PEDIDO_MINIMO"));
+    return out;
+}
+
+int installmentCount(const QString &countText)
+{
+    bool ok = false;
+    const int n = countText.trimmed().toInt(&ok);
+    return ok && n != 0 ? n : 1;
+}
+
+qint64 orderAverageTerm(Money calculoPrazo, Money totalLiqEstoque, qint64 prazoMedioMaximo)
+{
+    qint64 pm = 7;
+    if (!totalLiqEstoque.isZero()) {
+        // Exact quotient, truncated.
+        pm = qint64(__int128(calculoPrazo.raw()) / totalLiqEstoque.raw());
+        if (pm < 1)
+            pm = 1;
+        else if (pm > 9999)
+            pm = 7;
+    }
+    if (prazoMedioMaximo < pm)
+        pm = prazoMedioMaximo;
+    return pm;
+}
+
+TotalsPanel computeTotals(const TotalsInput &in, const TotalsSettings &settings)
+{
+    TotalsPanel p;
+    const OrderSums &s = in.sums;
+    // 3. Installment count.
+    p.installments = installmentCount(in.countText);
+    // 4. The financial discount counts only up to 11 days on average.
+    const Money fin = in.pmParcelas > 11 ? Money() : s.descontoFin;
+    // 5. Boxes.
+    p.totalPed = s.totalLiquido;
+    p.totalDisp = s.totalLiqEstoque;
+    p.totalSt = s.totalSt;
+    p.descFin = -fin;
+    p.descBonus = -s.descontoBonus;
+    p.totalLiq = s.totalLiqEstoque + s.totalSt - fin - s.descontoBonus;
+    // 6. One installment.
+    p.installmentValue = p.totalLiq / Money(p.installments);
+    p.installmentText = QStringLiteral("R$ ") + amountText(p.installmentValue);
+    // 7. Average term.
+    p.pmPedido = orderAverageTerm(s.calculoPrazo, s.totalLiqEstoque, in.prazoMedioMaximo);
+    // 8. Minimum order, with what the customer already committed today.
+    p.minimum = settings.minimumOrder(in.tableMinimum);
+    p.belowMinimum = p.minimum > s.totalLiquido + in.valorComprometido;
+    p.panelColor = p.belowMinimum ? kTotalsBelowMinimum : kTotalsNormal;
+    // 9. Installment value against the minimum installment.
+    p.installmentBelowMinimum =
+        settings.valorMinimoParcelas > p.installmentValue && in.countText != QLatin1String("1");
+    p.installmentColor = p.installmentBelowMinimum ? kInstallmentBelowMinimum : kInstallmentNormal;
+    return p;
+}
+
+void AdditionalDiscountTiers::load(const QSqlDatabase &db, const QDate &day)
+{
+    QVector<Money> minimums;
+    QSqlQuery q = db::exec(db,
+                           QStringLiteral("SELECT d.PEDIDO_MINIMO FROM DESC_ADICIONAL d "
+                                          "WHERE d.DATA_INICIAL <= :inicio AND d.DATA_FINAL >= :fim "
+                                          "AND (COALESCE(d.TODOS_REQUISITOS, 'N') <> 'N' "
+                                          "OR EXISTS (SELECT 1 FROM DESC_ADICIONAL_ITEM i WHERE i.DESC_ID = d.DESC_ID))"),
+                           {{":inicio", day}, {":fim", day}});
+    while (q.next())
+        minimums << Money::fromVariant(q.value(0));
+    setMinimums(std::move(minimums));
+}
+
+void AdditionalDiscountTiers::setMinimums(QVector<Money> minimums)
+{
+    std::sort(minimums.begin(), minimums.end(), std::greater<Money>());
+    m_minimums = std::move(minimums);
+}
+
+std::optional<Money> AdditionalDiscountTiers::tierFor(Money stockTotal) const
+{
+    for (Money m : m_minimums)
+        if (m <= stockTotal)
+            return m;
+    return std::nullopt;
+}
+
+OrderTotals::OrderTotals(TotalsSettings settings) : m_settings(std::move(settings)) {}
+
+void OrderTotals::reset()
+{
+    m_stockTotal = Money();
+    m_tier = Money();
+}
+
+OrderTotals::Result OrderTotals::AtualizaTotais(const TotalsInput &input, const AdditionalDiscountTiers &tiers)
+{
+    Result r;
+    // 1. The in-stock total is remembered.
+    m_stockTotal = input.sums.totalLiqEstoque;
+    // 2. Additional-discount tier.
+    const std::optional<Money> tier = tiers.tierFor(m_stockTotal);
+    if (tier) {
+        if (*tier != m_tier) {
+            m_tier = *tier;
+            r.refreshNeeded = true;
+        }
+    } else if (!m_tier.isZero()) {
+        m_tier = Money();
+        r.refreshNeeded = true;
+    }
+    r.panel = computeTotals(input, m_settings);
+    return r;
+}
+
+Money committedAmount(const QSqlDatabase &db, const QString &clienteId, const QDate &today)
+{
+    const Money pending = Money::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(VALOR) FROM VENDAS_PENDENTES WHERE CLIENTE_ID = :cliente"),
+                   {{":cliente", clienteId}}));
+    const Money orders = Money::fromVariant(
+        db::scalar(db,
+                   QStringLiteral("SELECT SUM(TOTAL_LIQUIDO) FROM PEDIDO WHERE CLIENTE_ID = :cliente "
+                                  "AND DATA_PEDIDO = :hoje AND COALESCE(STATUS, '') NOT IN ('I', 'A', 'B')"),
+                   {{":cliente", clienteId}, {":hoje", today}}));
+    return pending + orders;
+}
+
+} // namespace quorvel::order

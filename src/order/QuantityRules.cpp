@@ -1,0 +1,244 @@
+#include "order/QuantityRules.h"
+
+#include "app/Dialogs.h"
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "order/OrderMessages.h"
+#include "order/WorkingOrder.h"
+
+#include <limits>
+
+namespace quorvel::order {
+
+namespace {
+
+// A typed quantity: digits only, within the range of the quantity column.
+std::optional<qint64> parseQuantity(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < 0 || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    for (QChar c : text)
+        if (!c.isDigit())
+            return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QuantitySettings QuantitySettings::fromSession(bool promocaoFechada)
+{
+    const SessionSettings &s = SessionSettings::instance();
+    QuantitySettings out;
+    out.qtdEstoquePopup = s.number(QStringLiteral("QTD_ESTOQUE_POPUP"));
+    out.percEmbPadrao = s.number(QStringLiteral("PERC_EMB_PADRAO"));
+    out.promocaoFechada = promocaoFechada;
+    return out;
+}
+
+QuantityRow QuantityRow::fromEngine(const PricingEngine &engine, int index, GridKind grid)
+{
+    QuantityRow row;
+    if (index < 0 || index >= engine.productCount())
+        return row;
+    const Product &p = engine.product(index);
+    const PricedItem &price = engine.priced(index, grid);
+    row.produtoId = p.produtoId;
+    row.quantidade = p.quantidade;
+    row.estoque = p.estoque;
+    row.quantidadeLimiteVenda = p.quantidadeLimiteVenda;
+    row.multiploVenda = p.multiploVenda;
+    row.embalagemPadrao = p.embalagemPadrao;
+    row.precoTabela = p.precoTabela;
+    row.precoLiquidoTabela = p.precoLiquidoTabela;
+    row.precoLiquido = price.precoLiquido;
+    row.ranges = engine.ranges(index, grid);
+    row.comboItem = !p.comboMark.isEmpty();
+    return row;
+}
+
+KeyVerdict quantityKey(GridKind grid, QuantityKey key, bool hasCustomer, bool hasPriceTable, bool promocaoFechada)
+{
+    if (!hasCustomer) {
+        PopUpMessage(kMsgNoCustomer, mtError, mbClose, mrClose);
+        return KeyVerdict::NoCustomer;
+    }
+    if (!hasPriceTable) {
+        PopUpMessage(kMsgNoPriceTable, mtError, mbClose, mrClose);
+        return KeyVerdict::NoPriceTable;
+    }
+    if (key == QuantityKey::Other)
+        return KeyVerdict::NotQuantityKey;
+    if (grid == GridKind::Products && promocaoFechada) {
+        notice(kMsgClosedPackage, mtWarning);
+        return KeyVerdict::Swallow;
+    }
+    return KeyVerdict::Accept;
+}
+
+TypingState quantityTyping(const QString &text, const QVector<RangeRow> &ranges)
+{
+    TypingState state;
+    if (text == QLatin1String("0")) {
+        state.eraseText = true;
+        return state;
+    }
+    const std::optional<qint64> q = parseQuantity(text);
+    if (q && *q > 0) {
+        state.remembered = q;
+        state.positionedRange = applicableRange(ranges, *q);
+    }
+    return state;
+}
+
+QuantityChain::QuantityChain(QSqlDatabase db, QuantitySettings settings)
+    : m_db(std::move(db)), m_settings(std::move(settings))
+{
+}
+
+QString QuantityChain::limitMessage(GridKind grid, qint64 limit)
+{
+    return grid == GridKind::Products
+        ? QStringLiteral("Esse produto está limitado em %1 unidades por dia!").arg(limit)
+        : QStringLiteral("Esse produto está com a compra limitada em %1 unidades por dia!").arg(limit);
+}
+
+QString QuantityChain::lowStockMessage(GridKind grid)
+{
+    return grid == GridKind::Products
+        ? QStringLiteral("Este produto está com o estoque baixo. \rExiste a possibilidade de falta deste produto, no seu pedido!")
+        : QStringLiteral("Esse produto está com o estoque baixo, haverá a \rpossibilidade de falta desse produto, no seu pedido!");
+}
+
+QString QuantityChain::multipleQuestion(qint64 m, qint64 n)
+{
+    return QStringLiteral("Esse produto, só pode ser vendido em quantidades múltiplas de %1!\rExemplos: %1, %2 e %3.\r"
+                          "Deseja pedir %4 unidades?")
+        .arg(m)
+        .arg(2 * m)
+        .arg(3 * m)
+        .arg(n);
+}
+
+QString QuantityChain::boxQuestion(qint64 candidate, qint64 boxes)
+{
+    return QStringLiteral("Deseja arredondar a quantidade  para %1?\r%1 Unidades, corresponde a %2 Caixa(s) Fechada!")
+        .arg(candidate)
+        .arg(boxes);
+}
+
+QString QuantityChain::noRangeMessage(Money precoLiquidoTabela)
+{
+    return QStringLiteral("A quantidade escolhida não corresponde a nenhuma faixa de preço.\rO preço vai para R$ ")
+        + amountText(precoLiquidoTabela);
+}
+
+QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
+                                      PricingEngine *engine)
+{
+    QuantityOutcome out;
+    out.closeProductList = grid == GridKind::InOrder;
+    if (row.comboItem || row.produtoId.isEmpty())
+        return out;
+
+    const QString text = typed.trimmed();
+    std::optional<qint64> parsed = parseQuantity(text);
+    // 1. Clearing: the item leaves the order; 1 stands in for the arithmetic.
+    const bool clearing = text.isEmpty() || (parsed && *parsed == 0);
+    // 2. Bar-code reader: a long text is a bar code to search for.
+    if (!clearing && barcodeReader && text.size() > 5) {
+        out.result = QuantityOutcome::Result::BarcodeSearch;
+        out.barcode = text;
+        return out;
+    }
+    if (!clearing && !parsed)
+        return out;
+    qint64 v = clearing ? 1 : *parsed;
+
+    if (!clearing) {
+        // 3. Daily limit.
+        if (row.quantidadeLimiteVenda > 0 && v > row.quantidadeLimiteVenda) {
+            notice(limitMessage(grid, row.quantidadeLimiteVenda), mtWarning);
+            v = row.quantidadeLimiteVenda;
+        }
+        // 4. Stock. An empty stock counts as none.
+        const Money stock = row.estoque.value_or(Money());
+        const Money qty = quantityMoney(v);
+        const bool enough = row.estoque && stock >= m_settings.qtdEstoquePopup && qty <= stock;
+        if (!enough && stock < Money(100) && stock > Money() && (!row.quantidade || *row.quantidade != v))
+            notice(lowStockMessage(grid), mtInformation);
+        if (stock <= Money())
+            notice(kMsgZeroStock, mtWarning);
+        // 5. Sale multiple.
+        const qint64 m = row.multiploVenda;
+        if (m > 1 && v % m != 0) {
+            const qint64 n = (v / m + 1) * m;
+            if (!askYesNo(multipleQuestion(m, n), true))
+                return out;
+            v = n;
+        }
+        // 6. Closed boxes.
+        const qint64 e = row.embalagemPadrao;
+        if (e > 0) {
+            const qint64 boxes = v / e;
+            const qint64 rest = v - e * boxes;
+            // rest / e * 100 against the percentage, without rounding.
+            const __int128 share = __int128(rest) * 100 * Money::Scale;
+            const __int128 threshold = __int128(m_settings.percEmbPadrao.raw()) * e;
+            const bool above = share > threshold && rest < e;
+            if (above) {
+                const qint64 candidate = e * (boxes + 1);
+                const bool offered = grid == GridKind::InOrder
+                    || (row.quantidadeLimiteVenda > 0 && candidate < row.quantidadeLimiteVenda
+                        && quantityMoney(candidate) < stock);
+                if (offered) {
+                    if (askYesNo(boxQuestion(candidate, boxes + 1), true))
+                        v = candidate;
+                    out.focusQuantity = grid == GridKind::InOrder;
+                }
+            }
+        }
+    }
+
+    // 7. Price shown for v.
+    const int range = applicableRange(row.ranges, v);
+    if (range >= 0) {
+        const RangeRow &r = row.ranges[range];
+        if (row.precoLiquidoTabela < r.precoLiquido) {
+            out.shown.preco = row.precoTabela;
+            out.shown.precoLiquido = row.precoLiquidoTabela;
+        } else {
+            out.shown.preco = r.preco;
+            out.shown.precoLiquido = r.precoLiquido;
+            out.shown.range = range;
+        }
+    } else {
+        if (!clearing && !row.ranges.isEmpty() && row.precoLiquidoTabela > row.precoLiquido) {
+            notice(noRangeMessage(row.precoLiquidoTabela), mtWarning);
+            out.shown.noRangeNotice = true;
+        }
+        out.shown.preco = row.precoTabela;
+        out.shown.precoLiquido = row.precoLiquidoTabela;
+    }
+
+    // 8 and 9. Write the working order.
+    const std::optional<qint64> value = clearing ? std::nullopt : std::optional<qint64>(v);
+    try {
+        out.changedAt = WorkingOrder(m_db).setQuantity(row.produtoId, value);
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+        return out;
+    }
+    if (engine)
+        engine->setQuantity(engine->indexOf(row.produtoId), value, out.changedAt);
+    out.result = QuantityOutcome::Result::Written;
+    out.quantity = value;
+    out.cleared = clearing;
+    // 10.
+    out.orderRefresh = grid == GridKind::Products;
+    out.deferredTotals = grid == GridKind::InOrder;
+    return out;
+}
+
+} // namespace quorvel::order

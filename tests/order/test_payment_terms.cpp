@@ -1,0 +1,328 @@
+#include "app/Dialogs.h"
+#include "app/SessionSettings.h"
+#include "order/PaymentTerms.h"
+
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::order;
+
+namespace {
+
+PaymentTermSettings settings(int multiple, int limit, int qtdeParcelas = 12, const QString &tipo = QString())
+{
+    PaymentTermSettings s;
+    s.prazoMultiplo = Money(multiple);
+    s.prazoLimite = Money(limit);
+    s.qtdeParcelas = qtdeParcelas;
+    s.prazoTipo = tipo;
+    return s;
+}
+
+// The twelve day texts from the first few; the rest are "0".
+QStringList twelve(QStringList days)
+{
+    while (days.size() < 12)
+        days << QStringLiteral("0");
+    return days;
+}
+
+void setDays(PaymentTerms &t, const QStringList &days)
+{
+    const QStringList all = twelve(days);
+    for (int i = 1; i <= 12; ++i)
+        t.setDay(i, all[i - 1]);
+}
+
+} // namespace
+
+class TestPaymentTerms : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void verificaPrazoMultiplo_data()
+    {
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("pmPedido");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("pmAfter");
+
+        QTest::newRow("Pm Pedido below 7 turns a day into 1") << 1 << 5000 << "5" << "45" << "1" << "5";
+        QTest::newRow("multiple 30: 45 becomes 30") << 30 << 5000 << "30" << "45" << "30" << "30";
+        QTest::newRow("multiple 30: 20 becomes the multiple") << 30 << 5000 << "30" << "20" << "30" << "30";
+        QTest::newRow("0 stays 0") << 30 << 5000 << "30" << "0" << "0" << "30";
+        QTest::newRow("above the limit is 0") << 1 << 90 << "30" << "120" << "0" << "30";
+        QTest::newRow("Pm Pedido that is no number becomes 0") << 1 << 5000 << "abc" << "40" << "1" << "0";
+    }
+
+    void verificaPrazoMultiplo()
+    {
+        QFETCH(int, multiple);
+        QFETCH(int, limit);
+        QFETCH(QString, pmPedido);
+        QFETCH(QString, day);
+        QFETCH(QString, expected);
+        QFETCH(QString, pmAfter);
+        PaymentTerms t(settings(multiple, limit));
+        t.setPmPedido(pmPedido);
+        QCOMPARE(t.Verifica_prazo_multiplo(day), expected);
+        QCOMPARE(t.pmPedido(), pmAfter);
+    }
+
+    void verificaPrazo_data()
+    {
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("pmPedido");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("pmParcelas");
+        QTest::addColumn<bool>("exceeded");
+
+        QTest::newRow("a gap is closed") << QStringList{"30", "0", "60"} << 1 << 5000 << "60"
+                                         << QStringList{"30", "60", "0"} << "2" << "45" << false;
+        QTest::newRow("equal days are pushed up") << QStringList{"30", "30", "30"} << 1 << 5000 << "30"
+                                                  << QStringList{"30", "31", "32"} << "3" << "31" << true;
+        QTest::newRow("a decreasing day is pushed by the multiple") << QStringList{"30", "20"} << 15 << 5000 << "60"
+                                                                    << QStringList{"30", "45"} << "2" << "37" << false;
+        QTest::newRow("limit 90 clears a later day of 120") << QStringList{"30", "120"} << 1 << 90 << "30"
+                                                            << QStringList{"30", "0"} << "1" << "30" << false;
+        QTest::newRow("limit 90 replaces a first day of 120") << QStringList{"120", "0"} << 1 << 90 << "45"
+                                                              << QStringList{"45", "0"} << "1" << "45" << false;
+        QTest::newRow("empty boxes are unused") << QStringList{"30", "", "60"} << 1 << 5000 << "60"
+                                                << QStringList{"30", "60", "0"} << "2" << "45" << false;
+        QTest::newRow("average above Pm Pedido is flagged") << QStringList{"30", "60", "90"} << 1 << 5000 << "45"
+                                                            << QStringList{"30", "60", "90"} << "3" << "60" << true;
+        QTest::newRow("no installment left: average 0") << QStringList{"0"} << 1 << 5000 << "30" << QStringList{"0"}
+                                                        << "0" << "0" << false;
+    }
+
+    void verificaPrazo()
+    {
+        QFETCH(QStringList, days);
+        QFETCH(int, multiple);
+        QFETCH(int, limit);
+        QFETCH(QString, pmPedido);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, count);
+        QFETCH(QString, pmParcelas);
+        QFETCH(bool, exceeded);
+        PaymentTerms t(settings(multiple, limit));
+        setDays(t, days);
+        t.setPmPedido(pmPedido);
+        t.VerificaPrazo();
+        QCOMPARE(t.days(), twelve(expected));
+        QCOMPARE(t.count(), count);
+        QCOMPARE(t.pmParcelas(), pmParcelas);
+        QCOMPARE(t.prazoMedioExcedido(), exceeded);
+        QCOMPARE(t.pmParcelasColor(), exceeded ? kPmParcelasExceeded : kPmParcelasNormal);
+    }
+
+    void calculoPrazo_data()
+    {
+        QTest::addColumn<QString>("pmPedido");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("qtdeParcelas");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("countAfter");
+        QTest::addColumn<QString>("pmParcelas");
+
+        QTest::newRow("Pm 30, three installments") << "30" << "3" << 1 << 5000 << 12 << QStringList{"15", "30", "45"}
+                                                   << "3" << "30";
+        QTest::newRow("twelve installments are not shifted")
+            << "30" << "12" << 1 << 5000 << 12
+            << QStringList{"4", "8", "12", "16", "20", "24", "28", "32", "36", "40", "44", "48"} << "12" << "26";
+        QTest::newRow("count above QTDE_PARCELAS is cut") << "30" << "5" << 1 << 5000 << 3
+                                                          << QStringList{"15", "30", "45"} << "3" << "30";
+        QTest::newRow("multiple 30") << "60" << "2" << 30 << 5000 << 12 << QStringList{"30", "60"} << "2" << "45";
+        QTest::newRow("empty count is one installment") << "30" << "" << 1 << 5000 << 12 << QStringList{"30"} << "1"
+                                                        << "30";
+        QTest::newRow("Pm Pedido 0 still ends") << "0" << "3" << 1 << 5000 << 12 << QStringList{"0", "0", "0"} << "3"
+                                                << "0";
+        QTest::newRow("days kept under the limit") << "80" << "3" << 1 << 90 << 12 << QStringList{"30", "60", "90"}
+                                                   << "3" << "60";
+    }
+
+    void calculoPrazo()
+    {
+        QFETCH(QString, pmPedido);
+        QFETCH(QString, count);
+        QFETCH(int, multiple);
+        QFETCH(int, limit);
+        QFETCH(int, qtdeParcelas);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, countAfter);
+        QFETCH(QString, pmParcelas);
+        PaymentTerms t(settings(multiple, limit, qtdeParcelas));
+        setDays(t, {QStringLiteral("99"), QStringLiteral("98")});
+        t.setPmPedido(pmPedido);
+        t.setCount(count);
+        t.CalculoPrazo();
+        QCOMPARE(t.days(), twelve(expected));
+        QCOMPARE(t.count(), countAfter);
+        QCOMPARE(t.pmParcelas(), pmParcelas);
+        QCOMPARE(t.countCut(), qtdeParcelas < count.toInt());
+    }
+
+    void calculoPrazoForImports_data()
+    {
+        QTest::addColumn<QString>("pmPedido");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("qtdeParcelas");
+        QTest::addColumn<int>("sumPrazo");   // sum of CALCULO_PRAZO
+        QTest::addColumn<int>("sumTotal");   // sum of TOTAL_LIQUIDO
+        QTest::addColumn<int>("maximum");    // customer's PRAZO_MEDIO_MAXIMO
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("countAfter");
+        QTest::addColumn<QString>("pmAfter");
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("near the limit: backward, step 7") << "80" << "3" << 1 << 90 << 12 << 8000 << 100 << 90 << true
+                                                          << QStringList{"76", "83", "90"} << "3" << "80" << QStringList{};
+        QTest::newRow("forward: multiples of the step") << "30" << "3" << 1 << 5000 << 12 << 3000 << 100 << 90 << true
+                                                        << QStringList{"15", "30", "45"} << "3" << "30" << QStringList{};
+        QTest::newRow("forward, one installment") << "30" << "1" << 1 << 5000 << 12 << 3000 << 100 << 90 << true
+                                                  << QStringList{"30"} << "1" << "30" << QStringList{};
+        QTest::newRow("backward, one installment on the multiple") << "80" << "1" << 30 << 90 << 12 << 8000 << 100
+                                                                   << 90 << true << QStringList{"60"} << "1" << "80"
+                                                                   << QStringList{};
+        QTest::newRow("Pm Pedido capped by the customer") << "30" << "2" << 1 << 5000 << 12 << 8000 << 100 << 60
+                                                          << true << QStringList{"20", "40"} << "2" << "60"
+                                                          << QStringList{};
+        QTest::newRow("multiple above the new Pm Pedido: one installment") << "60" << "2" << 30 << 5000 << 12 << 2000
+                                                                           << 100 << 90 << true << QStringList{"20"}
+                                                                           << "1" << "20" << QStringList{};
+        QTest::newRow("count above QTDE_PARCELAS stops") << "30" << "5" << 1 << 5000 << 3 << 3000 << 100 << 90 << false
+                                                         << QStringList{"99", "98"} << "3" << "30"
+                                                         << QStringList{kMsgInstallmentLimit + QStringLiteral("3")};
+    }
+
+    void calculoPrazoForImports()
+    {
+        QFETCH(QString, pmPedido);
+        QFETCH(QString, count);
+        QFETCH(int, multiple);
+        QFETCH(int, limit);
+        QFETCH(int, qtdeParcelas);
+        QFETCH(int, sumPrazo);
+        QFETCH(int, sumTotal);
+        QFETCH(int, maximum);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, countAfter);
+        QFETCH(QString, pmAfter);
+        QFETCH(QStringList, messages);
+        PaymentTerms t(settings(multiple, limit, qtdeParcelas));
+        setDays(t, {QStringLiteral("99"), QStringLiteral("98")});
+        t.setPmPedido(pmPedido);
+        t.setCount(count);
+        ScriptedDialogPresenter dialogs;
+        QCOMPARE(t.calculo_prazo(Money(sumPrazo), Money(sumTotal), maximum), ok);
+        QCOMPARE(t.days(), twelve(expected));
+        QCOMPARE(t.count(), countAfter);
+        QCOMPARE(t.pmPedido(), pmAfter);
+        QCOMPARE(dialogs.texts(), messages);
+    }
+
+    void passoPrazo()
+    {
+        PaymentTerms t(settings(7, 90));
+        QCOMPARE(t.CalculaPassoPrazo(80, 3), qint64(7)); // above 0.8 of the limit
+        QCOMPARE(t.CalculaPassoPrazo(60, 3), qint64(28)); // 30 onto the multiple 7
+        QCOMPARE(t.CalculaPassoPrazo(2, 3), qint64(7));   // 0 gives the multiple
+    }
+
+    void limitAndMultipleFromTheSettings()
+    {
+        PaymentTermSettings s = settings(0, 90, 12, QStringLiteral("M"));
+        s.normalise();
+        QCOMPARE(s.prazoLimite, Money(5000));
+        QCOMPARE(s.prazoMultiplo, Money(1));
+        PaymentTermSettings zero = settings(3, 0);
+        zero.normalise();
+        QCOMPARE(zero.prazoLimite, Money(5000));
+        // Under "M" a day of 120 is kept.
+        PaymentTerms t(s);
+        setDays(t, {QStringLiteral("120")});
+        t.setPmPedido(QStringLiteral("150"));
+        t.VerificaPrazo();
+        QCOMPARE(t.day(1), QStringLiteral("120"));
+    }
+
+    void initialValuesFollowQtdeParcelas()
+    {
+        PaymentTerms t(settings(1, 5000, 3));
+        QStringList remembered{"", "30", "", "60", "70"};
+        t.loadInitial(QStringLiteral("4"), remembered);
+        QCOMPARE(t.count(), QStringLiteral("3"));
+        QCOMPARE(t.days(), twelve({"7", "30", "0"}));
+        QCOMPARE(t.enabledDays(), 3);
+
+        PaymentTerms all(settings(1, 5000, 12));
+        all.loadInitial(QStringLiteral("4"), {QStringLiteral(" 0 ")});
+        QCOMPARE(all.count(), QStringLiteral("4"));
+        QCOMPARE(all.day(1), QStringLiteral("7"));
+        QCOMPARE(all.enabledDays(), 12);
+    }
+
+    void enterAndLeaveRules()
+    {
+        // A multiple above Pm Pedido leaves one installment on Pm Pedido.
+        PaymentTerms t(settings(30, 5000));
+        setDays(t, {QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90")});
+        t.setCount(QStringLiteral("3"));
+        t.setPmPedido(QStringLiteral("20"));
+        QVERIFY(t.dayEnter(2));
+        QCOMPARE(t.count(), QStringLiteral("1"));
+        QCOMPARE(t.days(), twelve({"20"}));
+
+        // Enter in the last box checks the whole panel instead of moving on.
+        PaymentTerms u(settings(1, 5000));
+        setDays(u, {QStringLiteral("30"), QStringLiteral("30")});
+        u.setDay(12, QStringLiteral("40"));
+        u.setPmPedido(QStringLiteral("60"));
+        QVERIFY(!u.dayEnter(12));
+        QCOMPARE(u.days(), twelve({"30", "31", "40"}));
+        QCOMPARE(u.count(), QStringLiteral("3"));
+
+        // Leaving an empty first box takes Pm Pedido.
+        PaymentTerms v(settings(1, 5000));
+        v.setDay(1, QString());
+        v.setPmPedido(QStringLiteral("28"));
+        v.dayLeave(1);
+        QCOMPARE(v.day(1), QStringLiteral("28"));
+        QCOMPARE(v.count(), QStringLiteral("1"));
+
+        // Leaving an empty count fills the days again.
+        PaymentTerms w(settings(1, 5000));
+        w.setPmPedido(QStringLiteral("30"));
+        w.setCount(QString());
+        w.countLeave();
+        QCOMPARE(w.count(), QStringLiteral("1"));
+        QCOMPARE(w.day(1), QStringLiteral("30"));
+    }
+
+    void customerMaximumLowersTheMultiple()
+    {
+        SessionSettings::instance().setNumber(QStringLiteral("PRAZO_MULTIPLO"), Money(30));
+        PaymentTerms t(settings(30, 5000));
+        t.applyCustomerMaximum(20);
+        QCOMPARE(t.settings().prazoMultiplo, Money(20));
+        QCOMPARE(SessionSettings::instance().number(QStringLiteral("PRAZO_MULTIPLO")), Money(20));
+        t.applyCustomerMaximum(45);
+        QCOMPARE(t.settings().prazoMultiplo, Money(20));
+        SessionSettings::instance().clear();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaymentTerms)
+#include "test_payment_terms.moc"

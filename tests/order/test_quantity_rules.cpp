@@ -1,0 +1,380 @@
+#include "PricingFixture.h"
+
+#include "app/Dialogs.h"
+#include "order/OrderSession.h"
+#include "order/QuantityRules.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::order;
+using quorvel::test::ItemSpec;
+using quorvel::test::PricingFixture;
+using quorvel::test::ProductSpec;
+using quorvel::test::PromoItemSpec;
+
+Q_DECLARE_METATYPE(quorvel::order::GridKind)
+
+namespace {
+
+using Result = QuantityOutcome::Result;
+
+// -1 stands for an empty value in the tables below.
+std::optional<qint64> opt(int v)
+{
+    return v < 0 ? std::nullopt : std::optional<qint64>(v);
+}
+
+RangeRow range(const char *progressivo, qint64 min, qint64 max, double preco, double net)
+{
+    RangeRow r;
+    r.progressivoId = QString::fromLatin1(progressivo);
+    r.quantidade = min;
+    r.quantidadeMaxima = max;
+    r.preco = Money::fromDouble(preco);
+    r.precoLiquido = Money::fromDouble(net);
+    return r;
+}
+
+} // namespace
+
+class TestQuantityRules : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PricingFixture> m_f;
+
+    std::optional<qint64> storedQuantity(const QString &id = QStringLiteral("P1"))
+    {
+        const QVariant v = db::scalar(m_f->db, QStringLiteral("select quantidade from produtos where produto_id = :p"),
+                                      {{":p", id}});
+        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_f = std::make_unique<PricingFixture>();
+        ProductSpec p;
+        p.id = QStringLiteral("P1");
+        p.name = QStringLiteral("DIPIRONA");
+        m_f->product(p);
+    }
+
+    void cleanupTestCase() { m_f.reset(); }
+
+    // The whole chain on one row: what is asked, in which order, and what
+    // ends up in the working order.
+    void chain_data()
+    {
+        QTest::addColumn<GridKind>("grid");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("stock");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("messages");
+
+        const GridKind P = GridKind::Products;
+        const GridKind O = GridKind::InOrder;
+        const int W = int(Result::Written), A = int(Result::Abandoned), B = int(Result::BarcodeSearch);
+        const QString multiple12 = QuantityChain::multipleQuestion(6, 12);
+        const QString box24 = QuantityChain::boxQuestion(24, 2);
+
+        QTest::newRow("0 takes the item out without questions") << P << "0" << 5 << 40 << 5 << 6 << 12 << QList<int>{}
+                                                                << W << -1 << QStringList{};
+        QTest::newRow("empty in the in-order grid too") << O << "" << 5 << 0 << 5 << 6 << 12 << QList<int>{} << W << -1
+                                                        << QStringList{};
+        QTest::newRow("multiple 6, typed 10, Sim") << P << "10" << 5 << 500 << 0 << 6 << 0 << QList<int>{mrYes} << W << 12
+                                                   << QStringList{multiple12};
+        QTest::newRow("multiple 6, typed 10, Não") << O << "10" << 5 << 500 << 0 << 6 << 0 << QList<int>{mrNo} << A << 5
+                                                   << QStringList{multiple12};
+        QTest::newRow("box 12 at 50%, typed 20, in-order grid") << O << "20" << -1 << 500 << 0 << 1 << 12
+                                                                << QList<int>{mrYes} << W << 24 << QStringList{box24};
+        QTest::newRow("box offer declined keeps 20") << O << "20" << -1 << 500 << 0 << 1 << 12 << QList<int>{mrNo} << W
+                                                     << 20 << QStringList{box24};
+        QTest::newRow("box in the product grid under limit and stock") << P << "20" << -1 << 500 << 30 << 1 << 12
+                                                                       << QList<int>{mrYes} << W << 24 << QStringList{box24};
+        QTest::newRow("product grid: no daily limit, no offer") << P << "20" << -1 << 500 << 0 << 1 << 12 << QList<int>{}
+                                                                << W << 20 << QStringList{};
+        QTest::newRow("product grid: limit not above 24, no offer") << P << "20" << -1 << 500 << 24 << 1 << 12
+                                                                    << QList<int>{} << W << 20 << QStringList{};
+        QTest::newRow("product grid: stock not above 24, no offer") << P << "20" << -1 << 24 << 30 << 1 << 12
+                                                                    << QList<int>{} << W << 20
+                                                                    << QStringList{QuantityChain::lowStockMessage(P)};
+        QTest::newRow("box 12, typed 14: 16.67% is not offered") << O << "14" << -1 << 500 << 0 << 1 << 12
+                                                                 << QList<int>{} << W << 14 << QStringList{};
+        QTest::newRow("limit 5, typed 8, product grid") << P << "8" << -1 << 500 << 5 << 1 << 0 << QList<int>{} << W << 5
+                                                        << QStringList{QuantityChain::limitMessage(P, 5)};
+        QTest::newRow("limit 5, typed 8, in-order grid") << O << "8" << -1 << 500 << 5 << 1 << 0 << QList<int>{} << W << 5
+                                                         << QStringList{QuantityChain::limitMessage(O, 5)};
+        QTest::newRow("stock 40, popup 30, typed 10: no notice") << P << "10" << -1 << 40 << 0 << 1 << 0 << QList<int>{}
+                                                                 << W << 10 << QStringList{};
+        QTest::newRow("stock 40, popup 30, typed 50: low stock") << P << "50" << -1 << 40 << 0 << 1 << 0 << QList<int>{}
+                                                                 << W << 50
+                                                                 << QStringList{QuantityChain::lowStockMessage(P)};
+        QTest::newRow("low stock, in-order text") << O << "50" << 10 << 40 << 0 << 1 << 0 << QList<int>{} << W << 50
+                                                  << QStringList{QuantityChain::lowStockMessage(O)};
+        QTest::newRow("low stock but the quantity did not change") << O << "50" << 50 << 40 << 0 << 1 << 0
+                                                                   << QList<int>{} << W << 50 << QStringList{};
+        QTest::newRow("stock 20 below the popup level") << P << "10" << -1 << 20 << 0 << 1 << 0 << QList<int>{} << W << 10
+                                                        << QStringList{QuantityChain::lowStockMessage(P)};
+        QTest::newRow("stock 150 beyond the typed quantity is no low stock") << P << "200" << -1 << 150 << 0 << 1 << 0
+                                                                             << QList<int>{} << W << 200 << QStringList{};
+        QTest::newRow("zero stock is accepted with a notice") << P << "3" << -1 << 0 << 0 << 1 << 0 << QList<int>{} << W
+                                                              << 3 << QStringList{kMsgZeroStock};
+        QTest::newRow("limit, stock, multiple, in that order") << P << "8" << -1 << 5 << 7 << 3 << 0 << QList<int>{mrYes}
+                                                               << W << 9
+                                                               << QStringList{QuantityChain::limitMessage(P, 7),
+                                                                              QuantityChain::lowStockMessage(P),
+                                                                              QuantityChain::multipleQuestion(3, 9)};
+        QTest::newRow("bar-code reader takes a long text as a search") << P << "789100" << 5 << 40 << 0 << 1 << 0
+                                                                       << QList<int>{} << B << 5 << QStringList{};
+    }
+
+    void chain()
+    {
+        QFETCH(GridKind, grid);
+        QFETCH(QString, typed);
+        QFETCH(int, current);
+        QFETCH(int, stock);
+        QFETCH(int, limit);
+        QFETCH(int, multiple);
+        QFETCH(int, box);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, result);
+        QFETCH(int, stored);
+        QFETCH(QStringList, messages);
+
+        m_f->quantity(QStringLiteral("P1"), current < 0 ? std::nullopt : std::optional<int>(current));
+        QuantityRow row;
+        row.produtoId = QStringLiteral("P1");
+        row.quantidade = opt(current);
+        row.estoque = Money(stock);
+        row.quantidadeLimiteVenda = limit;
+        row.multiploVenda = multiple;
+        row.embalagemPadrao = box;
+        row.precoTabela = Money(10);
+        row.precoLiquidoTabela = Money(10);
+        row.precoLiquido = Money(10);
+
+        QuantitySettings settings;
+        settings.qtdEstoquePopup = Money(30);
+        settings.percEmbPadrao = Money(50);
+        QuantityChain chain(m_f->db, settings);
+
+        ScriptedDialogPresenter dialogs;
+        dialogs.answers = answers;
+        const QuantityOutcome out = chain.commit(grid, row, typed, true);
+        QCOMPARE(int(out.result), result);
+        QCOMPARE(dialogs.texts(), messages);
+        QCOMPARE(storedQuantity(), opt(stored));
+        QCOMPARE(out.closeProductList, grid == GridKind::InOrder);
+        if (out.result == Result::Written) {
+            QCOMPARE(out.quantity, opt(stored));
+            QCOMPARE(out.orderRefresh, grid == GridKind::Products);
+            QCOMPARE(out.deferredTotals, grid == GridKind::InOrder);
+        }
+        if (out.result == Result::BarcodeSearch)
+            QCOMPARE(out.barcode, typed);
+    }
+
+    // Kinds and buttons of what the chain shows.
+    void questionsAndNoticesHaveTheirKinds()
+    {
+        m_f->quantity(QStringLiteral("P1"), std::nullopt);
+        QuantityRow row;
+        row.produtoId = QStringLiteral("P1");
+        row.estoque = Money(0);
+        row.quantidadeLimiteVenda = 5;
+        row.multiploVenda = 4;
+        QuantityChain chain(m_f->db, {});
+        ScriptedDialogPresenter dialogs;
+        chain.commit(GridKind::Products, row, QStringLiteral("7"), false);
+        QCOMPARE(dialogs.requests.size(), 3);
+        QCOMPARE(dialogs.requests[0].kind, int(mtWarning)); // limit
+        QCOMPARE(dialogs.requests[1].kind, int(mtWarning)); // zero stock
+        QCOMPARE(dialogs.requests[2].kind, int(mtConfirmation));
+        QCOMPARE(dialogs.requests[2].buttons, quint16(mbYes | mbNo));
+        QCOMPARE(dialogs.requests[2].defaultResult, int(mrYes));
+        QCOMPARE(dialogs.requests[2].text, QStringLiteral("Esse produto, só pode ser vendido em quantidades múltiplas de "
+                                                          "4!\rExemplos: 4, 8 e 12.\rDeseja pedir 8 unidades?"));
+        QCOMPARE(storedQuantity(), std::optional<qint64>(8));
+    }
+
+    void typingFollowsTheRanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("erased");
+        QTest::addColumn<int>("positioned");
+        QTest::addColumn<QList<bool>>("lit");
+
+        QTest::newRow("12 falls in 10-0") << "12" << false << 1 << QList<bool>{false, true};
+        QTest::newRow("5 falls in 1-9") << "5" << false << 0 << QList<bool>{true, false};
+        QTest::newRow("a lone 0 is erased") << "0" << true << -1 << QList<bool>{false, false};
+    }
+
+    void typingFollowsTheRanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, erased);
+        QFETCH(int, positioned);
+        QFETCH(QList<bool>, lit);
+        const QVector<RangeRow> ranges{range("PG1", 1, 9, 10, 10), range("PG1", 10, 0, 10, 9)};
+        const TypingState state = quantityTyping(text, ranges);
+        QCOMPARE(state.eraseText, erased);
+        QCOMPARE(state.positionedRange, positioned);
+        for (int i = 0; i < ranges.size(); ++i)
+            QCOMPARE(rangeHighlighted(ranges, i, state.positionedRange, state.remembered.value_or(0)), lit[i]);
+    }
+
+    void priceShownAfterTheCommit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("tableNet");
+        QTest::addColumn<double>("shownNet");
+        QTest::addColumn<QString>("expectedNet");
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("in range 10-0") << "12" << 10.0 << 10.0 << "9.00" << QStringList{};
+        QTest::newRow("no range: the table net is announced") << "3" << 10.0 << 9.0 << "10.00"
+                                                              << QStringList{QStringLiteral(
+                                                                     "A quantidade escolhida não corresponde a nenhuma "
+                                                                     "faixa de preço.\rO preço vai para R$ 10,00")};
+        QTest::newRow("no range with a lower table net: silent") << "3" << 8.0 << 9.0 << "8.00" << QStringList{};
+        QTest::newRow("thousands separator in the notice") << "3" << 1234.5 << 9.0 << "1234.50"
+                                                           << QStringList{QuantityChain::noRangeMessage(
+                                                                  Money::fromDouble(1234.5))};
+        QTest::newRow("range beaten by the table shows the table") << "12" << 8.5 << 9.0 << "8.50" << QStringList{};
+        QTest::newRow("clearing gives no notice") << "0" << 10.0 << 9.0 << "10.00" << QStringList{};
+    }
+
+    void priceShownAfterTheCommit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, tableNet);
+        QFETCH(double, shownNet);
+        QFETCH(QString, expectedNet);
+        QFETCH(QStringList, messages);
+        m_f->quantity(QStringLiteral("P1"), std::nullopt);
+        QuantityRow row;
+        row.produtoId = QStringLiteral("P1");
+        row.estoque = Money(500);
+        row.precoTabela = Money::fromDouble(tableNet + 1);
+        row.precoLiquidoTabela = Money::fromDouble(tableNet);
+        row.precoLiquido = Money::fromDouble(shownNet);
+        row.ranges = {range("PG2", 10, 0, 10, 9)};
+        QuantityChain chain(m_f->db, {});
+        ScriptedDialogPresenter dialogs;
+        const QuantityOutcome out = chain.commit(GridKind::Products, row, typed, false);
+        QCOMPARE(out.result, Result::Written);
+        QCOMPARE(out.shown.precoLiquido.toString(2), expectedNet);
+        QCOMPARE(dialogs.texts(), messages);
+        if (!messages.isEmpty())
+            QCOMPARE(dialogs.requests.first().kind, int(mtWarning));
+    }
+
+    void keysOfTheQuantityCell_data()
+    {
+        QTest::addColumn<GridKind>("grid");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QStringList>("messages");
+
+        const int digit = int(QuantityKey::Digit), enter = int(QuantityKey::Enter), other = int(QuantityKey::Other);
+        QTest::newRow("digit") << GridKind::Products << digit << true << true << false << int(KeyVerdict::Accept)
+                               << QStringList{};
+        QTest::newRow("closed package blocks the product grid") << GridKind::Products << enter << true << true << true
+                                                                << int(KeyVerdict::Swallow)
+                                                                << QStringList{kMsgClosedPackage};
+        QTest::newRow("... but not the in-order grid") << GridKind::InOrder << digit << true << true << true
+                                                       << int(KeyVerdict::Accept) << QStringList{};
+        QTest::newRow("no customer") << GridKind::InOrder << digit << false << true << false
+                                     << int(KeyVerdict::NoCustomer) << QStringList{kMsgNoCustomer};
+        QTest::newRow("no price table") << GridKind::Products << other << true << false << false
+                                        << int(KeyVerdict::NoPriceTable) << QStringList{kMsgNoPriceTable};
+        QTest::newRow("a letter goes to the grid") << GridKind::Products << other << true << true << true
+                                                   << int(KeyVerdict::NotQuantityKey) << QStringList{};
+    }
+
+    void keysOfTheQuantityCell()
+    {
+        QFETCH(GridKind, grid);
+        QFETCH(int, key);
+        QFETCH(bool, customer);
+        QFETCH(bool, table);
+        QFETCH(bool, closed);
+        QFETCH(int, verdict);
+        QFETCH(QStringList, messages);
+        ScriptedDialogPresenter dialogs;
+        QCOMPARE(int(quantityKey(grid, QuantityKey(key), customer, table, closed)), verdict);
+        QCOMPARE(dialogs.texts(), messages);
+    }
+
+    // Committing through the session re-prices the one product in the
+    // engine: the range price applies at once, without reloading.
+    void commitRepricesThroughTheEngine()
+    {
+        PricingFixture &f = *m_f;
+        f.customer(QStringLiteral("C1"));
+        f.priceTable(QStringLiteral("T1"));
+        ProductSpec p2;
+        p2.id = QStringLiteral("P2");
+        p2.name = QStringLiteral("PRODUTO P2");
+        f.product(p2);
+        for (const char *id : {"P1", "P2"})
+            f.tableItem(QStringLiteral("T1"), QString::fromLatin1(id), ItemSpec{});
+        f.promotion(QStringLiteral("PR1"));
+        PromoItemSpec promo;
+        promo.preco = 10;
+        promo.d1 = 10;
+        promo.qmin = 10;
+        f.promoItem(QStringLiteral("PR1"), QStringLiteral("P1"), promo);
+        f.exec("update produtos set embalagem_padrao = 0");
+        f.quantity(QStringLiteral("P1"), std::nullopt);
+
+        PricingEngine engine;
+        QVERIFY(engine.load(f.db, QStringLiteral("C1"), QStringLiteral("T1"), PricingSettings{}).ok);
+        OrderSession session(f.db, engine, OrderRulesSettings{});
+        const int p1 = engine.indexOf(QStringLiteral("P1"));
+        QCOMPARE(engine.priced(p1, GridKind::Products).precoLiquido, Money(10));
+
+        ScriptedDialogPresenter dialogs;
+        const QuantityOutcome out = session.commitQuantity(GridKind::Products, p1, QStringLiteral("12"), false);
+        QCOMPARE(out.result, Result::Written);
+        QCOMPARE(out.shown.precoLiquido, Money(9));
+        QCOMPARE(engine.priced(p1, GridKind::InOrder).precoLiquido, Money(9));
+        QCOMPARE(engine.priced(p1, GridKind::InOrder).totalLiquido, Money(108));
+        QCOMPARE(engine.inOrderList(), QVector<int>{p1});
+        QCOMPARE(session.AtualizaTotais().totalPed, Money(108));
+
+        session.commitQuantity(GridKind::InOrder, p1, QStringLiteral("0"), false);
+        QVERIFY(engine.inOrderList().isEmpty());
+        QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id = 'P1'")).isNull());
+        QVERIFY(dialogs.requests.isEmpty());
+    }
+
+    void comboItemsAreNotTyped()
+    {
+        m_f->quantity(QStringLiteral("P1"), 4, QStringLiteral("CB1"));
+        QuantityRow row;
+        row.produtoId = QStringLiteral("P1");
+        row.comboItem = true;
+        QuantityChain chain(m_f->db, {});
+        QCOMPARE(chain.commit(GridKind::InOrder, row, QStringLiteral("9"), false).result, Result::Abandoned);
+        QCOMPARE(storedQuantity(), std::optional<qint64>(4));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuantityRules)
+#include "test_quantity_rules.moc"
