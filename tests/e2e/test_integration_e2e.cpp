@@ -93,7 +93,8 @@ class TestIntegrationE2E : public QObject
         env.insert(QStringLiteral("TMPDIR"), runtime);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder->path(QStringLiteral("config")));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+        env.insert(
+            QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
             QStringLiteral("--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"));
         m_program->setProcessEnvironment(env);
         m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -103,8 +104,7 @@ class TestIntegrationE2E : public QObject
 
     // Waits for something the program does; the limit only keeps a broken
     // run from hanging.
-    template<typename F>
-    bool waitFor(F condition)
+    template <typename F> bool waitFor(F condition)
     {
         return QTest::qWaitFor([&] { return condition() || m_program->state() != QProcess::Running; }, 600000) && condition();
     }
@@ -143,8 +143,9 @@ private Q_SLOTS:
     void orderFileToReturnFiles()
     {
         m_folder = std::make_unique<ProgramFolderFixture>(ProgramFolderFixture::Database::None);
-        QVERIFY(QProcess::execute(test::binaryDir() + QStringLiteral("/quorvel-mkdb"), {m_folder->databasePath(), QStringLiteral("--user"), kUser})
-            == 0);
+        QVERIFY(QProcess::execute(test::binaryDir() + QStringLiteral("/quorvel-mkdb"),
+                                  {m_folder->databasePath(), QStringLiteral("--user"), kUser})
+                == 0);
         devserver::DevServerOptions options;
         options.statusStepSeconds = 60;
         m_server = std::make_unique<devserver::DevServer>(options);
@@ -158,7 +159,8 @@ private Q_SLOTS:
 
         // The pharmacy's side: folders, layout "Padrão", invoice files too,
         // the imported orders' price table from the defaults file.
-        for (const QString &name : {QStringLiteral("farmacia/pedidos"), QStringLiteral("farmacia/retornos"), QStringLiteral("farmacia/notas")})
+        for (const QString &name :
+             {QStringLiteral("farmacia/pedidos"), QStringLiteral("farmacia/retornos"), QStringLiteral("farmacia/notas")})
             QDir().mkpath(folder(name));
         QString customerId, cnpj, tableId;
         QList<ExpectedItem> expected;
@@ -167,27 +169,34 @@ private Q_SLOTS:
             QSqlDatabase db = m_folder->open(QStringLiteral("prepare"));
             QVERIFY(!db::scalar(db, QStringLiteral("select data_hora_atualizacao from parametros")).isNull());
             db::exec(db,
-                QStringLiteral("update parametros set integrado='S', layout_integracao='0', dir_pedidos=:p, extencao_ped='PED', dir_retornos=:r, "
-                               "extencao_ret='RET', dir_notas=:n, extencao_not='NOT', status_retorno='N', campos_default='S', "
-                               "exirge_pedido_minimo='N', data_hora_atualizacao_estoque=:agora"),
-                {{":p", folder(QStringLiteral("farmacia/pedidos"))}, {":r", folder(QStringLiteral("farmacia/retornos"))},
-                    {":n", folder(QStringLiteral("farmacia/notas"))}, {":agora", QDateTime::currentDateTime()}});
+                     QStringLiteral(
+                         "update parametros set integrado='S', layout_integracao='0', dir_pedidos=:p, extencao_ped='PED', dir_retornos=:r, "
+                         "extencao_ret='RET', dir_notas=:n, extencao_not='NOT', status_retorno='N', campos_default='S', "
+                         "exirge_pedido_minimo='N', data_hora_atualizacao_estoque=:agora"),
+                     {{":p", folder(QStringLiteral("farmacia/pedidos"))},
+                      {":r", folder(QStringLiteral("farmacia/retornos"))},
+                      {":n", folder(QStringLiteral("farmacia/notas"))},
+                      {":agora", QDateTime::currentDateTime()}});
 
-            QSqlQuery c = db::exec(db,
-                QStringLiteral("select first 1 c.cliente_id, c.cnpj, t.tabela_id from clientes c join estados e on e.uf=c.uf "
-                               "join tabela_preco_cliente t on t.cliente_id=c.cliente_id where c.cnpj is not null order by c.cliente_id, t.tabela_id"));
+            QSqlQuery c
+                = db::exec(db,
+                           QStringLiteral("select first 1 c.cliente_id, c.cnpj, t.tabela_id from clientes c join estados e on e.uf=c.uf "
+                                          "join tabela_preco_cliente t on t.cliente_id=c.cliente_id where c.cnpj is not null order by "
+                                          "c.cliente_id, t.tabela_id"));
             QVERIFY(c.next());
             customerId = c.value(0).toString();
             cnpj = c.value(1).toString();
             tableId = c.value(2).toString();
             c.finish();
 
-            QSqlQuery p = db::exec(db,
-                QStringLiteral("select first 4 p.produto_id, p.codigo_barra from produtos p join tabela_preco_item t on t.produto_id=p.produto_id "
-                               "and t.tabela_id=:t join estoque e on e.produto_id=p.produto_id where e.quantidade >= 20 and "
-                               "char_length(p.codigo_barra) between 8 and 15 and not exists (select 1 from produtos_blo_cliente b "
-                               "where b.cliente_id=:c and b.produto_id=p.produto_id) and (select count(*) from produtos x "
-                               "where x.codigo_barra=p.codigo_barra)=1 order by p.produto_id"),
+            QSqlQuery p = db::exec(
+                db,
+                QStringLiteral(
+                    "select first 4 p.produto_id, p.codigo_barra from produtos p join tabela_preco_item t on t.produto_id=p.produto_id "
+                    "and t.tabela_id=:t join estoque e on e.produto_id=p.produto_id where e.quantidade >= 20 and "
+                    "char_length(p.codigo_barra) between 8 and 15 and not exists (select 1 from produtos_blo_cliente b "
+                    "where b.cliente_id=:c and b.produto_id=p.produto_id) and (select count(*) from produtos x "
+                    "where x.codigo_barra=p.codigo_barra)=1 order by p.produto_id"),
                 {{":t", tableId}, {":c", customerId}});
             int quantity = 3;
             while (p.next()) {
@@ -204,7 +213,8 @@ private Q_SLOTS:
 
             // The prices the engine gives for these quantities.
             for (const ExpectedItem &item : expected)
-                db::exec(db, QStringLiteral("update produtos set quantidade=:q where produto_id=:p"), {{":q", item.quantity}, {":p", item.produtoId}});
+                db::exec(db, QStringLiteral("update produtos set quantidade=:q where produto_id=:p"),
+                         {{":q", item.quantity}, {":p", item.produtoId}});
             QSqlQuery settings = db::exec(db, QStringLiteral("SELECT * FROM PARAMETROS"));
             QVERIFY(settings.next());
             order::PricingEngine engine;
@@ -221,7 +231,8 @@ private Q_SLOTS:
                 QVERIFY(item.precoLiquido > Money());
             }
             db::exec(db, QStringLiteral("update produtos set quantidade=null"));
-            db::exec(db,
+            db::exec(
+                db,
                 QStringLiteral("update produtos set quantidade=2, tabela_promocional_id='K9', data_hora_alteracao='2024-02-03 04:05:06' "
                                "where produto_id=:p"),
                 {{":p", userProduct}});
@@ -233,7 +244,7 @@ private Q_SLOTS:
         }
 
         // The pharmacy's system drops its order file.
-        QStringList file{QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
+        QStringList file {QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
         for (const ExpectedItem &item : expected)
             file << QLatin1Char('2') + integration::padRight(item.barCode, 15) + integration::padLeft(QString::number(item.quantity), 10);
         file << QLatin1Char('2') + integration::padRight(kUnknownBarCode, 15) + integration::padLeft(QStringLiteral("7"), 10);
@@ -266,9 +277,11 @@ private Q_SLOTS:
         QCOMPARE(dialogs(), QStringList());
 
         QSqlDatabase db = m_folder->open(QStringLiteral("check"));
-        QSqlQuery o = db::exec(db,
-            QStringLiteral("select pedido_id, cliente_id, tabela_id, pedido_cliente, pedido_integrado, status, status_retorno, pedido_servidor "
-                           "from pedido"));
+        QSqlQuery o = db::exec(
+            db,
+            QStringLiteral(
+                "select pedido_id, cliente_id, tabela_id, pedido_cliente, pedido_integrado, status, status_retorno, pedido_servidor "
+                "from pedido"));
         QVERIFY(o.next());
         const QString pedidoId = o.value(0).toString();
         QCOMPARE(o.value(1).toString(), customerId);
@@ -284,22 +297,24 @@ private Q_SLOTS:
         // Stored with the engine's prices.
         QStringList returnItems;
         for (const ExpectedItem &item : expected) {
-            QSqlQuery i = db::exec(db,
-                QStringLiteral("select quantidade, preco_venda, desconto, preco_liquido, quantidade_retorno from pedido_item "
-                               "where pedido_id=:o and produto_id=:p"),
-                {{":o", pedidoId}, {":p", item.produtoId}});
+            QSqlQuery i
+                = db::exec(db,
+                           QStringLiteral("select quantidade, preco_venda, desconto, preco_liquido, quantidade_retorno from pedido_item "
+                                          "where pedido_id=:o and produto_id=:p"),
+                           {{":o", pedidoId}, {":p", item.produtoId}});
             QVERIFY2(i.next(), qPrintable(item.produtoId));
             QCOMPARE(i.value(0).toInt(), item.quantity);
             QCOMPARE(Money::fromVariant(i.value(1)), item.preco);
             QCOMPARE(Money::fromVariant(i.value(2)), item.desconto);
             QCOMPARE(Money::fromVariant(i.value(3)), item.precoLiquido);
-            returnItems << QLatin1Char('2') + integration::padRight(item.barCode, 15) + integration::padLeft(QString::number(i.value(4).toInt()), 10);
+            returnItems << QLatin1Char('2') + integration::padRight(item.barCode, 15)
+                    + integration::padLeft(QString::number(i.value(4).toInt()), 10);
         }
         QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from pedido_item")).toInt(), expected.size());
 
         // The return file: header, the served quantities, the line that
         // could not be ordered, the trailer.
-        QStringList expectedReturn{QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
+        QStringList expectedReturn {QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
         returnItems.sort();
         expectedReturn << returnItems;
         expectedReturn << QLatin1Char('2') + integration::padRight(kUnknownBarCode, 15) + QStringLiteral("0000000000");
@@ -314,9 +329,11 @@ private Q_SLOTS:
         QCOMPARE(lines(folder(QStringLiteral("farmacia/notas/")) + invoiceName).last(), QStringLiteral("3FIM"));
 
         // The user's own order came back as it was.
-        QSqlQuery w = db::exec(db,
-            QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao from produtos where quantidade is not null "
-                           "and quantidade > 0"));
+        QSqlQuery w = db::exec(
+            db,
+            QStringLiteral(
+                "select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao from produtos where quantidade is not null "
+                "and quantidade > 0"));
         QVERIFY(w.next());
         QCOMPARE(w.value(0).toString(), userProduct);
         QCOMPARE(w.value(1).toInt(), 2);
