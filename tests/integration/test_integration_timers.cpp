@@ -406,6 +406,27 @@ private Q_SLOTS:
         QVERIFY(m_timers->Timer_Integra.isActive());
     }
 
+    // Folder settings name folders of the installation.
+    void settingFolders_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("relative"); // to the program folder; empty: the setting itself
+        QTest::newRow("absolute") << "/srv/farma/pedidos" << "";
+        QTest::newRow("installation style") << "\\Integracao\\Envio" << "Integracao/Envio";
+        QTest::newRow("other case on disk") << "\\integracao\\ENVIO" << "Integracao/Envio";
+        QTest::newRow("plain relative") << "retornos" << "retornos";
+        QTest::newRow("empty") << "" << "";
+    }
+    void settingFolders()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, relative);
+        QDir().mkpath(m_folder->path(QStringLiteral("Integracao/Envio")));
+        db::exec(m_db, QStringLiteral("update parametros set dir_pedidos=:d"), {{":d", setting}});
+        const QString expected = relative.isEmpty() ? setting : m_folder->path(relative);
+        QCOMPARE(IntegrationSettings::load(m_db).orderFolder, expected);
+    }
+
     void returnActions_data()
     {
         QTest::addColumn<QString>("status");
