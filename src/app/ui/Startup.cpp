@@ -9,6 +9,9 @@
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
 #include "order/ui/OrderWindowWiring.h"
+#include "config/ui/TFConfiguracao.h"
+#include "integration/ui/HomeIntegration.h"
+#include "integration/ui/TFUtilitarios.h"
 #include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
@@ -48,6 +51,9 @@ void wireStartupWindows(TFHome &home)
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
     order::wireOrderWindow(home);
+    home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
+    home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
+    integration::attachIntegrationTimers(home);
 }
 
 int runProgram(int argc, char **argv)
