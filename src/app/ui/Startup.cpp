@@ -78,7 +78,8 @@ int runProgram(int argc, char **argv)
     if (presenter)
         presenter->applicationTitle = title;
 
-    platform::SingleInstance instance(title);
+    // One running copy per company and installation folder.
+    platform::SingleInstance instance(title + QLatin1Char('\n') + QDir(programFolder()).canonicalPath());
     if (!instance.acquireOrSignal(10, 1000)) {
         PopUpMessage(QStringLiteral("Aplicativo já está aberto!"), mtInformation, mbClose, mrClose);
         return 0;
