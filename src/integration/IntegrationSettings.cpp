@@ -1,12 +1,25 @@
 #include "integration/IntegrationSettings.h"
 
+#include "app/ProgramFolder.h"
 #include "app/SessionSettings.h"
 #include "db/Connection.h"
+
+#include <QDir>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace quorvel::integration {
+
+QString installationFolder(const QString &setting)
+{
+    const QString folder = setting.trimmed();
+    if (folder.isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    return programPath(folder);
+}
 
 namespace {
 
@@ -16,11 +29,11 @@ IntegrationSettings fill(Text text)
     IntegrationSettings s;
     s.integrated = text("INTEGRADO");
     s.layout = text("LAYOUT_INTEGRACAO");
-    s.orderFolder = text("DIR_PEDIDOS");
+    s.orderFolder = installationFolder(text("DIR_PEDIDOS"));
     s.orderExtension = text("EXTENCAO_PED");
-    s.returnFolder = text("DIR_RETORNOS");
+    s.returnFolder = installationFolder(text("DIR_RETORNOS"));
     s.returnExtension = text("EXTENCAO_RET");
-    s.invoiceFolder = text("DIR_NOTAS");
+    s.invoiceFolder = installationFolder(text("DIR_NOTAS"));
     s.invoiceExtension = text("EXTENCAO_NOT");
     s.returnState = text("STATUS_RETORNO");
     s.defaultFields = text("CAMPOS_DEFAULT");

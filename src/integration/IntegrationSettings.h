@@ -9,6 +9,10 @@ class SessionSettings;
 
 namespace quorvel::integration {
 
+// A folder setting as a folder of the installation: an absolute path as it
+// is, a relative one ("\Pedidos\Envio") under the program folder.
+QString installationFolder(const QString &setting);
+
 // The settings of the integration with the pharmacy's system, as kept in
 // PARAMETROS. The session's settings cache can fill this too; the loader
 // reads the row itself for callers that have no cache at hand.

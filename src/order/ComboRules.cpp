@@ -198,8 +198,16 @@ ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QSt
         while (q.next())
             marks << q.value(0).toString();
     }
-    if (marks.isEmpty())
+    result.kits = checkKits(clienteId, tabelaId, marks).kits;
+    return result;
+}
+
+ComboCheck ComboRules::checkKits(const QString &clienteId, const QString &tabelaId, const QStringList &marks)
+{
+    ComboCheck result;
+    if (marks.isEmpty() || tabelaId.isEmpty())
         return result;
+    const QDate today = Clock::today();
     GeneralBlocks blocks;
     {
         GeneralBlocks::Customer customer{clienteId, QString(), QString()};

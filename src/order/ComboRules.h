@@ -54,6 +54,9 @@ public:
     // transaction.
     ComboCheck ValidaCombosInseridos(const QString &clienteId, const QString &tabelaId);
 
+    // The kit check alone, for the kits of `marks` (one transaction).
+    ComboCheck checkKits(const QString &clienteId, const QString &tabelaId, const QStringList &marks);
+
     // "Abrir Combo" of a row: the row's combo when it is in one, else every
     // current combo with a line for the product that the customer can take,
     // each followed by ","; empty when there is none (nothing opens).

@@ -247,9 +247,9 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
         return out;
     };
     try {
-        // 2. Committed amount (the refresh below computes it as well).
-        if (engine.isLoaded())
-            engine.refreshWorkingOrder(db);
+        // 2. The committed amount is computed by the refresh of step 6; the
+        // engine already holds the working order (every writer asks for the
+        // refresh).
         // 3. A count left empty: one installment on Pm Pedido.
         if (terms.count().trimmed().isEmpty() || terms.count() == QLatin1String("0")) {
             terms.setCount(QStringLiteral("1"));
@@ -354,12 +354,12 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
     // 16, 19.
     context.obsCliente.clear();
     context.tipoIntegracao.clear();
-    // The engine follows the emptied working order.
-    try {
-        if (engine.isLoaded())
-            engine.refreshWorkingOrder(db);
-    } catch (const db::DbError &) {
-        // The order is stored; the lists are rebuilt when the window opens again.
+    // The engine follows the emptied working order without reading it back
+    // (the next refresh re-reads the combo marks as well).
+    if (engine.isLoaded()) {
+        const QDateTime now = Clock::now();
+        for (int index : engine.inOrderList())
+            engine.setQuantity(index, std::nullopt, now);
     }
     out.result = FinishOutcome::Result::Saved;
     out.closeWindow = !context.importacaoIntegrada;

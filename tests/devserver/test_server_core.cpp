@@ -529,11 +529,15 @@ private Q_SLOTS:
         QCOMPARE(b["Dados"][1]["Conteudo"].get<std::string>(), std::string("Ok"));
         b = bodyOf(call("POST", kApi + QStringLiteral("DownloadArquivosFirebird"), json{{"Arquivos", json::array()}}, token));
         QVERIFY(b["Dados"].is_array() && b["Dados"].empty());
-        for (const char *op : {"DownloadBanners", "DownloadBannersPromocionais"}) {
-            b = bodyOf(call("POST", kApi + QLatin1String(op), json{{"Imagens", json::array()}, {"Promocoes", json::array()}}, token));
-            QVERIFY(b["Dados"][0]["Deletar"].empty());
-            QVERIFY(b["Dados"][0]["Arquivos"].empty());
-        }
+        // An empty banner folder gets the three general pictures; without
+        // promotions there is no promotional one.
+        b = bodyOf(call("POST", kApi + QStringLiteral("DownloadBanners"), json{{"Imagens", json::array()}}, token));
+        QVERIFY(b["Dados"][0]["Deletar"].empty());
+        QCOMPARE(int(b["Dados"][0]["Arquivos"].size()), 3);
+        b = bodyOf(call("POST", kApi + QStringLiteral("DownloadBannersPromocionais"),
+                        json{{"Imagens", json::array()}, {"Promocoes", json::array()}}, token));
+        QVERIFY(b["Dados"][0]["Deletar"].empty());
+        QVERIFY(b["Dados"][0]["Arquivos"].empty());
         QCOMPARE(call("POST", kApi + QStringLiteral("NaoExiste"), json::object(), token).status, 404);
         QCOMPARE(call("POST", kApi + QStringLiteral("ValidaUsuario"), json::object(), token).status, 405);
         QCOMPARE(call("GET", QStringLiteral("/outra/coisa")).status, 404);

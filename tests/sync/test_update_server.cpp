@@ -11,10 +11,9 @@
 #include "support/TestSupport.h"
 #include "sync/ServerOperations.h"
 #include "sync/Updates.h"
-
-// The reference server's update handlers are not part of a library this
-// test links yet; they are compiled in here.
-#include "../../tools/devserver/UpdatesService.cpp"
+#include "UpdatesService.h"
+#include "devserver/DevServer.h"
+#include "sync/HttpTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,10 +111,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("rest");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("wrong");
+        QTest::addColumn<bool>("wrong"); // also the logo option
         QTest::newRow("none") << QStringList{"--port", "8210"} << true << QStringList{"--port", "8210"} << "" << false;
         QTest::newRow("update") << QStringList{"--update-file", "/x/quorvel", "--port", "1", "--update-version", "1.2.0.0",
-                                               "--update-bad-signature"}
+                                               "--update-bad-signature", "--update-logo"}
                                 << true << QStringList{"--port", "1"} << "/x/quorvel" << true;
         QTest::newRow("file without version") << QStringList{"--update-file", "/x"} << false << QStringList() << "" << false;
         QTest::newRow("bad version") << QStringList{"--update-file", "/x", "--update-version", "1.b"} << false
@@ -138,6 +137,7 @@ private Q_SLOTS:
             QCOMPARE(arguments, rest);
             QCOMPARE(options.programFile, file);
             QCOMPARE(options.wrongSignature, wrong);
+            QCOMPARE(options.sendLogo, wrong);
         }
     }
 
@@ -228,6 +228,54 @@ private Q_SLOTS:
         QVERIFY(i->ui.messages.last().startsWith(QStringLiteral("Atualização recusada")));
     }
 
+    // Over HTTP against the running reference server: log in, then the
+    // update is installed, or refused when the server signs it wrongly.
+    void overHttp_data()
+    {
+        QTest::addColumn<bool>("wrongSignature");
+        QTest::newRow("signed") << false;
+        QTest::newRow("wrong signature") << true;
+    }
+
+    void overHttp()
+    {
+        QFETCH(bool, wrongSignature);
+        const QByteArray program("\x7f" "ELF served over HTTP");
+        devserver::DevServerOptions options;
+        options.updates = offer(program, QStringLiteral("9.0.0.0"), wrongSignature);
+        devserver::DevServer server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        const QString exe = folder.path(QStringLiteral("quorvel"));
+        writeAll(exe, "the running program");
+        updates::setRunningExecutable(exe);
+        installation::setConfigValue(QStringLiteral("Atualizacao/ChavePublica"),
+                                     server.core().updates().publicKeyBase64());
+        ServerConfig config;
+        config.directoryUrl = server.baseUrl();
+        config.directoryUser = options.directoryUser;
+        config.directoryPassword = options.directoryPassword;
+        config.apiUser = options.apiUser;
+        config.apiPassword = options.apiPassword;
+        RecordingUi ui;
+        ConnectionValues::instance().clear();
+        ServerSession session(db, ui, makeNetworkTransport(), config, QStringLiteral("Brenvale"));
+        session.setServerBaseUrl(server.baseUrl());
+        QVERIFY(session.Login(QStringLiteral("N"), QStringLiteral("0000000001")));
+        QVERIFY(!session.serverToken().isEmpty());
+
+        const bool result = BuscaVersao(session);
+
+        QCOMPARE(result, wrongSignature);
+        QCOMPARE(readAll(exe), wrongSignature ? QByteArray("the running program") : program);
+        QCOMPARE(ui.restarts.size(), wrongSignature ? 0 : 1);
+        if (wrongSignature)
+            QCOMPARE(ui.messages.last(), updates::refusalText(updates::Signature::Invalid));
+    }
+
     // The server offers nothing to an installation that is not older.
     void sameVersion()
     {
@@ -240,11 +288,23 @@ private Q_SLOTS:
         QVERIFY(i->ui.messages.contains(QStringLiteral("Aplicativo atualizado!")));
     }
 
-    // Missing logo files come down once; then every answer is "Ok".
+    // Without the logo option every runtime file is "Ok"; with it, missing
+    // logo files come down once and then every answer is "Ok".
     void runtimeFiles()
     {
-        UpdatesService service{UpdateOptions{}};
+        UpdatesService plain{UpdateOptions{}};
         QString error;
+        QVERIFY(plain.start(&error));
+        {
+            auto i = installation(plain);
+            QVERIFY(BuscaArquivos(*i->session));
+            QVERIFY(i->ui.restarts.isEmpty());
+            QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("logo/logo.png"))));
+        }
+
+        UpdateOptions options;
+        options.sendLogo = true;
+        UpdatesService service(options);
         QVERIFY(service.start(&error));
         auto i = installation(service);
 

@@ -83,6 +83,11 @@ bool DevServer::start(QString *error)
 {
     if (m_http)
         return true;
+    if (!m_core->updatesError().isEmpty()) {
+        if (error)
+            *error = m_core->updatesError();
+        return false;
+    }
     // A dropped connection must not end the process when the server then
     // writes to it.
     std::signal(SIGPIPE, SIG_IGN);

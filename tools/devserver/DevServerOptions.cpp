@@ -49,10 +49,11 @@ QString usageText()
         "         [--change-percent P --change-after-seconds N] [--change-tables T1,T2]\n"
         "         [--exit-after-seconds N] [--token-lifetime-seconds N] [--slow-seconds N]\n"
         "         [--directory-user U] [--directory-password P] [--api-user U] [--api-password P]\n"
-        "KIND: 500, 404, null, garbage, slow, drop\n");
+        "KIND: 500, 404, null, garbage, slow, drop\n")
+        + updateUsageText();
 }
 
-bool parseArguments(const QStringList &arguments, DevServerOptions *options, QString *error)
+bool parseArguments(const QStringList &allArguments, DevServerOptions *options, QString *error)
 {
     DevServerOptions o = *options;
     auto fail = [error](const QString &message) {
@@ -60,6 +61,10 @@ bool parseArguments(const QStringList &arguments, DevServerOptions *options, QSt
             *error = message;
         return false;
     };
+    QStringList arguments = allArguments;
+    QString updateError;
+    if (!takeUpdateArguments(&arguments, &o.updates, &updateError))
+        return fail(updateError);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString name = arguments.at(i);
         if (i + 1 >= arguments.size())

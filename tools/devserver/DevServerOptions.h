@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UpdatesService.h"
 #include "demodata/DemoData.h"
 
 #include <QList>
@@ -53,6 +54,9 @@ struct DevServerOptions
     QString directoryPassword = QStringLiteral("tarvox");
     QString apiUser = QStringLiteral("quorvelapiclient");
     QString apiPassword = QStringLiteral("s3nh4-api-quorvel-demo-24");
+
+    // Program update, runtime files and banners (see UpdatesService.h).
+    UpdateOptions updates;
 };
 
 // "500", "404", "null", "garbage", "slow", "drop".
@@ -66,6 +70,7 @@ bool parseFaultRule(const QString &text, FaultRule *rule);
 //   --change-percent P --change-after-seconds N --change-tables T1,T2
 //   --exit-after-seconds N --token-lifetime-seconds N --slow-seconds N
 //   --directory-user U --directory-password P --api-user U --api-password P
+//   and the update options of UpdatesService.h
 // Returns false with a message for an unknown option or a bad value.
 bool parseArguments(const QStringList &arguments, DevServerOptions *options, QString *error);
 

@@ -147,6 +147,15 @@ QString datasetText(const demo::DataSet &selection, const TableInfo &info)
 ServerCore::ServerCore(DevServerOptions options, ServerData data)
     : m_options(std::move(options)), m_data(std::move(data)), m_started(Clock::now()), m_changedAt(m_started)
 {
+    // Promotional banners are made for the data set's promotions.
+    QStringList promotions;
+    if (const demo::Table *table = findTable(m_data.data, QStringLiteral("TABELA_PROMOCIONAL"))) {
+        for (qsizetype row = 0; row < table->rows.size(); ++row)
+            promotions << table->value(row, QStringLiteral("TABELA_ID")).toString().trimmed();
+    }
+    m_updates = std::make_unique<UpdatesService>(m_options.updates, promotions);
+    if (!m_updates->start(&m_updatesError) && m_updatesError.isEmpty())
+        m_updatesError = QStringLiteral("update service cannot start");
 }
 
 void ServerCore::setPort(int port)
@@ -317,7 +326,11 @@ HttpReply ServerCore::route(const QString &operation, const HttpRequest &request
         return orderUpload(userId, request);
     if (operation == QLatin1String("BuscaRetornos"))
         return returns(userId, request);
-    return nothingToDo(operation, request);
+    const UpdateReply update = m_updates->handle(operation, request.body);
+    HttpReply reply;
+    reply.status = update.status;
+    reply.body = update.body;
+    return reply;
 }
 
 QString ServerCore::issueToken(const QString &userId)
@@ -607,29 +620,6 @@ HttpReply ServerCore::returns(const QString &userId, const HttpRequest &request)
         list.push_back(std::move(ret));
     }
     return jsonReply(200, json{{"Retornos", std::move(list)}});
-}
-
-HttpReply ServerCore::nothingToDo(const QString &operation, const HttpRequest &request)
-{
-    const auto body = parseObject(request.body);
-    if (!body)
-        return refusal(400, "parametros invalidos");
-    json dados = json::array();
-    if (operation == QLatin1String("CheckVersao")) {
-        dados.push_back(json{{"Atualizar", "N"}});
-    } else if (operation == QLatin1String("DownloadVersao")) {
-        dados.push_back(json{{"Nome", "Vatur.exe"}, {"ArquivoBase64", "Atualizado"}});
-    } else if (operation == QLatin1String("DownloadArquivos")) {
-        // Every runtime file the program asks about is answered "Ok".
-        const auto files = body->find("Arquivos");
-        if (files != body->end() && files->is_array())
-            for (const json &f : *files)
-                if (const auto name = stringMember(f, "NomeArquivo"))
-                    dados.push_back(json{{"NomeArquivo", toStd(*name)}, {"Conteudo", "Ok"}});
-    } else if (operation == QLatin1String("DownloadBanners") || operation == QLatin1String("DownloadBannersPromocionais")) {
-        dados.push_back(json{{"Deletar", json::array()}, {"Arquivos", json::array()}});
-    }
-    return jsonReply(200, json{{"Dados", std::move(dados)}});
 }
 
 void ServerCore::applyScheduledChange()

@@ -2,6 +2,7 @@
 
 #include "DevServerOptions.h"
 #include "ServerData.h"
+#include "UpdatesService.h"
 
 #include "app/Money.h"
 
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+
+#include <memory>
 
 namespace quorvel::devserver {
 
@@ -58,6 +61,11 @@ public:
     // The port the directory hands out in its addresses.
     void setPort(int port);
     HttpReply handle(const HttpRequest &request);
+
+    // The program update, runtime file and banner operations; the error
+    // text is empty when they are ready (a missing update file otherwise).
+    UpdatesService &updates() { return *m_updates; }
+    QString updatesError() const { return m_updatesError; }
 
     // One JSON line per demo log-in: who can log in and with what result.
     QList<QByteArray> demoLoginLines() const;
@@ -107,7 +115,6 @@ private:
     HttpReply tableUpdate(const QString &userId, const HttpRequest &request);
     HttpReply orderUpload(const QString &userId, const HttpRequest &request);
     HttpReply returns(const QString &userId, const HttpRequest &request);
-    HttpReply nothingToDo(const QString &operation, const HttpRequest &request);
 
     // Empty when the token is missing, unknown or expired.
     QString tokenUser(const QByteArray &authorization, bool directory);
@@ -128,6 +135,8 @@ private:
     QHash<QString, int> m_orderByKey; // user|local id|date -> m_orders index
     qint64 m_nextServerNumber = 100001;
     mutable QMutex m_mutex;
+    std::unique_ptr<UpdatesService> m_updates; // has its own lock
+    QString m_updatesError;
 };
 
 } // namespace quorvel::devserver

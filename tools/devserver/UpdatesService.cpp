@@ -118,6 +118,8 @@ bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString
         } else if (arg == QLatin1String("--update-key-file")) {
             if (!value(&options->keyFile))
                 return false;
+        } else if (arg == QLatin1String("--update-logo")) {
+            options->sendLogo = true;
         } else if (arg == QLatin1String("--update-bad-signature")) {
             options->wrongSignature = true;
         } else {
@@ -143,7 +145,10 @@ QString updateUsageText()
         "                      sign the offered program with a key nobody trusts\n"
         "  --update-key-file PATH\n"
         "                      keep the signing key in PATH (created when missing); without\n"
-        "                      it a new key is made at each start\n");
+        "                      it a new key is made at each start\n"
+        "  --print-update-key  print the public key of the kept signing key and end\n"
+        "  --update-logo       send a generated logo and icon to installations that miss\n"
+        "                      them (they restart to show them)\n");
 }
 
 int compareVersions(const QString &a, const QString &b)
@@ -235,9 +240,6 @@ bool UpdatesService::start(QString *error)
         m_packedProgram = packFile(program);
         m_packedSignature = packFile(signature);
     }
-    const QStringList names = generalBannerNames();
-    for (int i = 0; i < names.size(); ++i)
-        m_general.insert(names[i], drawBanner(names[i], i));
     return true;
 }
 
@@ -314,7 +316,8 @@ UpdateReply UpdatesService::runtimeFiles(const QByteArray &body) const
                 continue;
             const bool exists = stringMember(entry, "Existe").value_or(QString()) == QLatin1String("S");
             const auto file = files.constFind(normalised(*name));
-            const QString content = !exists && file != files.constEnd() ? packFile(*file) : QStringLiteral("Ok");
+            const bool send = m_options.sendLogo && !exists && file != files.constEnd();
+            const QString content = send ? packFile(*file) : QStringLiteral("Ok");
             data.push_back(json{{"NomeArquivo", toStd(*name)}, {"Conteudo", toStd(content)}});
         }
     }
@@ -327,6 +330,15 @@ QByteArray UpdatesService::promotionalPicture(const QString &promotionId)
     auto it = m_promotional.find(promotionId);
     if (it == m_promotional.end())
         it = m_promotional.insert(promotionId, drawBanner(promotionId, int(qHash(promotionId) % 7) + 3));
+    return *it;
+}
+
+QByteArray UpdatesService::generalPicture(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_general.find(name);
+    if (it == m_general.end())
+        it = m_general.insert(name, drawBanner(name, int(generalBannerNames().indexOf(name))));
     return *it;
 }
 
@@ -375,7 +387,7 @@ UpdateReply UpdatesService::banners(const QByteArray &body, bool promotional)
         if (held.contains(name))
             continue;
         const QByteArray picture = promotional ? promotionalPicture(name.section(QLatin1Char('-'), 0, 0))
-                                               : m_general.value(name);
+                                               : generalPicture(name);
         files.push_back(json{{"Nome", toStd(name)}, {"ArquivoBase64", toStd(packFile(picture))}});
     }
     return reply(200, json{{"Dados", json::array({json{{"Deletar", deletions}, {"Arquivos", files}}})}});

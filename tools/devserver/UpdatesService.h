@@ -16,11 +16,12 @@ struct UpdateOptions
     QString programVersion;       // its four-number version ("1.0.0.2")
     bool wrongSignature = false;  // sign it with a key nobody trusts
     QString keyFile;              // keeps the signing key across runs
+    bool sendLogo = false;        // send missing logo files (the program restarts)
 };
 
 // Takes the update options out of `arguments`, leaving the others:
 //   --update-file PATH --update-version VERSION --update-bad-signature
-//   --update-key-file PATH
+//   --update-key-file PATH --update-logo
 // Returns false with a message for a missing or bad value.
 bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString *error);
 QString updateUsageText();
@@ -38,7 +39,8 @@ struct UpdateReply
 // transport and the token check:
 //   CheckVersao, DownloadVersao    the offered program, signed (Ed25519,
 //                                  "Vatur.exe.sig" beside "Vatur.exe")
-//   DownloadArquivos               a generated logo and icon when missing
+//   DownloadArquivos               "Ok" for every file; with `sendLogo` a
+//                                  generated logo and icon when missing
 //   DownloadArquivosFirebird       nothing (the engine is the system's)
 //   DownloadBanners                three generated general banners
 //   DownloadBannersPromocionais    one generated banner per valid promotion
@@ -50,8 +52,8 @@ class UpdatesService
 public:
     explicit UpdatesService(UpdateOptions options, QStringList promotionIds = {});
 
-    // Reads the program file, loads or creates the key pair and draws the
-    // general pictures.
+    // Reads the program file and loads or creates the key pair. Pictures are
+    // drawn when first asked for.
     bool start(QString *error);
 
     QString publicKeyBase64() const { return QString::fromLatin1(m_publicKey.toBase64()); }
@@ -78,6 +80,7 @@ private:
     UpdateReply banners(const QByteArray &body, bool promotional);
     bool offersUpdateTo(const QString &clientVersion) const;
     QByteArray promotionalPicture(const QString &promotionId);
+    QByteArray generalPicture(const QString &name);
 
     UpdateOptions m_options;
     QSet<QString> m_promotionIds;

@@ -28,9 +28,21 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
     }
+    // Prints the public key of the kept update signing key and ends, so that
+    // an installation can be set up to trust the server before it starts.
+    const bool printKey = arguments.removeAll(QStringLiteral("--print-update-key")) > 0;
     if (!parseArguments(arguments, &options, &error)) {
         std::fprintf(stderr, "%s\n%s", qPrintable(error), qPrintable(usageText()));
         return 2;
+    }
+    if (printKey) {
+        QByteArray publicKey, secretKey;
+        if (!UpdatesService::loadOrCreateKeys(options.updates.keyFile, &publicKey, &secretKey, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("%s\n", publicKey.toBase64().constData());
+        return 0;
     }
     DevServer server(options);
     if (!server.start(&error)) {
@@ -44,6 +56,8 @@ int main(int argc, char **argv)
     for (const QByteArray &line : server.core().demoLoginLines())
         std::printf("%s\n", line.constData());
     std::fflush(stdout);
+    // On the error channel: the standard output holds only the lines above.
+    std::fprintf(stderr, "update public key %s\n", qPrintable(server.core().updates().publicKeyBase64()));
 
     const QDateTime started = QDateTime::currentDateTime();
     while (!stopRequested && server.isRunning()) {

@@ -8,6 +8,10 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "order/ui/OrderWindowWiring.h"
+#include "config/ui/TFConfiguracao.h"
+#include "integration/ui/HomeIntegration.h"
+#include "integration/ui/TFUtilitarios.h"
 #include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
@@ -46,6 +50,10 @@ void wireStartupWindows(TFHome &home)
     home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
+    order::wireOrderWindow(home);
+    home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
+    home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
+    integration::attachIntegrationTimers(home);
 }
 
 int runProgram(int argc, char **argv)

@@ -492,8 +492,10 @@ void TFHome::startupFinished()
         return;
     m_idleTimer = new QTimer(this);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        // Waiting for the user in the first-run window counts as idle.
+        const bool waitingForUser = childWindow(QStringLiteral("TFConfInicio"));
         if (!m_worker || !m_worker->idle() || childWindow(QStringLiteral("TFAutorizacao"))
-            || childWindow(QStringLiteral("TFAtualizacao")) || WorkerTaskList::instance().count() > 0)
+            || childWindow(QStringLiteral("TFAtualizacao")) || (WorkerTaskList::instance().count() > 0 && !waitingForUser))
             return;
         m_idleTimer->stop();
         m_quitting = true;

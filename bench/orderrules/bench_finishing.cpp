@@ -1,0 +1,314 @@
+// Finishing an order of 200 items ("Finalizar" with both questions answered
+// "Sim": refresh, kit check, terms, every check, header, items, working order
+// cleared, sequence, upload queued) against the baseline measured in the
+// same run: those 200 item rows inserted with one prepared statement in one
+// transaction. Target: finishing <= 5 x baseline.
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/ProgramFolder.h"
+#include "app/WorkerTaskList.h"
+#include "db/Connection.h"
+#include "db/SchemaUpgrade.h"
+#include "demodata/DemoData.h"
+#include "order/OrderFinishing.h"
+#include "order/WorkingOrder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace quorvel;
+using namespace quorvel::order;
+
+namespace {
+
+const QDate kToday(2024, 5, 10);
+constexpr quint32 kSeed = 20240510;
+const QString kUser = QStringLiteral("0000000001");
+constexpr int kItems = 200;
+
+struct Context
+{
+    QSqlDatabase db;
+    QString cliente;
+    QString tabela;
+    PricingSettings pricing;
+    QStringList products; // the 200 products of the order
+    OrderDocument document; // the order's rows, for the baseline
+};
+Context ctx;
+
+QString prepareDatabase(QString *error)
+{
+    const QString folder = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/bench-data");
+    QDir().mkpath(folder);
+    QFile generator(QStringLiteral(QUORVEL_DEMODATA_SOURCE));
+    generator.open(QIODevice::ReadOnly);
+    const QString stamp =
+        QString::fromLatin1(QCryptographicHash::hash(generator.readAll(), QCryptographicHash::Sha1).toHex().left(10));
+    const QString target = folder + QStringLiteral("/finishing-large-%1-%2-%3.FBD")
+                                        .arg(kSeed)
+                                        .arg(stamp, QStringLiteral(QUORVEL_VERSION));
+    if (QFile::exists(target))
+        return target;
+    const QString work = target + QStringLiteral(".tmp");
+    QFile::remove(work);
+    if (!QFile::copy(QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/DB_NOVO.FBD"), work)) {
+        *error = QStringLiteral("DB_NOVO.FBD missing");
+        return QString();
+    }
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner);
+    std::fprintf(stderr, "Building the large catalogue once (%s)...\n", qPrintable(target));
+    bool ok = false;
+    {
+        if (!db::openConnection(QStringLiteral("bench-build"), work, error))
+            return QString();
+        QSqlDatabase db = db::connection(QStringLiteral("bench-build"));
+        db::SchemaUpgrade upgrade(db);
+        ok = upgrade.run(QStringLiteral(QUORVEL_VERSION))
+             && demo::loadIntoDatabase(demo::generate(demo::Scale::Large, kSeed, kToday), db, kUser, error);
+    }
+    db::closeConnection(QStringLiteral("bench-build"));
+    if (!ok)
+        return QString();
+    QFile::rename(work, target);
+    return target;
+}
+
+// The user's typing, not part of either figure: the 200 items go into the
+// working order, the orders of earlier iterations are removed.
+void prepareOrder()
+{
+    db::Transaction t(ctx.db);
+    db::exec(ctx.db, QStringLiteral("delete from pedido_item"));
+    db::exec(ctx.db, QStringLiteral("delete from pedido"));
+    db::exec(ctx.db, QStringLiteral("delete from seq_pedido"));
+    QSqlQuery q(ctx.db);
+    q.prepare(QStringLiteral("update produtos set quantidade = :q, data_hora_alteracao = :d where produto_id = :p"));
+    int n = 0;
+    for (const QString &id : ctx.products) {
+        q.bindValue(QStringLiteral(":q"), 1 + n % 7);
+        q.bindValue(QStringLiteral(":d"), Clock::now().addSecs(-n));
+        q.bindValue(QStringLiteral(":p"), id);
+        if (!q.exec())
+            qFatal("%s", qPrintable(q.lastError().text()));
+        ++n;
+    }
+    t.commit();
+    WorkerTaskList::instance().clear();
+}
+
+OrderRulesSettings rules()
+{
+    OrderRulesSettings r;
+    r.terms.prazoLimite = Money(5000);
+    r.terms.prazoMultiplo = Money(1);
+    return r;
+}
+
+void BM_Finishing(benchmark::State &state)
+{
+    ScriptedDialogPresenter dialogs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareOrder();
+        PricingEngine engine;
+        if (!engine.load(ctx.db, ctx.cliente, ctx.tabela, ctx.pricing).ok)
+            qFatal("engine");
+        OrderSession session(ctx.db, engine, rules());
+        session.refresh();
+        session.terms().setCount(QStringLiteral("1"));
+        session.terms().setDay(1, session.terms().pmPedido());
+        dialogs.answers = {mrYes, mrYes};
+        dialogs.requests.clear();
+        OrderContext context;
+        context.numeroPedido = QStringLiteral("00001");
+        state.ResumeTiming();
+
+        const FinishOutcome out = OrderFinishing(session).Finalizar(context);
+
+        state.PauseTiming();
+        if (out.result != FinishOutcome::Result::Saved)
+            qFatal("not saved: %s", qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        if (db::scalar(ctx.db, QStringLiteral("select count(*) from pedido_item")).toInt() != kItems)
+            qFatal("items");
+        state.ResumeTiming();
+    }
+}
+
+void BM_PlainItemInsert(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareOrder();
+        state.ResumeTiming();
+
+        db::Transaction t(ctx.db);
+        QSqlQuery q(ctx.db);
+        q.prepare(QStringLiteral("INSERT INTO PEDIDO_ITEM (PEDIDO_ID, PRODUTO_ID, TABELA_ID, QUANTIDADE, PRECO_VENDA, "
+                                 "DESCONTO, PRECO_LIQUIDO, TOTAL_LIQUIDO, TABELA_PROMOCIONAL_ID, "
+                                 "TABELA_PROMOCIONAL_ID_COMBO, DATA_HORA_ALTERACAO, DATA_HORA_GRAVACAO, VALOR_ST, "
+                                 "TOTAL_ST, BLOQUEADO) VALUES (:pedido_id, :produto_id, :tabela_id, :quantidade, "
+                                 ":preco_venda, :desconto, :preco_liquido, :total_liquido, :tabela_promocional_id, "
+                                 ":tabela_promocional_id_combo, :data_hora_alteracao, :data_hora_gravacao, :valor_st, "
+                                 ":total_st, 'N')"));
+        const OrderDocument &doc = ctx.document;
+        for (const OrderItemRow &it : doc.items) {
+            q.bindValue(QStringLiteral(":pedido_id"), doc.header.pedidoId);
+            q.bindValue(QStringLiteral(":produto_id"), it.produtoId);
+            q.bindValue(QStringLiteral(":tabela_id"), doc.header.tabelaId);
+            q.bindValue(QStringLiteral(":quantidade"), qlonglong(it.quantidade));
+            q.bindValue(QStringLiteral(":preco_venda"), it.precoVenda.toDouble());
+            q.bindValue(QStringLiteral(":desconto"), it.desconto.toDouble());
+            q.bindValue(QStringLiteral(":preco_liquido"), it.precoLiquido.toDouble());
+            q.bindValue(QStringLiteral(":total_liquido"), it.totalLiquido.toDouble());
+            q.bindValue(QStringLiteral(":tabela_promocional_id"), it.tabelaPromocionalId);
+            q.bindValue(QStringLiteral(":tabela_promocional_id_combo"), it.tabelaPromocionalIdCombo);
+            q.bindValue(QStringLiteral(":data_hora_alteracao"), doc.header.dataHoraAlteracao);
+            q.bindValue(QStringLiteral(":data_hora_gravacao"), it.dataHoraGravacao);
+            q.bindValue(QStringLiteral(":valor_st"), it.valorSt.toDouble());
+            q.bindValue(QStringLiteral(":total_st"), it.totalSt.toDouble());
+            if (!q.exec())
+                qFatal("%s", qPrintable(q.lastError().text()));
+        }
+        t.commit();
+    }
+}
+
+// What the working order's storage costs on its own: the 200 product rows
+// emptied with the clearing statement in one transaction. They lie on as
+// many data pages of PRODUTOS, each written at the commit.
+void BM_WorkingOrderClear(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareOrder();
+        state.ResumeTiming();
+        db::Transaction t(ctx.db);
+        WorkingOrder(ctx.db).clear();
+        t.commit();
+    }
+}
+
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+                cpuSeconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("db"));
+    setProgramFolder(home.path());
+    Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
+
+    QString error;
+    const QString source = prepareDatabase(&error);
+    if (source.isEmpty()) {
+        std::fprintf(stderr, "cannot build the catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString path = home.filePath(QStringLiteral("db/DB.FBD"));
+    QFile::copy(source, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!db::openConnection(db::kMainConnection, path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    ctx.db = db::connection();
+    db::exec(ctx.db, QStringLiteral("update parametros set data_hora_atualizacao = :d"), {{":d", Clock::now()}});
+    {
+        QSqlQuery q = db::exec(ctx.db, QStringLiteral("select * from parametros"));
+        if (q.next())
+            ctx.pricing = PricingSettings::fromSettingsRecord(q.record());
+    }
+    // The customer under ST with the largest price table.
+    {
+        QSqlQuery q = db::exec(ctx.db, QStringLiteral(
+                                           "select first 1 c.cliente_id, t.tabela_id from clientes c "
+                                           "join tabela_preco_cliente t on t.cliente_id = c.cliente_id "
+                                           "where c.st = 'S' and c.prazo_medio_maximo >= 30 order by (select count(*) from tabela_preco_item i "
+                                           "where i.tabela_id = t.tabela_id) desc, c.cliente_id, t.tabela_id"));
+        if (!q.next()) {
+            std::fprintf(stderr, "no customer\n");
+            return 1;
+        }
+        ctx.cliente = q.value(0).toString();
+        ctx.tabela = q.value(1).toString();
+    }
+    // Every working order is cleared once, as after a first finishing.
+    WorkingOrder(ctx.db).clear();
+    // 200 listed products with stock, spread over the catalogue.
+    PricingEngine engine;
+    if (!engine.load(ctx.db, ctx.cliente, ctx.tabela, ctx.pricing).ok) {
+        std::fprintf(stderr, "engine load failed\n");
+        return 1;
+    }
+    ProductQuery all;
+    all.comEstoque = true;
+    const QVector<int> listed = engine.productList(all);
+    const int stride = std::max(1, int(listed.size() / kItems));
+    for (int i = 0; i < listed.size() && ctx.products.size() < kItems; i += stride)
+        ctx.products << engine.product(listed[i]).produtoId;
+    prepareOrder();
+    engine.refreshWorkingOrder(ctx.db);
+    {
+        PaymentTerms terms;
+        OrderContext context;
+        context.numeroPedido = QStringLiteral("00001");
+        ctx.document = buildOrderDocument(engine, terms, context, QStringLiteral("C"), Clock::now());
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("PlainItemInsert", BM_PlainItemInsert)->Unit(benchmark::kMillisecond)->Iterations(40);
+    benchmark::RegisterBenchmark("WorkingOrderClear", BM_WorkingOrderClear)->Unit(benchmark::kMillisecond)->Iterations(40);
+    benchmark::RegisterBenchmark("Finishing", BM_Finishing)->Unit(benchmark::kMillisecond)->Iterations(40);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const double finishing = collector.seconds["Finishing"];
+    const double plain = collector.seconds["PlainItemInsert"];
+    std::printf("\nFinishing an order of %d items (%d listed products for the customer)\n", int(ctx.products.size()),
+                engine.productCount());
+    std::printf("%-40s %10.1f ms (%.1f ms CPU)\n", "finishing", finishing * 1e3, collector.cpuSeconds["Finishing"] * 1e3);
+    std::printf("%-40s %10.1f ms (%.1f ms CPU)\n", "200 item rows, one prepared statement", plain * 1e3,
+                collector.cpuSeconds["PlainItemInsert"] * 1e3);
+    const double clear = collector.seconds["WorkingOrderClear"];
+    std::printf("%-40s %10.1f ms (%.1f ms CPU)\n", "working order cleared alone", clear * 1e3,
+                collector.cpuSeconds["WorkingOrderClear"] * 1e3);
+    if (plain > 0) {
+        const double ratio = finishing / plain;
+        std::printf("%-40s %10.2fx  target <= 5x: %s\n", "ratio", ratio, ratio <= 5.0 ? "met" : "NOT MET");
+        std::printf("%-40s %10.2fx\n", "ratio without the working-order clear", (finishing - clear) / plain);
+    }
+    db::closeConnection(db::kMainConnection);
+    return 0;
+}
