@@ -6,6 +6,8 @@
 
 #include "app/Clock.h"
 #include "db/Connection.h"
+#include "devserver/ServerCore.h"
+#include "devserver/ServerData.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 #include "support/TestSupport.h"
@@ -17,11 +19,6 @@
 #include <QSettings>
 #include <QtTest>
 
-#if __has_include("ServerCore.h")
-#define QUORVEL_HAVE_REFERENCE_SERVER 1
-#include "ServerCore.h"
-#include "ServerData.h"
-
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -32,13 +29,10 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
-#endif
 
 using namespace quorvel;
 using namespace quorvel::test;
 using json = nlohmann::ordered_json;
-
-#ifdef QUORVEL_HAVE_REFERENCE_SERVER
 
 namespace {
 
@@ -208,10 +202,6 @@ private:
 };
 
 } // namespace
-
-#endif
-
-#ifdef QUORVEL_HAVE_REFERENCE_SERVER
 
 // The runs of the tests below; each test function creates one.
 class OrdersRun
@@ -458,8 +448,6 @@ public:
     }
 };
 
-#endif
-
 class TestOrdersE2E : public QObject
 {
     Q_OBJECT
@@ -467,19 +455,11 @@ class TestOrdersE2E : public QObject
 private Q_SLOTS:
     void orderTravelsThroughItsStatuses()
     {
-#ifdef QUORVEL_HAVE_REFERENCE_SERVER
         OrdersRun().orderTravelsThroughItsStatuses();
-#else
-        QSKIP("the reference server is not part of this build");
-#endif
     }
     void lostAnswersDoNotDuplicate()
     {
-#ifdef QUORVEL_HAVE_REFERENCE_SERVER
         OrdersRun().lostAnswersDoNotDuplicate();
-#else
-        QSKIP("the reference server is not part of this build");
-#endif
     }
 };
 
