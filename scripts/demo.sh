@@ -8,15 +8,28 @@ BUILD=${QUORVEL_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j "$(nproc)"
 DEMO=${QUORVEL_DEMO_DIR:-$PWD/demo}
-bash scripts/make-demo-folder.sh "$BUILD" "$DEMO"
+SERVER_BIN="$BUILD/tools/devserver/quorvel-devserver"
+# The reference server signs program updates with a key kept beside the
+# build; the demo installation trusts its public key.
+UPDATE_KEY=
+if [ -x "$SERVER_BIN" ]; then
+  UPDATE_KEY=$("$SERVER_BIN" --update-key-file "$BUILD/devserver-update.key" --print-update-key)
+fi
+bash scripts/make-demo-folder.sh "$BUILD" "$DEMO" "$UPDATE_KEY"
 export QUORVEL_HOME="$DEMO"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"
-if [ -x "$BUILD/tools/devserver/quorvel-devserver" ]; then
-  "$BUILD/tools/devserver/quorvel-devserver" --port 8210 --scale small > "$DEMO/devserver.log" 2>&1 &
+if [ -x "$SERVER_BIN" ]; then
+  # QUORVEL_DEVSERVER_ARGS adds options, for example an update to offer:
+  # "--update-file PATH --update-version 1.0.0.2" (see quorvel-devserver --help).
+  # shellcheck disable=SC2086
+  "$SERVER_BIN" --port 8210 --scale small --status-step-seconds 60 --update-key-file "$BUILD/devserver-update.key" \
+    ${QUORVEL_DEVSERVER_ARGS:-} > "$DEMO/devserver.log" 2>&1 &
   SERVER=$!
   trap 'kill $SERVER 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do grep -q '^listening' "$DEMO/devserver.log" 2>/dev/null && break; sleep 0.1; done
   echo "Servidor de referência em http://127.0.0.1:8210 (log em $DEMO/devserver.log)"
+  echo "Usuário de demonstração: 0000000001 (outros acessos em $DEMO/devserver.log)"
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$BUILD/quorvel"

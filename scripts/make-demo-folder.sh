@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Prepares a demo installation folder: company file, empty database and the
 # installation settings of the reference server.
+# A third argument (or QUORVEL_UPDATE_PUBLIC_KEY) is the public key that the
+# reference server prints for signing program updates; it goes into
+# [Atualizacao] ChavePublica, replacing an earlier one.
 set -euo pipefail
 BUILD=$1
 DEMO=$2
+UPDATE_KEY=${3:-${QUORVEL_UPDATE_PUBLIC_KEY:-}}
 mkdir -p "$DEMO/db" "$DEMO/logo"
 [ -f "$DEMO/db/config.txt" ] || printf 'Brenvale\r\n' > "$DEMO/db/config.txt"
 cp -f "$BUILD/DB_NOVO.FBD" "$DEMO/DB_NOVO.FBD"
+# The demo user of the reference server, so the first start synchronises.
+[ -f "$DEMO/db/DB.FBD" ] || "$BUILD/quorvel-mkdb" "$DEMO/db/DB.FBD" --user 0000000001 --connection Externa
 if [ ! -f "$DEMO/Config.ini" ]; then
   umask 077
   cat > "$DEMO/Config.ini" <<INI
@@ -20,4 +26,14 @@ ApiSenha=s3nh4-api-quorvel-demo-24
 [Banco]
 Senha=
 INI
+fi
+if [ -n "$UPDATE_KEY" ]; then
+  case "$UPDATE_KEY" in
+    *[!A-Za-z0-9+/=]*) echo "chave pública inválida: $UPDATE_KEY" >&2; exit 2 ;;
+  esac
+  if grep -q '^ChavePublica=' "$DEMO/Config.ini"; then
+    sed -i "s|^ChavePublica=.*|ChavePublica=$UPDATE_KEY|" "$DEMO/Config.ini"
+  else
+    printf '\n[Atualizacao]\nChavePublica=%s\n' "$UPDATE_KEY" >> "$DEMO/Config.ini"
+  fi
 fi

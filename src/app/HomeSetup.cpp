@@ -10,6 +10,12 @@ namespace quorvel::home {
 
 const QStringList &runtimeFiles()
 {
+#ifndef Q_OS_WIN
+    // Elsewhere the browser and the database engine come with the system:
+    // only the program's own files are kept.
+    static const QStringList list = {QStringLiteral("DB_NOVO.FBD"), QStringLiteral("logo\\logo.png"),
+                                     QStringLiteral("logo\\Icone.ico")};
+#else
     static const QStringList list = {
         QStringLiteral("cef.pak"), QStringLiteral("cef_100_percent.pak"), QStringLiteral("cef_200_percent.pak"),
         QStringLiteral("cef_extensions.pak"), QStringLiteral("d3dcompiler_43.dll"), QStringLiteral("d3dcompiler_47.dll"),
@@ -17,6 +23,7 @@ const QStringList &runtimeFiles()
         QStringLiteral("libEGL.dll"), QStringLiteral("libGLESv2.dll"), QStringLiteral("natives_blob.bin"),
         QStringLiteral("snapshot_blob.bin"), QStringLiteral("widevinecdmadapter.dll"), QStringLiteral("TeamViewer.exe"),
         QStringLiteral("DB_NOVO.FBD"), QStringLiteral("logo\\logo.png"), QStringLiteral("logo\\Icone.ico")};
+#endif
     return list;
 }
 

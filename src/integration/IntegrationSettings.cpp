@@ -1,31 +1,59 @@
 #include "integration/IntegrationSettings.h"
 
+#include "app/ProgramFolder.h"
+#include "app/SessionSettings.h"
 #include "db/Connection.h"
+
+#include <QDir>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace quorvel::integration {
 
-IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
+QString installationFolder(const QString &setting)
+{
+    const QString folder = setting.trimmed();
+    if (folder.isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    return programPath(folder);
+}
+
+namespace {
+
+template<typename Text>
+IntegrationSettings fill(Text text)
 {
     IntegrationSettings s;
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
-    if (!q.next())
-        return s;
-    auto text = [&q](const char *column) { return q.value(QLatin1String(column)).toString(); };
     s.integrated = text("INTEGRADO");
     s.layout = text("LAYOUT_INTEGRACAO");
-    s.orderFolder = text("DIR_PEDIDOS");
+    s.orderFolder = installationFolder(text("DIR_PEDIDOS"));
     s.orderExtension = text("EXTENCAO_PED");
-    s.returnFolder = text("DIR_RETORNOS");
+    s.returnFolder = installationFolder(text("DIR_RETORNOS"));
     s.returnExtension = text("EXTENCAO_RET");
-    s.invoiceFolder = text("DIR_NOTAS");
+    s.invoiceFolder = installationFolder(text("DIR_NOTAS"));
     s.invoiceExtension = text("EXTENCAO_NOT");
     s.returnState = text("STATUS_RETORNO");
     s.defaultFields = text("CAMPOS_DEFAULT");
     s.closedPaymentType = text("TIPO_PGTO_FECHADA");
     return s;
+}
+
+} // namespace
+
+IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
+{
+    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
+    if (!q.next())
+        return IntegrationSettings();
+    return fill([&q](const char *column) { return q.value(QLatin1String(column)).toString(); });
+}
+
+IntegrationSettings IntegrationSettings::fromSession(const SessionSettings &session)
+{
+    return fill([&session](const char *column) { return session.text(QLatin1String(column)); });
 }
 
 } // namespace quorvel::integration

@@ -3,7 +3,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace quorvel {
+class SessionSettings;
+}
+
 namespace quorvel::integration {
+
+// A folder setting as a folder of the installation: an absolute path as it
+// is, a relative one ("\Pedidos\Envio") under the program folder.
+QString installationFolder(const QString &setting);
 
 // The settings of the integration with the pharmacy's system, as kept in
 // PARAMETROS. The session's settings cache can fill this too; the loader
@@ -24,6 +32,8 @@ struct IntegrationSettings
 
     // "select * from parametros"; empty values when there is no row.
     static IntegrationSettings load(const QSqlDatabase &db);
+    // The same values from the session's settings cache.
+    static IntegrationSettings fromSession(const SessionSettings &session);
 };
 
 } // namespace quorvel::integration

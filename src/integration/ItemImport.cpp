@@ -171,6 +171,80 @@ int storeCustomerCodes(const QSqlDatabase &db, const QString &customerId, const 
     return stored;
 }
 
+namespace {
+
+std::optional<QByteArray> readWholeFile(const QString &path, ItemFileResult &result)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("Não foi possível ler \"%1\": %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+ItemFileResult importQuantitiesFromText(const QSqlDatabase &db, const QString &path)
+{
+    ItemFileResult result;
+    const auto content = readWholeFile(path, result);
+    if (!content)
+        return result;
+    const TextItemList list = readTextItems(*content);
+    result.entries = applyQuantities(db, quantityEntries(list.entries));
+    result.stoppedAtLine = list.stoppedAtLine;
+    result.complete = list.stoppedAtLine == 0;
+    return result;
+}
+
+ItemFileResult importQuantitiesFromWorkbook(const QSqlDatabase &db, const QString &path)
+{
+    ItemFileResult result;
+    const auto book = Workbook::load(path, &result.error);
+    if (!book)
+        return result;
+    result.entries = applyQuantities(db, quantityEntries(orderWorkbookEntries(*book)));
+    result.complete = true;
+    return result;
+}
+
+ItemFileResult importCustomerCodesFromText(const QSqlDatabase &db, const QString &customerId, const QString &path,
+                                           const std::function<void(int, int)> &progress)
+{
+    ItemFileResult result;
+    const auto content = readWholeFile(path, result);
+    if (!content)
+        return result;
+    const TextItemList list = readTextItems(*content);
+    const QList<CustomerCodeEntry> entries = customerCodeEntries(list.entries);
+    const int total = int(entries.size());
+    result.entries = storeCustomerCodes(db, customerId, entries, [&](int done) {
+        if (progress)
+            progress(done, total);
+    });
+    result.stoppedAtLine = list.stoppedAtLine;
+    result.complete = list.stoppedAtLine == 0;
+    return result;
+}
+
+ItemFileResult importCustomerCodesFromWorkbook(const QSqlDatabase &db, const QString &customerId, const QString &path,
+                                               const std::function<void(int, int)> &progress)
+{
+    ItemFileResult result;
+    const auto book = Workbook::load(path, &result.error);
+    if (!book)
+        return result;
+    const QList<CustomerCodeEntry> entries = customerCodeEntries(customerCodeWorkbookEntries(*book));
+    const int total = int(entries.size());
+    result.entries = storeCustomerCodes(db, customerId, entries, [&](int done) {
+        if (progress)
+            progress(done, total);
+    });
+    result.complete = true;
+    return result;
+}
+
 QString dictionaryFolder()
 {
     return programPath(QStringLiteral("\\Arquivos"));

@@ -87,6 +87,24 @@ int applyQuantities(const QSqlDatabase &db, const QList<QuantityEntry> &entries)
 int storeCustomerCodes(const QSqlDatabase &db, const QString &customerId, const QList<CustomerCodeEntry> &entries,
                        const std::function<void(int)> &progress = {});
 
+// Whole files, as the two windows import them once the user picked one.
+struct ItemFileResult
+{
+    bool complete = false;  // the file was read to its end
+    int entries = 0;        // entries that reached the database
+    int stoppedAtLine = 0;  // text files: the line without a second field
+    QString error;          // the file could not be opened or read
+};
+
+// Order window: bar codes and quantities into the working order.
+ItemFileResult importQuantitiesFromText(const QSqlDatabase &db, const QString &path);
+ItemFileResult importQuantitiesFromWorkbook(const QSqlDatabase &db, const QString &path);
+// Utilities window: the customer's codes. `progress` gets (done, total).
+ItemFileResult importCustomerCodesFromText(const QSqlDatabase &db, const QString &customerId, const QString &path,
+                                           const std::function<void(int, int)> &progress = {});
+ItemFileResult importCustomerCodesFromWorkbook(const QSqlDatabase &db, const QString &customerId, const QString &path,
+                                               const std::function<void(int, int)> &progress = {});
+
 // The product dictionary for the customer's system.
 inline const QString kDictionaryFileName = QStringLiteral("Dicionarios de produtos modelo 2.TXT");
 

@@ -315,13 +315,15 @@ public:
         const quint16 miniShift = u16(m_data, 0x20);
         if (miniShift != 6)
             return false;
-        const quint32 fatSectors = u32(m_data, 0x2C);
+        const quint32 sectorsInFile0 = quint32((m_data.size() + m_sectorSize - 1) / m_sectorSize);
+        // More FAT than it takes to map every sector of the file maps nothing.
+        const quint32 fatSectors = qMin(u32(m_data, 0x2C), (sectorsInFile0 + m_sectorSize / 4 - 1) / (m_sectorSize / 4));
         m_firstDirectory = u32(m_data, 0x30);
         m_miniCutoff = u32(m_data, 0x38);
         m_firstMiniFat = u32(m_data, 0x3C);
         quint32 difat = u32(m_data, 0x44);
 
-        const quint32 sectorsInFile = quint32((m_data.size() + m_sectorSize - 1) / m_sectorSize);
+        const quint32 sectorsInFile = sectorsInFile0;
         QList<quint32> fatSectorIds;
         for (int i = 0; i < 109 && quint32(fatSectorIds.size()) < fatSectors; ++i) {
             const quint32 id = u32(m_data, 0x4C + i * 4);
@@ -379,7 +381,33 @@ public:
             }
         }
         const auto workbook = stream(names, true);
-        return workbook.has_value();
+        return workbook && biffIsSound(*workbook);
+    }
+
+    // The record structure freexl relies on: the stream opens with a BOF,
+    // and each substream has at most one DIMENSIONS record, within the
+    // format's limits (a second one made freexl lose its first cell table).
+    static bool biffIsSound(const QByteArray &stream)
+    {
+        if (stream.size() < 4 || u16(stream, 0) != 0x0809)
+            return false;
+        int dimensions = 0;
+        for (qint64 at = 0; at + 4 <= stream.size();) {
+            const quint16 type = u16(stream, at);
+            const quint16 length = u16(stream, at + 2);
+            if (at + 4 + length > stream.size())
+                break;
+            if (type == 0x0809) { // BOF: a new substream
+                dimensions = 0;
+            } else if (type == 0x0200) { // DIMENSIONS
+                if (++dimensions > 1 || length < 14)
+                    return false;
+                if (u32(stream, at + 4 + 4) > 65536 || u16(stream, at + 4 + 10) > 256)
+                    return false;
+            }
+            at += 4 + length;
+        }
+        return true;
     }
 
     // The stream of that name directly or anywhere under the root.
@@ -449,8 +477,10 @@ private:
         QByteArray out;
         const qint64 unit = mini ? 64 : m_sectorSize;
         quint32 id = start;
+        // A chain longer than the sectors there are runs in a loop.
+        const qint64 maxSteps = mini ? m_miniStream.size() / 64 : (m_data.size() + m_sectorSize - 1) / m_sectorSize;
         qint64 steps = 0;
-        while (id != kEndOfChain && id < quint32(table.size()) && steps++ <= table.size()) {
+        while (id != kEndOfChain && id < quint32(table.size()) && steps++ < maxSteps) {
             if (size >= 0 && out.size() >= size)
                 break;
             if (mini) {

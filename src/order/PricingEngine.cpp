@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "order/ProductSearch.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void PricingEngine::clear()
     m_items.clear();
     m_items.shrink_to_fit();
     m_inOrder.clear();
+    m_search.clear();
     for (Cache &c : m_cache) {
         c.values.clear();
         c.values.shrink_to_fit();
@@ -273,19 +275,30 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
             m_taxes.push_back(std::move(t));
         }
 
-        p.haystack = SearchCondition::haystack(p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia);
-        p.idUpper = p.produtoId.toUpper();
-        p.barcodeUpper = p.codigoBarra.toUpper();
         m_products.push_back(std::move(p));
     }
 
-    std::sort(m_products.begin(), m_products.end(), [](const Product &a, const Product &b) {
+    // Name order: sort positions, then move each product once.
+    std::vector<int> order(m_products.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [this](int x, int y) {
+        const Product &a = m_products[size_t(x)];
+        const Product &b = m_products[size_t(y)];
         const int c = a.nomeProduto.compare(b.nomeProduto);
         return c != 0 ? c < 0 : a.produtoId < b.produtoId;
     });
+    std::vector<Product> sorted;
+    sorted.reserve(m_products.size());
+    for (int i : order)
+        sorted.push_back(std::move(m_products[size_t(i)]));
+    m_products = std::move(sorted);
     m_byId.reserve(qsizetype(m_products.size()));
+    m_search.reserve(int(m_products.size()), qsizetype(m_products.size()) * 96);
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product &p = m_products[i];
+        m_search.append(SearchCondition::haystack(p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia),
+                        SearchCondition::text(p.produtoId), SearchCondition::text(p.codigoBarra));
         m_byId.insert(p.produtoId, int(i));
         if (p.quantidade && *p.quantidade > 0)
             m_inOrder.insert(int(i));
@@ -298,43 +311,37 @@ void PricingEngine::loadPromotions(const QSqlDatabase &db)
     const QDate startBound = today.addDays(m_settings.difDataInicialPromo);
     const QDate endBound = today.addDays(m_settings.difDataFinalPromo);
 
-    {
-        QSqlQuery q = db::exec(
-            db,
-            QStringLiteral(
-                "SELECT tp.TABELA_ID, tp.TIPO, tp.NOME_TABELA, tp.CONDICAO_PGTO, "
-                "CASE WHEN EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID) "
-                "THEN 1 ELSE 0 END, "
-                "CASE WHEN EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID "
-                "AND c.CLIENTE_ID = :cliente) THEN 1 ELSE 0 END, "
-                "CASE WHEN EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_TABELA v WHERE v.TABELA_ID = :tabela "
-                "AND v.TABELA_PROMOCIONAL_ID = tp.TABELA_ID) THEN 1 ELSE 0 END "
-                "FROM TABELA_PROMOCIONAL tp "
-                "WHERE tp.TIPO IN ('A', 'F') AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim"),
-            {{":cliente", m_customer.clienteId}, {":tabela", m_table.tabelaId}, {":inicio", startBound}, {":fim", endBound}});
-        while (q.next()) {
-            const bool hasCustomers = q.value(4).toInt() != 0;
-            const bool forCustomer = q.value(5).toInt() != 0;
-            const bool linkedToTable = q.value(6).toInt() != 0;
-            if (hasCustomers && !forCustomer)
-                continue;
-            if (m_settings.vinculoPromTabela && !linkedToTable)
-                continue;
-            if (m_settings.vinculoPromTabelaTipo
-                && (q.value(3).isNull() || m_table.condicaoPgto.isNull() || q.value(3).toString() != m_table.condicaoPgto))
-                continue;
-            PromoTable t;
-            t.id = q.value(0).toString();
-            {
-                const QString tipo = q.value(1).toString();
-                t.tipo = tipo.isEmpty() ? QChar() : tipo.at(0);
-            }
-            t.nome = q.value(2).toString();
-            t.condicaoPgto = q.value(3).toString();
-            m_promoById.insert(t.id, int(m_promoTables.size()));
-            m_promoTables.push_back(std::move(t));
-        }
-    }
+    // The lines of the promotional tables valid for the customer and the
+    // price table, with their table's kind, in one pass. The settings only
+    // choose which conditions apply; every value is bound.
+    QString sql = QStringLiteral(
+        "SELECT tp.TABELA_ID, tp.TIPO, tp.NOME_TABELA, tp.CONDICAO_PGTO, "
+        "i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, i.PRECO, i.PRECO_MINIMO, "
+        "i.DESCONTO1, i.DESCONTO2, i.DESCONTO3, i.PRAZO, i.PROGRESSIVO_ID, i.BRINDE, i.QTD_MAX_BLOQUEADA "
+        "FROM TABELA_PROMOCIONAL tp "
+        "JOIN TABELA_PROMOCIONAL_ITEM i ON i.TABELA_ID = tp.TABELA_ID "
+        "WHERE tp.TIPO IN ('A', 'F') AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim "
+        "AND (NOT EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID) "
+        "OR EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID "
+        "AND c.CLIENTE_ID = :cliente)) ");
+    if (m_settings.vinculoPromTabela)
+        sql += QStringLiteral("AND EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_TABELA v WHERE v.TABELA_ID = :tabela "
+                              "AND v.TABELA_PROMOCIONAL_ID = tp.TABELA_ID) ");
+    if (m_settings.vinculoPromTabelaTipo)
+        sql += QStringLiteral("AND tp.CONDICAO_PGTO = :condicao ");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text());
+    q.bindValue(QStringLiteral(":inicio"), startBound);
+    q.bindValue(QStringLiteral(":fim"), endBound);
+    q.bindValue(QStringLiteral(":cliente"), m_customer.clienteId);
+    if (m_settings.vinculoPromTabela)
+        q.bindValue(QStringLiteral(":tabela"), m_table.tabelaId);
+    if (m_settings.vinculoPromTabelaTipo)
+        q.bindValue(QStringLiteral(":condicao"), m_table.condicaoPgto);
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
 
     struct Pending
     {
@@ -343,41 +350,41 @@ void PricingEngine::loadPromotions(const QSqlDatabase &db)
         PromoItem item;
     };
     std::vector<Pending> pending;
-    if (!m_promoTables.empty()) {
-        QSqlQuery q = db::exec(
-            db,
-            QStringLiteral("SELECT i.TABELA_ID, i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, i.PRECO, i.PRECO_MINIMO, "
-                           "i.DESCONTO1, i.DESCONTO2, i.DESCONTO3, i.PRAZO, i.PROGRESSIVO_ID, i.BRINDE, i.QTD_MAX_BLOQUEADA "
-                           "FROM TABELA_PROMOCIONAL_ITEM i "
-                           "JOIN TABELA_PROMOCIONAL tp ON tp.TABELA_ID = i.TABELA_ID "
-                           "WHERE tp.TIPO IN ('A', 'F') AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim"),
-            {{":inicio", startBound}, {":fim", endBound}});
-        while (q.next()) {
-            const int table = m_promoById.value(q.value(0).toString(), -1);
-            if (table < 0)
-                continue;
-            const int product = m_byId.value(q.value(1).toString(), -1);
-            if (product < 0)
-                continue;
-            PromoItem it;
-            it.table = table;
-            it.quantidade = intOr0(q.value(2));
-            it.quantidadeMaxima = intOr0(q.value(3));
-            it.preco = Money::fromVariant(q.value(4));
-            it.precoMinimo = optMoney(q.value(5));
-            const Money d1 = Money::fromVariant(q.value(6));
-            const Money d2 = Money::fromVariant(q.value(7));
-            it.desconto3 = optMoney(q.value(8));
-            it.prazo = optInt(q.value(9));
-            it.progressivoId = q.value(10).toString();
-            it.brinde = q.value(11).toString();
-            it.qtdMaxBloqueada = q.value(12).toString();
-            it.desconto = combinedDiscountRounded(d1, d2, 2);
-            it.precoLiquido = netPrice(it.preco, d1, d2);
-            it.preco1 = unroundedNetPrice(it.preco, d1, d2);
-            it.effectiveNet = it.precoMinimo && *it.precoMinimo > it.preco1 ? *it.precoMinimo : it.preco1;
-            pending.push_back({product, m_promoTables[size_t(table)].tipo == QLatin1Char('F'), std::move(it)});
+    while (q.next()) {
+        const QString tableId = q.value(0).toString();
+        int table = m_promoById.value(tableId, -1);
+        if (table < 0) {
+            PromoTable t;
+            t.id = tableId;
+            const QString tipo = q.value(1).toString();
+            t.tipo = tipo.isEmpty() ? QChar() : tipo.at(0);
+            t.nome = q.value(2).toString();
+            t.condicaoPgto = q.value(3).toString();
+            table = int(m_promoTables.size());
+            m_promoById.insert(t.id, table);
+            m_promoTables.push_back(std::move(t));
         }
+        const int product = m_byId.value(q.value(4).toString(), -1);
+        if (product < 0)
+            continue;
+        PromoItem it;
+        it.table = table;
+        it.quantidade = intOr0(q.value(5));
+        it.quantidadeMaxima = intOr0(q.value(6));
+        it.preco = Money::fromVariant(q.value(7));
+        it.precoMinimo = optMoney(q.value(8));
+        const Money d1 = Money::fromVariant(q.value(9));
+        const Money d2 = Money::fromVariant(q.value(10));
+        it.desconto3 = optMoney(q.value(11));
+        it.prazo = optInt(q.value(12));
+        it.progressivoId = q.value(13).toString();
+        it.brinde = q.value(14).toString();
+        it.qtdMaxBloqueada = q.value(15).toString();
+        it.desconto = combinedDiscountRounded(d1, d2, 2);
+        it.precoLiquido = netPrice(it.preco, d1, d2);
+        it.preco1 = unroundedNetPrice(it.preco, d1, d2);
+        it.effectiveNet = it.precoMinimo && *it.precoMinimo > it.preco1 ? *it.precoMinimo : it.preco1;
+        pending.push_back({product, m_promoTables[size_t(table)].tipo == QLatin1Char('F'), std::move(it)});
     }
     // Grouped by product, open promotions first, each group in range order:
     // by lowest quantity, then net price.
@@ -660,11 +667,14 @@ QVector<int> PricingEngine::productList(const ProductQuery &query) const
     if (!m_loaded)
         return out;
     const SearchCondition search(query.type == ProductQuery::Type::Edit ? query.value : QString());
+    const std::vector<char> found = m_search.matches(search);
     const QSet<QString> fabricantes(query.fabricantes.begin(), query.fabricantes.end());
     const QSet<QString> categorias(query.categorias.begin(), query.categorias.end());
     const bool needStock = !m_settings.estoqueZerado || query.comEstoque || query.onlyProducts.has_value();
     out.reserve(int(m_products.size()));
     for (size_t i = 0; i < m_products.size(); ++i) {
+        if (!found[i])
+            continue;
         const Product &p = m_products[i];
         if (query.onlyProducts && !query.onlyProducts->contains(p.produtoId))
             continue;
@@ -688,8 +698,6 @@ QVector<int> PricingEngine::productList(const ProductQuery &query) const
                 continue;
             break;
         case ProductQuery::Type::Edit:
-            if (!search.matches(p.haystack, p.idUpper, p.barcodeUpper))
-                continue;
             break;
         }
         out << int(i);
@@ -815,7 +823,8 @@ size_t PricingEngine::memoryUsage() const
                    + m_taxes.capacity() * sizeof(TaxRow);
     for (const Product &p : m_products)
         total += str(p.produtoId) + str(p.nomeProduto) + str(p.codigoBarra) + str(p.referencia) + str(p.principioAtivo)
-                 + str(p.nomeFabricante) + str(p.nomeCategoria) + str(p.haystack);
+                 + str(p.nomeFabricante) + str(p.nomeCategoria);
+    total += m_search.memoryUsage();
     for (const Cache &c : m_cache)
         total += c.values.capacity() * sizeof(PricedItem) + c.valid.capacity() / 8;
     return total;

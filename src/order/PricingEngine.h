@@ -4,6 +4,7 @@
 #include "order/GeneralBlocks.h"
 #include "order/Pricing.h"
 #include "order/PricingSettings.h"
+#include "order/ProductSearch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -128,11 +129,6 @@ struct Product
     // Ranges of this product's promotional items in the engine's item list.
     int openBegin = 0, openEnd = 0;   // type 'A'
     int comboBegin = 0, comboEnd = 0; // type 'F'
-
-    // Precomputed upper-case search texts.
-    QString haystack;
-    QString idUpper;
-    QString barcodeUpper;
 
     // Working order (PRODUTOS scratch columns).
     std::optional<qint64> quantidade;
@@ -326,6 +322,7 @@ private:
     QHash<QString, int> m_promoById;
     std::vector<PromoItem> m_items; // grouped by product, 'A' before 'F'
     QSet<int> m_inOrder;            // products with a working quantity above 0
+    SearchIndex m_search;           // search texts in product order
 
     struct Cache
     {

@@ -1,5 +1,7 @@
 #include "order/PricingSettings.h"
 
+#include "app/SessionSettings.h"
+
 #include <QVariant>
 
 namespace quorvel::order {
@@ -28,6 +30,21 @@ PricingSettings PricingSettings::fromSettingsRecord(const QSqlRecord &r)
     const QString respeita = field(r, "RESPEITA_PRECO_MIN_PRODUTO").toString().trimmed();
     s.respeitaPrecoMinProduto = respeita.isEmpty() || respeita == QLatin1String("S");
     s.promocaoFechada = yes(r, "PROMOCAO_FECHADA");
+    return s;
+}
+
+PricingSettings PricingSettings::fromSession(const SessionSettings &session, bool promocaoFechada)
+{
+    PricingSettings s;
+    s.verEstoque = session.yes(QStringLiteral("VER_ESTOQUE"));
+    s.estoqueZerado = session.yes(QStringLiteral("ESTOQUE_ZERADO"));
+    s.vinculoPromTabela = session.yes(QStringLiteral("VINCULO_PROM_TABELA"));
+    s.vinculoPromTabelaTipo = session.yes(QStringLiteral("VINCULO_PROM_TABELA_TIPO"));
+    s.difDataInicialPromo = session.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
+    s.difDataFinalPromo = session.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
+    const QString respeita = session.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).trimmed();
+    s.respeitaPrecoMinProduto = respeita.isEmpty() || respeita == QLatin1String("S");
+    s.promocaoFechada = promocaoFechada;
     return s;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QSqlRecord>
 
+namespace quorvel {
+class SessionSettings;
+}
+
 namespace quorvel::order {
 
 // The settings the pricing engine depends on, filled by the caller (from the
@@ -19,6 +23,9 @@ struct PricingSettings
 
     // From a record of the settings row (column names in any case).
     static PricingSettings fromSettingsRecord(const QSqlRecord &record);
+    // From the session settings; the closed-package flag comes from the
+    // order window's own copy of the settings row.
+    static PricingSettings fromSession(const SessionSettings &session, bool promocaoFechada);
 };
 
 } // namespace quorvel::order

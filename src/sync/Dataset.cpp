@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <climits>
+#include <unordered_map>
+
 #include <cmath>
 
 namespace quorvel::sync {
@@ -223,6 +226,303 @@ bool fail(QString *error, const QString &message)
         *error = message;
     return false;
 }
+
+// A row value given as a JSON string, read without going through QVariant
+// for the bulk kinds.
+std::optional<QVariant> fromWireText(FieldKind kind, const std::string &text)
+{
+    const std::string_view view(text);
+    switch (kind) {
+    case FieldKind::Text:
+    case FieldKind::LongText:
+    case FieldKind::Guid:
+    case FieldKind::Structured:
+        return QVariant(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    case FieldKind::Integer: {
+        const auto n = parseWholeText(view);
+        return n ? std::optional<QVariant>(QVariant(qlonglong(*n))) : std::nullopt;
+    }
+    case FieldKind::Float:
+    case FieldKind::Decimal: {
+        const auto m = parseDecimalText(view);
+        return m ? std::optional<QVariant>(QVariant::fromValue(*m)) : std::nullopt;
+    }
+    case FieldKind::Date:
+        if (const auto d = parseDateText(view))
+            return QVariant(*d);
+        break;
+    default:
+        break;
+    }
+    return toFieldValue(kind, QVariant(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
+
+void appendJsonString(std::string &out, std::string_view text)
+{
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+bool readFields(const json &structure, const QString &table, QList<FieldDef> *fields, QString *error)
+{
+    QSet<QString> seen;
+    for (const json &element : structure) {
+        if (!element.is_object()) {
+            fail(error, QStringLiteral("%1: definição de campo inválida").arg(table));
+            return false;
+        }
+        FieldDef f;
+        f.fieldName = jsonText(element, "fieldName").trimmed();
+        f.fieldClass = jsonText(element, "fieldclass").trimmed();
+        if (f.fieldName.isEmpty() || f.fieldClass.isEmpty()) {
+            fail(error, QStringLiteral("%1: campo sem \"fieldName\" ou \"fieldclass\"").arg(table));
+            return false;
+        }
+        if (!fieldClassInfo(f.fieldClass)) {
+            fail(error, QStringLiteral("%1: tipo de campo desconhecido %2 em %3").arg(table, f.fieldClass, f.fieldName));
+            return false;
+        }
+        const QString upper = f.fieldName.toUpper();
+        if (seen.contains(upper)) {
+            fail(error, QStringLiteral("%1: campo repetido %2").arg(table, f.fieldName));
+            return false;
+        }
+        seen.insert(upper);
+        f.alignment = jsonText(element, "alignment");
+        f.displayLabel = jsonText(element, "displayLabel");
+        f.dataType = jsonText(element, "dataType");
+        f.size = jsonInt(element, "size");
+        f.precision = jsonInt(element, "precision");
+        f.key = jsonBool(element, "key", false);
+        f.required = jsonBool(element, "required", false);
+        f.visible = jsonBool(element, "visible", true);
+        f.readOnly = jsonBool(element, "readOnly", false);
+        f.autoGenerateValue = jsonText(element, "autoGenerateValue");
+        *fields << f;
+    }
+    return true;
+}
+
+
+// Reads a dataset text in one pass without building a JSON tree, when its
+// "Structure" comes before its "Dados" (as this program and the reference
+// server write it). Anything it does not expect makes it give up; the
+// caller then reads the text the ordinary way, which also words the errors.
+class DatasetSaxReader
+{
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    Dataset dataset;
+    bool sawTable = false;
+    bool sawStructure = false;
+    bool sawRows = false;
+
+    bool null() { return value(QVariant(), nullptr); }
+    bool boolean(bool v) { return value(QVariant(v), nullptr); }
+    bool number_integer(number_integer_t v) { return value(QVariant(qlonglong(v)), nullptr); }
+    bool number_unsigned(number_unsigned_t v)
+    {
+        if (v > number_unsigned_t(LLONG_MAX))
+            return false;
+        return value(QVariant(qlonglong(v)), nullptr);
+    }
+    bool number_float(number_float_t v, const string_t &) { return value(QVariant(double(v)), nullptr); }
+    bool string(string_t &v) { return value(QVariant(), &v); }
+    bool binary(binary_t &) { return false; }
+
+    bool start_object(std::size_t)
+    {
+        ++m_depth;
+        if (m_depth == 1)
+            return true;
+        if (m_state == State::Structure && m_depth == 3) {
+            m_structure.push_back(json::object());
+            return true;
+        }
+        if (m_state == State::Rows && m_depth == 3) {
+            m_row = QVariantList(m_kinds.size());
+            return true;
+        }
+        return m_state == State::Skip;
+    }
+    bool end_object()
+    {
+        if (m_state == State::Rows && m_depth == 3)
+            dataset.rows << m_row;
+        --m_depth;
+        if (m_depth == 1 && m_state != State::Top)
+            m_state = State::Top; // end of a skipped object member
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        ++m_depth;
+        if (m_depth == 2 && m_state == State::Structure)
+            return true;
+        if (m_depth == 2 && m_state == State::Rows) {
+            if (!sawStructure || m_structure.empty() || !readFields(m_structure, dataset.table, &dataset.fields, nullptr))
+                return false;
+            for (const FieldDef &f : dataset.fields) {
+                m_kinds << f.kind();
+                m_columns.emplace(toStd(f.fieldName), int(m_kinds.size() - 1));
+                m_columnsUpper.emplace(toStd(f.fieldName.toUpper()), int(m_kinds.size() - 1));
+            }
+            sawRows = true;
+            return true;
+        }
+        return m_state == State::Skip;
+    }
+    bool end_array()
+    {
+        --m_depth;
+        if (m_depth == 1)
+            m_state = State::Top;
+        return true;
+    }
+    bool key(string_t &name)
+    {
+        if (m_depth == 1) {
+            m_member = name;
+            if (name == "Structure") {
+                if (sawStructure)
+                    return false;
+                sawStructure = true;
+                m_state = State::Structure;
+            } else if (name == "Dados") {
+                if (sawRows)
+                    return false;
+                m_state = State::Rows;
+            } else if (name == "Tabela" || name == "Index") {
+                m_state = State::Top;
+            } else {
+                m_state = State::Skip;
+            }
+            return true;
+        }
+        if (m_state == State::Structure && m_depth == 3) {
+            m_member = name;
+            return true;
+        }
+        if (m_state == State::Rows && m_depth == 3) {
+            auto it = m_columns.find(name);
+            if (it == m_columns.end()) {
+                const QString upper = fromStd(name).toUpper();
+                it = m_columnsUpper.find(toStd(upper));
+                if (it == m_columnsUpper.end()) {
+                    m_column = -1; // a member that is no column is ignored
+                    return true;
+                }
+            }
+            m_column = it->second;
+            return true;
+        }
+        return m_state == State::Skip;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    enum class State { Top, Structure, Rows, Skip };
+
+    bool value(const QVariant &plain, string_t *text)
+    {
+        if (m_depth == 0)
+            return false; // not an object
+        if (m_depth == 1) {
+            if (m_state == State::Skip) {
+                m_state = State::Top;
+                return true;
+            }
+            if (m_member == "Tabela" && text) {
+                dataset.table = fromStd(*text).trimmed();
+                sawTable = true;
+                return true;
+            }
+            if (m_member == "Index" && text) {
+                dataset.index = fromStd(*text);
+                return true;
+            }
+            return false;
+        }
+        if (m_state == State::Skip)
+            return true;
+        if (m_state == State::Structure && m_depth == 3) {
+            json &element = m_structure.back();
+            if (text)
+                element[m_member] = *text;
+            else if (plain.isNull())
+                element[m_member] = nullptr;
+            else if (plain.typeId() == QMetaType::Bool)
+                element[m_member] = plain.toBool();
+            else if (plain.typeId() == QMetaType::Double)
+                element[m_member] = plain.toDouble();
+            else
+                element[m_member] = plain.toLongLong();
+            return true;
+        }
+        if (m_state == State::Rows && m_depth == 3) {
+            if (m_column < 0)
+                return true;
+            const FieldKind kind = m_kinds.at(m_column);
+            const std::optional<QVariant> typed = text ? fromWireText(kind, *text) : plain.isNull() ? std::optional<QVariant>(QVariant())
+                                                                                                    : toFieldValue(kind, plain);
+            if (!typed)
+                return false;
+            m_row[m_column] = *typed;
+            return true;
+        }
+        return false;
+    }
+
+    int m_depth = 0;
+    State m_state = State::Top;
+    std::string m_member;
+    json m_structure = json::array();
+    QList<FieldKind> m_kinds;
+    std::unordered_map<std::string, int> m_columns;
+    std::unordered_map<std::string, int> m_columnsUpper;
+    QVariantList m_row;
+    int m_column = -1;
+};
 
 } // namespace
 
@@ -501,6 +801,12 @@ QStringList Dataset::columnNames() const
 std::optional<Dataset> parseDataset(const QString &text, QString *error)
 {
     const QByteArray utf8 = text.toUtf8();
+    {
+        DatasetSaxReader reader;
+        if (json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader) && reader.sawTable && !reader.dataset.table.isEmpty()
+            && reader.sawRows)
+            return std::move(reader.dataset);
+    }
     const json parsed = json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (parsed.is_discarded()) {
         fail(error, QStringLiteral("o texto do conjunto de dados não é JSON"));
@@ -526,41 +832,8 @@ std::optional<Dataset> parseDataset(const json &object, QString *error)
         fail(error, QStringLiteral("%1: \"Structure\" ausente ou vazia").arg(ds.table));
         return std::nullopt;
     }
-    QSet<QString> seen;
-    for (const json &element : *structure) {
-        if (!element.is_object()) {
-            fail(error, QStringLiteral("%1: definição de campo inválida").arg(ds.table));
-            return std::nullopt;
-        }
-        FieldDef f;
-        f.fieldName = jsonText(element, "fieldName").trimmed();
-        f.fieldClass = jsonText(element, "fieldclass").trimmed();
-        if (f.fieldName.isEmpty() || f.fieldClass.isEmpty()) {
-            fail(error, QStringLiteral("%1: campo sem \"fieldName\" ou \"fieldclass\"").arg(ds.table));
-            return std::nullopt;
-        }
-        if (!fieldClassInfo(f.fieldClass)) {
-            fail(error, QStringLiteral("%1: tipo de campo desconhecido %2 em %3").arg(ds.table, f.fieldClass, f.fieldName));
-            return std::nullopt;
-        }
-        const QString upper = f.fieldName.toUpper();
-        if (seen.contains(upper)) {
-            fail(error, QStringLiteral("%1: campo repetido %2").arg(ds.table, f.fieldName));
-            return std::nullopt;
-        }
-        seen.insert(upper);
-        f.alignment = jsonText(element, "alignment");
-        f.displayLabel = jsonText(element, "displayLabel");
-        f.dataType = jsonText(element, "dataType");
-        f.size = jsonInt(element, "size");
-        f.precision = jsonInt(element, "precision");
-        f.key = jsonBool(element, "key", false);
-        f.required = jsonBool(element, "required", false);
-        f.visible = jsonBool(element, "visible", true);
-        f.readOnly = jsonBool(element, "readOnly", false);
-        f.autoGenerateValue = jsonText(element, "autoGenerateValue");
-        ds.fields << f;
-    }
+    if (!readFields(*structure, ds.table, &ds.fields, error))
+        return std::nullopt;
     ds.index = jsonText(object, "Index");
 
     const auto rows = object.find("Dados");
@@ -594,19 +867,18 @@ std::optional<Dataset> parseDataset(const json &object, QString *error)
                         break;
                     }
             }
-            QVariant raw;
-            if (it == row.end() || it->is_null())
-                raw = QVariant();
-            else if (it->is_string())
-                raw = fromStd(it->get<std::string>());
-            else if (it->is_boolean())
-                raw = it->get<bool>();
-            else if (it->is_number_integer())
-                raw = qlonglong(it->get<std::int64_t>());
-            else if (it->is_number_float())
-                raw = it->get<double>();
-            const bool structured = it != row.end() && (it->is_array() || it->is_object());
-            const auto typed = structured ? std::nullopt : toFieldValue(kinds.at(c), raw);
+            std::optional<QVariant> typed;
+            if (it == row.end() || it->is_null()) {
+                typed = QVariant();
+            } else if (it->is_string()) {
+                typed = fromWireText(kinds.at(c), it->get_ref<const std::string &>());
+            } else if (it->is_boolean()) {
+                typed = toFieldValue(kinds.at(c), QVariant(it->get<bool>()));
+            } else if (it->is_number_integer()) {
+                typed = toFieldValue(kinds.at(c), QVariant(qlonglong(it->get<std::int64_t>())));
+            } else if (it->is_number_float()) {
+                typed = toFieldValue(kinds.at(c), QVariant(it->get<double>()));
+            }
             if (!typed) {
                 fail(error, QStringLiteral("%1: valor inválido na linha %2, campo %3")
                                 .arg(ds.table)
@@ -676,7 +948,73 @@ json datasetToJson(const Dataset &dataset)
 
 QString writeDataset(const Dataset &dataset)
 {
-    return fromStd(datasetToJson(dataset).dump());
+    // The same text as datasetToJson(dataset).dump(), written directly: the
+    // rows of large tables would otherwise be built as a JSON tree first.
+    Dataset structureOnly;
+    structureOnly.table = dataset.table;
+    structureOnly.fields = dataset.fields;
+    const json structure = datasetToJson(structureOnly)["Structure"];
+
+    QList<FieldKind> kinds;
+    std::vector<std::string> prefixes;
+    for (qsizetype c = 0; c < dataset.fields.size(); ++c) {
+        kinds << dataset.fields.at(c).kind();
+        std::string prefix = c == 0 ? "" : ",";
+        appendJsonString(prefix, toStd(dataset.fields.at(c).fieldName));
+        prefix += ':';
+        prefixes.push_back(std::move(prefix));
+    }
+    std::string out;
+    out.reserve(size_t(dataset.rows.size()) * size_t(dataset.fields.size()) * 24 + 1024);
+    out += "{\"Tabela\":";
+    appendJsonString(out, toStd(dataset.table));
+    out += ",\"Structure\":";
+    out += structure.dump();
+    out += ",\"Dados\":[";
+    const int moneyType = qMetaTypeId<Money>();
+    for (qsizetype r = 0; r < dataset.rows.size(); ++r) {
+        const QVariantList &row = dataset.rows.at(r);
+        if (row.size() != dataset.fields.size())
+            throw DatasetError("row of " + std::to_string(row.size()) + " values for " + std::to_string(dataset.fields.size())
+                               + " columns in " + toStd(dataset.table));
+        out += r == 0 ? "{" : ",{";
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            out += prefixes[size_t(c)];
+            const QVariant &value = row.at(c);
+            if (!value.isValid() || value.isNull()) {
+                out += "null";
+                continue;
+            }
+            const FieldKind kind = kinds.at(c);
+            if ((kind == FieldKind::Float || kind == FieldKind::Decimal)
+                && (value.typeId() == QMetaType::Double || value.userType() == moneyType)) {
+                const auto typed = toFieldValue(kind, value);
+                if (!typed)
+                    throw DatasetError("value " + toStd(value.toString()) + " does not fit column " + toStd(dataset.fields.at(c).fieldName)
+                                       + " of " + toStd(dataset.table));
+                out += '"';
+                out += shortDecimalText(typed->value<Money>());
+                out += '"';
+                continue;
+            }
+            if (kind == FieldKind::Text && value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                appendJsonString(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+                continue;
+            }
+            const auto text = valueText(kind, value);
+            if (!text)
+                throw DatasetError("value " + toStd(value.toString()) + " does not fit column " + toStd(dataset.fields.at(c).fieldName)
+                                   + " of " + toStd(dataset.table));
+            const QByteArray utf8 = text->toUtf8();
+            appendJsonString(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+        }
+        out += '}';
+    }
+    out += "],\"Index\":";
+    appendJsonString(out, toStd(dataset.index));
+    out += '}';
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
 } // namespace quorvel::sync

@@ -1,11 +1,533 @@
+#include "sync/Updates.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/HomeSetup.h"
+#include "app/Installation.h"
+#include "app/ProgramFolder.h"
+#include "app/WorkerTaskList.h"
+#include "platform/FirebirdServices.h"
+#include "sync/FileDownloads.h"
+#include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
+#include "sync/WireFormat.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSqlQuery>
+
+#include <sodium.h>
 
 namespace quorvel::sync {
 
-// Program, engine and runtime file updates: nothing to do until the update
-// service is in place.
-bool BuscaVersao(ServerSession &) { return true; }
-bool BuscaArquivosFirebird(ServerSession &) { return true; }
-bool BuscaArquivos(ServerSession &) { return true; }
+using json = nlohmann::ordered_json;
+
+namespace updates {
+
+namespace {
+
+QMutex g_mutex;
+QString g_executable;
+QString g_engineVersion;
+
+} // namespace
+
+QString programRestartText()
+{
+    return QStringLiteral("Existe uma nova versão para atualizar.\rNada do que está sendo feito será perdido!");
+}
+
+QString filesRestartText()
+{
+    return QStringLiteral("É necessário reiniciar o aplicativo!.\rNada do que está sendo feito será perdido!");
+}
+
+QString backupStamp(const QDateTime &moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return QStringLiteral("%1%2%3%4%5I%6")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute())
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> confinedPath(const QString &folder, const QString &name, bool subfolders)
+{
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (relative.trimmed().isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char(':')))
+        return std::nullopt;
+    for (const QChar c : relative) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+    }
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (!subfolders && parts.size() != 1)
+        return std::nullopt;
+    for (const QString &part : parts) {
+        // Empty parts and parts of dots (and blanks) only: "", ".", "..", ". .".
+        bool dotsOnly = true;
+        for (const QChar c : part)
+            dotsOnly = dotsOnly && (c == QLatin1Char('.') || c == QLatin1Char(' '));
+        if (dotsOnly)
+            return std::nullopt;
+    }
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = resolvePath(base, relative);
+    if (!path.startsWith(base + QLatin1Char('/')))
+        return std::nullopt;
+    return path;
+}
+
+bool listedName(const QStringList &list, const QString &name)
+{
+    QString wanted = name;
+    wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (QString entry : list) {
+        entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString publicKeySetting()
+{
+    return installation::configValue(QStringLiteral("Atualizacao/ChavePublica")).toString().trimmed();
+}
+
+Signature checkSignature(const QByteArray &bytes, const std::optional<QByteArray> &signature, const QString &publicKeyBase64)
+{
+    if (publicKeyBase64.isEmpty())
+        return Signature::NoKey;
+    const auto key = QByteArray::fromBase64Encoding(publicKeyBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || key.decoded.size() != crypto_sign_PUBLICKEYBYTES)
+        return Signature::BadKey;
+    if (!signature)
+        return Signature::Missing;
+    if (signature->size() != crypto_sign_BYTES)
+        return Signature::Invalid;
+    if (sodium_init() < 0)
+        return Signature::Invalid;
+    const int result = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature->constData()),
+                                                   reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                   static_cast<unsigned long long>(bytes.size()),
+                                                   reinterpret_cast<const unsigned char *>(key.decoded.constData()));
+    return result == 0 ? Signature::Valid : Signature::Invalid;
+}
+
+QString refusalText(Signature result)
+{
+    switch (result) {
+    case Signature::Valid:
+        return QString();
+    case Signature::NoKey:
+        return QStringLiteral("Atualização recusada: chave pública não configurada!");
+    case Signature::BadKey:
+        return QStringLiteral("Atualização recusada: chave pública inválida!");
+    case Signature::Missing:
+        return QStringLiteral("Atualização recusada: versão sem assinatura!");
+    case Signature::Invalid:
+        return QStringLiteral("Atualização recusada: assinatura inválida!");
+    }
+    return QString();
+}
+
+QString runningExecutable()
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_executable.isEmpty() && QCoreApplication::instance())
+        g_executable = QCoreApplication::applicationFilePath();
+    return g_executable;
+}
+
+void setRunningExecutable(const QString &path)
+{
+    QMutexLocker lock(&g_mutex);
+    g_executable = path;
+}
+
+void setEngineVersionOverride(const QString &version)
+{
+    QMutexLocker lock(&g_mutex);
+    g_engineVersion = version;
+}
+
+QString engineVersion(QSqlDatabase db)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_engineVersion.isEmpty())
+            return g_engineVersion;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION')as versao FROM RDB$DATABASE")) && q.next()) {
+        const QString version = q.value(0).toString().trimmed();
+        if (!version.isEmpty())
+            return version;
+    }
+    return platform::clientVersion();
+}
+
+int majorVersion(const QString &version)
+{
+    return version.section(QLatin1Char('.'), 0, 0).trimmed().toInt();
+}
+
+} // namespace updates
+
+using namespace updates;
+
+namespace {
+
+constexpr int kTimeout = 300000;
+const QString kProgramName = QStringLiteral("Vatur.exe");
+const QString kSignatureName = QStringLiteral("Vatur.exe.sig");
+
+const json *arrayMember(const json &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(name);
+    return it != object.end() && it->is_array() ? &*it : nullptr;
+}
+
+// The detached signature: its 64 bytes packed like a file, or the base64
+// text of them packed like a file. An unreadable one counts as a wrong one.
+QByteArray readSignature(const QString &content)
+{
+    const auto bytes = unpackFile(content);
+    if (!bytes)
+        return QByteArray();
+    if (bytes->size() == crypto_sign_BYTES)
+        return *bytes;
+    const auto decoded = fromBase64Lenient(QString::fromLatin1(*bytes).trimmed());
+    return decoded && decoded->size() == crypto_sign_BYTES ? *decoded : QByteArray();
+}
+
+// Puts the downloaded executable in place of the running one: the previous
+// backup gets a time stamp, the running executable is copied to the backup
+// folder and set aside as "VaturDeletar.exe", and the new file takes its
+// name. Every step is checked; on failure the running executable stays.
+bool installExecutable(const QString &downloaded, QString *why)
+{
+    const QString exe = runningExecutable();
+    const QFileInfo info(exe);
+    const QString backupFolder = programPath(QStringLiteral("\\Conexoes\\Versoes\\Backup"));
+    QDir().mkpath(backupFolder);
+    const QString backup = QDir(backupFolder).filePath(info.fileName());
+    if (QFile::exists(backup)) {
+        const QString stamped = backup + backupStamp(Clock::now()) + QStringLiteral(".exe");
+        QFile::remove(stamped);
+        if (!QFile::rename(backup, stamped)) {
+            *why = QStringLiteral("não foi possível guardar a cópia anterior");
+            return false;
+        }
+    }
+    if (!QFile::copy(exe, backup)) {
+        *why = QStringLiteral("não foi possível copiar o aplicativo atual");
+        return false;
+    }
+    const QDir folder = info.absoluteDir();
+    const QString side = folder.filePath(info.fileName() + QStringLiteral(".novo"));
+    QFile::remove(side);
+    if (!QFile::copy(downloaded, side)) {
+        *why = QStringLiteral("não foi possível copiar a nova versão");
+        return false;
+    }
+    QFile::setPermissions(side, QFile::permissions(exe) | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString setAside = folder.filePath(QStringLiteral("VaturDeletar.exe"));
+    QFile::remove(setAside);
+    if (!QFile::rename(exe, setAside)) {
+        QFile::remove(side);
+        *why = QStringLiteral("não foi possível renomear o aplicativo atual");
+        return false;
+    }
+    if (!QFile::rename(side, exe)) {
+        QFile::rename(setAside, exe);
+        QFile::remove(side);
+        *why = QStringLiteral("não foi possível instalar a nova versão");
+        return false;
+    }
+    return true;
+}
+
+// Asks whether a newer program exists.
+bool CheckVersao(ServerSession &s, const json &document)
+{
+    WorkerUi &ui = s.ui();
+    ui.progressMessage(QStringLiteral("Verificando versão do aplicativo!"));
+    const ServerSession::Answer answer = s.call(QStringLiteral("CheckVersao"), "POST", &document, kTimeout);
+    if (answer.refused()) {
+        s.setServerToken(QString());
+        return false;
+    }
+    const json *data = answer.ok() ? arrayMember(answer.object, "Dados") : nullptr;
+    if (!data)
+        return false;
+    bool update = false;
+    for (const json &element : *data) {
+        const auto flag = stringMember(element, "Atualizar");
+        if (!flag)
+            continue;
+        update = *flag == QLatin1String("S");
+        ui.progressMessage(update ? QStringLiteral("Aplicativo desatualizado!") : QStringLiteral("Aplicativo atualizado!"));
+    }
+    return update;
+}
+
+} // namespace
+
+bool BuscaVersao(ServerSession &s)
+{
+    if (s.serverToken().isEmpty())
+        return false;
+    WorkerUi &ui = s.ui();
+    json application = json::object();
+    application["Nome"] = toStd(kProgramName);
+    application["Versao"] = toStd(TTred_Comunica::programVersion());
+    json document = json::object();
+    document["Aplicativos"] = json::array({application});
+    if (!CheckVersao(s, document))
+        return true;
+
+    ui.progressMessage(QStringLiteral("Download versão!"));
+    const QString token = s.serverToken();
+    const ServerSession::Answer answer = s.call(QStringLiteral("DownloadVersao"), "POST", &document, kTimeout);
+    ui.progressMessage(QStringLiteral("Download concluído!"));
+    s.setServerToken(QString());
+    const json *data = answer.ok() ? arrayMember(answer.object, "Dados") : nullptr;
+    if (!data)
+        return false;
+
+    // The signature may come before or after the executable.
+    std::optional<QByteArray> signature;
+    for (const json &element : *data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (name && content && name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
+            signature = readSignature(*content);
+    }
+
+    // A refused or failed installation leaves the running version in place
+    // and lets the synchronisation go on with it (a retry on every pass would
+    // only download the same file again).
+    auto keepCurrentVersion = [&](const QString &why) {
+        ui.progressMessage(why);
+        s.setServerToken(token);
+        return true;
+    };
+
+    const QString versions = programPath(QStringLiteral("\\Conexoes\\Versoes"));
+    const QString exeName = QFileInfo(runningExecutable()).fileName();
+    for (const json &element : *data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (!name || name->isEmpty() || !content || *content == QLatin1String("Atualizado"))
+            continue;
+        if (name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
+            continue;
+        const bool program = name->compare(kProgramName, Qt::CaseInsensitive) == 0;
+        const auto asSent = confinedPath(versions, *name);
+        if (!asSent) {
+            reportRefusedName(ui, *name);
+            continue;
+        }
+        QDir().mkpath(versions + QStringLiteral("/Backup"));
+        QFile::remove(*asSent);
+        const QString target = program ? QDir(versions).filePath(exeName) : *asSent;
+        const auto bytes = unpackFile(*content);
+        if (!bytes) {
+            if (program)
+                return keepCurrentVersion(QStringLiteral("Atualização recusada: arquivo inválido!"));
+            continue;
+        }
+        QString error;
+        if (!writeDownloadedFile(target, *bytes, &error)) {
+            if (program)
+                return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + error);
+            continue;
+        }
+        if (!program)
+            continue;
+        const Signature check = checkSignature(*bytes, signature, publicKeySetting());
+        if (check != Signature::Valid) {
+            QFile::remove(target);
+            return keepCurrentVersion(refusalText(check));
+        }
+        ui.progressMessage(QStringLiteral("Subistituindo aplicativo!"));
+        QString why;
+        if (!installExecutable(target, &why))
+            return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
+        WorkerTaskList::instance().clear();
+        ui.restartProgram(programRestartText(), runningExecutable());
+        return false;
+    }
+    return false;
+}
+
+bool BuscaArquivosFirebird(ServerSession &s)
+{
+    // The engine comes with the system: a major-3 engine is the expected one.
+    const QString version = engineVersion(s.database());
+    if (majorVersion(version) == 3)
+        return true;
+    if (s.serverToken().isEmpty())
+        return false;
+    WorkerUi &ui = s.ui();
+    auto showError = [](const QString &text) {
+        PopUpMessage(QStringLiteral("Erro: \r") + text, mtError, mbClose, mrClose);
+    };
+
+    // The database is backed up by the engine that wrote it; without that
+    // backup the engine is not replaced.
+    const QString live = programPath(QStringLiteral("\\DB\\DB.FBD"));
+    const QString fbk = programPath(QStringLiteral("\\DB\\DB.FBK"));
+    const QString copy25 = programPath(QStringLiteral("\\DB\\DB25.FBD"));
+    const QString restored = programPath(QStringLiteral("\\DB\\DB_BACKUP.FBD"));
+    QString error;
+    if (!platform::backupDatabase(live, fbk, installation::databasePassword(), &error)) {
+        showError(error);
+        return false;
+    }
+    QFile::remove(copy25);
+    QFile::remove(restored);
+    QFile::copy(live, copy25);
+
+    ui.progressMessage(QStringLiteral("Verificando arquivos DB!"));
+    json list = json::array();
+    for (const QString &entry : home::engineFiles()) {
+        json item = json::object();
+        item["NomeArquivo"] = toStd(entry);
+        list.push_back(item);
+    }
+    json body = json::object();
+    body["Arquivos"] = list;
+    const ServerSession::Answer answer = s.call(QStringLiteral("DownloadArquivosFirebird"), "POST", &body, kTimeout);
+    ui.progressMessage(QStringLiteral("Verificação de arquivos concluída!"));
+    if (!answer.ok())
+        return false;
+
+    bool restart = false;
+    if (const json *data = arrayMember(answer.object, "Dados")) {
+        for (const json &element : *data) {
+            const auto name = stringMember(element, "NomeArquivo");
+            const auto content = stringMember(element, "Conteudo");
+            if (!name || name->isEmpty() || !content || content->isEmpty())
+                continue;
+            ui.progressMessage(QStringLiteral("Processando arquivos!"));
+            const auto path = listedName(home::engineFiles(), *name) ? confinedPath(programFolder(), *name)
+                                                                     : std::nullopt;
+            if (!path) {
+                reportRefusedName(ui, *name);
+                continue;
+            }
+            const auto bytes = unpackFile(*content);
+            if (!bytes) {
+                showError(QStringLiteral("conteúdo inválido em ") + *name);
+                continue;
+            }
+            const QFileInfo info(*path);
+            if (info.exists()) {
+                const QString setAside = info.absoluteDir().filePath(QStringLiteral("Deletar") + info.fileName());
+                QFile::remove(setAside);
+                QFile::rename(*path, setAside);
+            }
+            if (!writeDownloadedFile(*path, *bytes, &error)) {
+                showError(error);
+                continue;
+            }
+            restart = true;
+        }
+    }
+
+    // The new engine restores the backup beside the live file; the data
+    // module puts it in place at the next start, which must come now so that
+    // nothing written meanwhile is lost.
+    if (QFile::exists(fbk)) {
+        if (platform::restoreDatabase(fbk, restored, installation::databasePassword(), &error))
+            restart = true;
+        else
+            showError(error);
+        const QString folder = QFileInfo(runningExecutable()).absolutePath();
+        for (const char *old : {"icudt30.dll", "icuin30.dll", "icuuc30.dll", "msvcp80.dll", "msvcr80.dll"}) {
+            const QString path = QDir(folder).filePath(QLatin1String(old));
+            if (QFile::exists(path))
+                QFile::rename(path, QDir(folder).filePath(QStringLiteral("Deletar") + QLatin1String(old)));
+        }
+    }
+    if (restart)
+        ui.restartProgram(filesRestartText(), runningExecutable());
+    return false;
+}
+
+bool BuscaArquivos(ServerSession &s)
+{
+    if (s.serverToken().isEmpty())
+        return false;
+    WorkerUi &ui = s.ui();
+    ui.progressMessage(QStringLiteral("Verificando arquivos!"));
+    json list = json::array();
+    for (const QString &entry : home::runtimeFiles()) {
+        json item = json::object();
+        item["NomeArquivo"] = toStd(entry);
+        item["Existe"] = QFile::exists(programPath(entry)) ? "S" : "N";
+        list.push_back(item);
+    }
+    json body = json::object();
+    body["Arquivos"] = list;
+    const ServerSession::Answer answer = s.call(QStringLiteral("DownloadArquivos"), "POST", &body, kTimeout);
+    ui.progressMessage(QStringLiteral("Verificação de arquivos concluída!"));
+    if (!answer.ok())
+        return false;
+
+    bool success = true;
+    bool restart = false;
+    if (const json *data = arrayMember(answer.object, "Dados")) {
+        for (const json &element : *data) {
+            const auto name = stringMember(element, "NomeArquivo");
+            const auto content = stringMember(element, "Conteudo");
+            if (!name || name->isEmpty() || !content || content->isEmpty())
+                continue;
+            // Only the program's own runtime files, and only inside the
+            // program folder: the executable itself is replaced only by a
+            // signed update.
+            const auto path = listedName(home::runtimeFiles(), *name) ? confinedPath(programFolder(), *name)
+                                                                      : std::nullopt;
+            if (!path) {
+                reportRefusedName(ui, *name);
+                continue;
+            }
+            if (*content == QLatin1String("Delete")) {
+                QFile::remove(*path);
+            } else if (*content != QLatin1String("Ok")) {
+                ui.progressMessage(QStringLiteral("Processando arquivos!"));
+                const auto bytes = unpackFile(*content);
+                QString error;
+                if (!bytes)
+                    error = QStringLiteral("conteúdo inválido em ") + *name;
+                if (bytes && writeDownloadedFile(*path, *bytes, &error)) {
+                    restart = true;
+                } else {
+                    ui.progressMessage(QStringLiteral("Erro ao gravar arquivo: ") + error);
+                    success = false;
+                }
+            }
+        }
+    }
+    if (restart) {
+        ui.restartProgram(filesRestartText(), runningExecutable());
+        return false;
+    }
+    return success;
+}
 
 } // namespace quorvel::sync

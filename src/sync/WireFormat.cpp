@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <climits>
+
 #include <cmath>
 
 namespace quorvel::sync {
@@ -61,17 +63,132 @@ QString wireShortAmount(Money value)
     return value.toShortCommaString();
 }
 
+namespace {
+
+std::string_view trimmedView(std::string_view text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::optional<Money> parseDecimalText(std::string_view input)
+{
+    const std::string_view text = trimmedView(input);
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    while (i + 1 < text.size() && text[i] == '0' && isDigit(text[i + 1]))
+        ++i; // leading zeros
+    const size_t wholeStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const size_t wholeDigits = i - wholeStart;
+    size_t fracStart = i;
+    size_t fracDigits = 0;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        fracStart = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        fracDigits = i - fracStart;
+    }
+    if (i != text.size() || (wholeDigits == 0 && fracDigits == 0) || wholeDigits > 14)
+        return std::nullopt;
+    if (fracDigits > 4) {
+        // Rounding beyond four decimals follows Money's own rule.
+        bool ok = false;
+        const Money m = Money::fromText(QString::fromLatin1(text.data(), qsizetype(text.size())), &ok);
+        return ok ? std::optional<Money>(m) : std::nullopt;
+    }
+    int64_t raw = 0;
+    for (size_t k = wholeStart; k < wholeStart + wholeDigits; ++k)
+        raw = raw * 10 + (text[k] - '0');
+    int64_t frac = 0;
+    for (size_t k = 0; k < 4; ++k)
+        frac = frac * 10 + (k < fracDigits ? text[fracStart + k] - '0' : 0);
+    raw = raw * Money::Scale + frac;
+    return Money::fromRaw(negative ? -raw : raw);
+}
+
+std::optional<qint64> parseWholeText(std::string_view input)
+{
+    const std::string_view text = trimmedView(input);
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    if (i == text.size() || text.size() - i > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<QDate> parseDateText(std::string_view input)
+{
+    const std::string_view text = trimmedView(input);
+    int parts[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
+            parts[p] = parts[p] * 10 + (text[i++] - '0');
+        const size_t digits = i - start;
+        if (p < 2) {
+            if (digits < 1 || digits > 2 || i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            ++i;
+        } else if (digits != 4 || i != text.size()) {
+            return std::nullopt;
+        }
+    }
+    const QDate date(parts[2], parts[1], parts[0]);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::string shortDecimalText(Money value)
+{
+    const int64_t raw = value.raw();
+    const uint64_t magnitude = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    std::string out = raw < 0 ? "-" : "";
+    out += std::to_string(magnitude / uint64_t(Money::Scale));
+    uint64_t frac = magnitude % uint64_t(Money::Scale);
+    if (frac != 0) {
+        char digits[5] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
+        int length = 4;
+        while (digits[length - 1] == '0')
+            --length;
+        out += '.';
+        out.append(digits, size_t(length));
+    }
+    return out;
+}
+
 std::optional<Money> parseWireNumber(const QString &input)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
     const QString text = input.trimmed();
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const Money m = Money::fromText(text, &ok);
-    if (!ok)
-        return std::nullopt;
-    return m;
+    for (QChar c : text)
+        if (c.unicode() > 127)
+            return std::nullopt;
+    const QByteArray latin = text.toLatin1();
+    return parseDecimalText(std::string_view(latin.constData(), size_t(latin.size())));
 }
 
 std::optional<Money> parseWireNumber(const nlohmann::ordered_json &value)

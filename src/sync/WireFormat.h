@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::sync {
 
@@ -44,6 +45,15 @@ std::optional<Money> parseWireNumber(const QString &text);
 // " 42 ", 42, 42.0); a negative, fractional or non-numeric value gives
 // nothing.
 std::optional<qint64> parseWireWhole(const nlohmann::ordered_json &value);
+
+// Allocation-free readers of the same forms on UTF-8 text, for bulk data:
+// a decimal with a point or a comma (as parseWireNumber), a whole number
+// with an optional "-", a "DD/MM/YYYY" date. Blanks around are ignored.
+std::optional<Money> parseDecimalText(std::string_view text);
+std::optional<qint64> parseWholeText(std::string_view text);
+std::optional<QDate> parseDateText(std::string_view text);
+// Money::toShortString() as UTF-8: "12.5", "300", "-0.25".
+std::string shortDecimalText(Money value);
 
 // Glue between QString and the UTF-8 strings of nlohmann::json.
 inline std::string toStd(const QString &text) { return text.toUtf8().toStdString(); }

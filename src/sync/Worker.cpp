@@ -73,7 +73,10 @@ void TTred_Comunica::run()
     if (!prepare())
         return;
     QThread::msleep(qMin(FTimeOut, 1000));
+    m_busy = true;
     startSteps();
+    m_started = true;
+    m_busy = false;
     while (!m_finish) {
         {
             QMutexLocker lock(&m_waitMutex);
@@ -83,7 +86,9 @@ void TTred_Comunica::run()
         }
         if (m_finish)
             break;
+        m_busy = true;
         pass();
+        m_busy = false;
     }
     release();
 }

@@ -56,6 +56,8 @@ public:
     void pass();
     void runTask(const QString &task);
     int tick() const { return m_tick; }
+    // The start steps ran and no pass is running now.
+    bool idle() const { return m_started && !m_busy; }
 
     static QString programVersion();
 
@@ -80,6 +82,8 @@ private:
     QMutex m_waitMutex;
     QWaitCondition m_tick_event;
     int m_tick = 3600;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_busy{false};
 
 public:
     // Prepares the session and operations on the calling thread (run() does

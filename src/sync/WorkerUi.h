@@ -41,6 +41,9 @@ public:
     virtual void productListStale() {} // the order window rebuilds its lists
     virtual void settingsChanged() {}
     virtual void terminateApplication() {}
+    // The restart notice (a ten-second countdown with "&Fechar"), then the
+    // program starts `executable` again and ends.
+    virtual void restartProgram(const QString & /*message*/, const QString & /*executable*/) {}
 };
 
 } // namespace quorvel::sync

@@ -40,6 +40,17 @@ QList<XlsxCell> columnA(const QStringList &values)
     return cells;
 }
 
+// The .xls reader turns the file away before freexl opens it.
+void refused(const QByteArray &file)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    QVERIFY(writeFile(path, file));
+    QString error;
+    QVERIFY(!Workbook::load(path, &error));
+    QCOMPARE(error, QStringLiteral("Arquivo Excel ilegível"));
+}
+
 QList<int> rowsOf(const QList<ItemEntry> &entries)
 {
     QList<int> rows;
@@ -363,14 +374,35 @@ private Q_SLOTS:
         QByteArray file = compoundFile(biffWorkbook({{0, 0, false, QString(), 1}}, 0));
         const qsizetype directory = file.size() - 4 * 128;
         file.replace(offset < 0 ? -offset : directory + offset, bytes.size(), bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("book.xls"));
-        QVERIFY(writeFile(path, file));
-        QString error;
-        QVERIFY(!Workbook::load(path, &error));
-        QCOMPARE(error, QStringLiteral("Arquivo Excel ilegível"));
+        refused(file);
     }
 
+    // The same for the records inside the stream: a second DIMENSIONS
+    // record made freexl drop its first cell table without freeing it
+    // (found by fuzzing), and more rows than BIFF8 has are no sheet.
+    void damagedBiffIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // The test sheet's DIMENSIONS record: 1 row, 1 column.
+        const QByteArray dimensions("\x00\x02\x0E\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 18);
+        QTest::newRow("two dimension records") << dimensions << dimensions + dimensions;
+        QTest::newRow("rows beyond the format") << dimensions
+                                                << QByteArray("\x00\x02\x0E\x00\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x01\x00\x00\x00", 18);
+    }
+    void damagedBiffIsRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray stream = biffWorkbook({{0, 0, false, QString(), 1}}, 0);
+        QVERIFY(stream.contains(from));
+        stream.replace(from, to);
+        // The sheet moved when the record was doubled: point the sheet entry at it again.
+        const qsizetype sheetAt = stream.indexOf(QByteArray("\x09\x08\x10\x00\x00\x06\x10\x00", 8));
+        const qsizetype boundsheet = stream.indexOf(QByteArray("\x85\x00\x0D\x00", 4));
+        qToLittleEndian(quint32(sheetAt), stream.data() + boundsheet + 4);
+        refused(compoundFile(stream));
+    }
     // ------------------------------------------------------------ database
 
     void quantitiesGoIntoTheWorkingOrder()
@@ -416,6 +448,47 @@ private Q_SLOTS:
         while (q.next())
             rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
         QCOMPARE(rows, (QStringList{"C1|0012345|7892", "C2|0012345|5555"}));
+    }
+
+    // The whole-file entry points of both windows.
+    void wholeFiles()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, codigo_barra) values ('0000001', '7891')"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, codigo_barra) values ('0000002', '7892')"));
+        QTemporaryDir dir;
+
+        const QString text = dir.filePath(QStringLiteral("itens.txt"));
+        QVERIFY(writeFile(text, "7891;4\r\nsem separador\r\n7892;5\r\n"));
+        ItemFileResult r = importQuantitiesFromText(db, text);
+        QVERIFY(!r.complete);
+        QCOMPARE(r.stoppedAtLine, 2);
+        QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000001'")).toInt(), 4);
+        QVERIFY(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000002'")).isNull());
+
+        const QString book = dir.filePath(QStringLiteral("itens.xlsx"));
+        QVERIFY(writeZip(book, xlsxParts(sheetXml({{QStringLiteral("A1"), QString(), QStringLiteral("7892")},
+                                                   {QStringLiteral("B1"), QString(), QStringLiteral("2.5")},
+                                                   {QStringLiteral("A2"), QString(), QStringLiteral("7891")},
+                                                   {QStringLiteral("B2"), QString(), QStringLiteral("1")}}),
+                                         {})));
+        r = importQuantitiesFromWorkbook(db, book);
+        QVERIFY(r.complete);
+        QCOMPARE(r.entries, 2);
+        QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='0000002'")).toInt(), 3);
+
+        QList<std::pair<int, int>> progress;
+        r = importCustomerCodesFromWorkbook(db, QStringLiteral("C1"), book, [&](int done, int total) { progress.append({done, total}); });
+        QVERIFY(r.complete);
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 1}})); // selection on A1: row 1 only
+        QCOMPARE(db::scalar(db, QStringLiteral("select codigo_barra from produtos_cliente where produto_id='0007892'")).toString(),
+                 QStringLiteral("25"));
+
+        r = importCustomerCodesFromText(db, QStringLiteral("C1"), dir.filePath(QStringLiteral("missing.txt")));
+        QVERIFY(!r.complete);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!importQuantitiesFromWorkbook(db, text).complete);
     }
 
     void dictionaryExport()

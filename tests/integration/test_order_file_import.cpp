@@ -1,4 +1,5 @@
 #include "IntegrationData.h"
+#include "RecordingFinisher.h"
 
 #include "app/Dialogs.h"
 #include "db/Connection.h"
@@ -15,41 +16,6 @@ using namespace quorvel::integration;
 using namespace quorvel::test;
 
 namespace {
-
-// Stands in for order finishing: remembers what it was handed and what
-// the working order held, stores a bare order and clears the working order.
-class RecordingFinisher : public OrderFinisher
-{
-public:
-    explicit RecordingFinisher(QSqlDatabase db) : m_db(std::move(db)) {}
-
-    QList<Order> orders;
-    QList<QStringList> workingOrders;
-    int refreshes = 0;
-    QList<Outcome> outcomes; // taken in turn; Saved once empty
-
-    Outcome finish(const Order &order) override
-    {
-        orders << order;
-        workingOrders << workingOrder(m_db);
-        const Outcome outcome = outcomes.isEmpty() ? Outcome::Saved : outcomes.takeFirst();
-        if (outcome == Outcome::Saved) {
-            db::exec(m_db,
-                     QStringLiteral("insert into pedido (pedido_id, cliente_id, cnpj, pedido_cliente, status, pedido_integrado, status_retorno, "
-                                    "tipo_pedido_integracao, obs_cliente) values (:id, :cliente, :cnpj, :pc, 'C', 'S', 'P', :tipo, :obs)"),
-                     {{":id", order.orderNumber}, {":cliente", order.customerId}, {":cnpj", order.cnpj}, {":pc", order.customerOrder},
-                      {":tipo", order.integrationType}, {":obs", order.observation}});
-            db::exec(m_db, QStringLiteral("delete from seq_pedido"));
-            db::exec(m_db, QStringLiteral("insert into seq_pedido (pedido_id) values (:id)"), {{":id", order.orderNumber.toInt()}});
-            db::exec(m_db, QStringLiteral("update produtos set quantidade=null"));
-        }
-        return outcome;
-    }
-    void refresh() override { ++refreshes; }
-
-private:
-    QSqlDatabase m_db;
-};
 
 QString header0(const QString &cnpj, const QString &order, const QString &obs = QString())
 {

@@ -80,6 +80,20 @@ private Q_SLOTS:
         m_folder.reset();
     }
 
+    void settingsFromTheRecord()
+    {
+        db::exec(m_db, QStringLiteral("update parametros set integrado='S', layout_integracao='2', dir_retornos='/r', extencao_ret='RET', "
+                                      "status_retorno='N', tipo_pgto_fechada='P'"));
+        const IntegrationSettings s = IntegrationSettings::load(m_db);
+        QCOMPARE(s.integrated, QStringLiteral("S"));
+        QCOMPARE(s.layout, QStringLiteral("2"));
+        QCOMPARE(s.returnFolder, QStringLiteral("/r"));
+        QCOMPARE(s.returnExtension, QStringLiteral("RET"));
+        QCOMPARE(s.returnState, QStringLiteral("N"));
+        QCOMPARE(s.closedPaymentType, QStringLiteral("P"));
+        QVERIFY(s.orderFolder.isEmpty());
+    }
+
     void loadsTheOrder()
     {
         addOrder(QStringLiteral("F"));

@@ -1,6 +1,6 @@
 #include "PricingFixture.h"
 
-#include "order/ui/OrderGridModels.h"
+#include "order/OrderGridModels.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

@@ -1,6 +1,8 @@
 #include "order/Pricing.h"
 #include "order/PricingEngine.h"
 #include "order/ProductSearch.h"
+#include "order/PricingSettings.h"
+#include "app/SessionSettings.h"
 
 #include <QtTest>
 
@@ -292,6 +294,41 @@ private Q_SLOTS:
         QCOMPARE(applicableRange(rows, 12), 1);
     }
 
+    void settingsFromSession()
+    {
+        SessionSettings &session = SessionSettings::instance();
+        session.clear();
+        PricingSettings s = PricingSettings::fromSession(session, false);
+        QVERIFY(s.respeitaPrecoMinProduto); // empty counts as 'S'
+        QVERIFY(!s.estoqueZerado);
+        session.setText(QStringLiteral("respeita_preco_min_produto"), QStringLiteral("N"));
+        session.setText(QStringLiteral("ESTOQUE_ZERADO"), QStringLiteral("S"));
+        session.setText(QStringLiteral("VINCULO_PROM_TABELA"), QStringLiteral("S"));
+        session.setNumber(QStringLiteral("DIF_DATA_INICIAL_PROMO"), Money(3));
+        session.setNumber(QStringLiteral("DIF_DATA_FINAL_PROMO"), Money(-2));
+        s = PricingSettings::fromSession(session, true);
+        QVERIFY(!s.respeitaPrecoMinProduto);
+        QVERIFY(s.estoqueZerado);
+        QVERIFY(s.vinculoPromTabela);
+        QVERIFY(!s.vinculoPromTabelaTipo);
+        QCOMPARE(s.difDataInicialPromo, 3);
+        QCOMPARE(s.difDataFinalPromo, -2);
+        QVERIFY(s.promocaoFechada);
+        session.clear();
+    }
+
+    void searchIndexKeepsProductsApart()
+    {
+        SearchIndex index;
+        index.append("ABC", "12", "34");
+        index.append("DEF", "56", "78");
+        QCOMPARE(index.matches(SearchCondition(QStringLiteral("CD"))), (std::vector<char>{0, 0}));
+        QCOMPARE(index.matches(SearchCondition(QStringLiteral("C DE"))), (std::vector<char>{0, 0}));
+        QCOMPARE(index.matches(SearchCondition(QStringLiteral("2 5"))), (std::vector<char>{0, 0}));
+        QCOMPARE(index.matches(SearchCondition(QStringLiteral("F"))), (std::vector<char>{0, 1}));
+        QCOMPARE(index.matches(SearchCondition(QStringLiteral(" "))), (std::vector<char>{1, 1}));
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("typed");
@@ -317,6 +354,17 @@ private Q_SLOTS:
         QFETCH(QString, barcode);
         QFETCH(bool, match);
         QCOMPARE(SearchCondition(typed).matches(haystack, id, barcode), match);
+
+        // The index of many products answers the same for each of them, and
+        // words never run from one product into the next.
+        SearchIndex index;
+        index.append(SearchCondition::text(QStringLiteral("ABC500")), "9", "");
+        index.append(SearchCondition::text(haystack), SearchCondition::text(id), SearchCondition::text(barcode));
+        index.append(SearchCondition::text(QStringLiteral("MG")), "78", "");
+        const std::vector<char> hits = index.matches(SearchCondition(typed));
+        QCOMPARE(bool(hits[1]), match);
+        QCOMPARE(bool(hits[0]), SearchCondition(typed).matches(QStringLiteral("ABC500"), QStringLiteral("9"), QString()));
+        QCOMPARE(bool(hits[2]), SearchCondition(typed).matches(QStringLiteral("MG"), QStringLiteral("78"), QString()));
     }
 };
 

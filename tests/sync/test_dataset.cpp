@@ -115,6 +115,59 @@ private Q_SLOTS:
         QVERIFY(written["Dados"][2]["QUANTIDADE"].is_null());
     }
 
+    // The direct writer and the JSON tree give the same text, escapes of
+    // quotes, backslashes and control characters included.
+    void writerMatchesJsonTree()
+    {
+        Dataset ds = sampleDataset();
+        ds.rows << QVariantList{QStringLiteral("a\"b\\c"), QStringLiteral("\t\n\r\x01\x1f"), QStringLiteral("emoji 💊 / fim"),
+                                qlonglong(7), QVariant(0.1), QStringLiteral("01/02/2026"), QStringLiteral("01/02/2026 03:04:05"),
+                                QStringLiteral("false")};
+        ds.rows << QVariantList{QStringLiteral("x"), QStringLiteral("y"), QVariant(42), 7.0, QStringLiteral("-1,5"), QVariant(), QVariant(),
+                                QVariant(true)};
+        const QString direct = writeDataset(ds);
+        QCOMPARE(direct, QString::fromStdString(datasetToJson(ds).dump()));
+        const auto back = parseDataset(direct);
+        QVERIFY(back);
+        QCOMPARE(back->rows[3][0].toString(), QStringLiteral("a\"b\\c"));
+        QCOMPARE(back->rows[3][1].toString(), QStringLiteral("\t\n\r\x01\x1f"));
+        QCOMPARE(back->rows[4][4].value<Money>(), Money::fromText(QStringLiteral("-1.5")));
+    }
+
+    // Rows before the field definitions, unknown members around: read the
+    // same as the usual order.
+    void memberOrderDoesNotMatter()
+    {
+        const Dataset ds = sampleDataset();
+        const json written = json::parse(writeDataset(ds).toStdString());
+        json reordered = json::object();
+        reordered["Index"] = written["Index"];
+        reordered["Extra"] = json{{"a", json::array({1, 2})}};
+        reordered["Dados"] = written["Dados"];
+        reordered["Structure"] = written["Structure"];
+        reordered["Tabela"] = written["Tabela"];
+        const auto usual = parseDataset(writeDataset(ds));
+        const auto other = parseDataset(QString::fromStdString(reordered.dump()));
+        QVERIFY(usual && other);
+        QCOMPARE(other->table, usual->table);
+        QCOMPARE(other->index, usual->index);
+        QCOMPARE(other->columnNames(), usual->columnNames());
+        QCOMPARE(other->rows.size(), usual->rows.size());
+        for (qsizetype r = 0; r < usual->rows.size(); ++r)
+            for (qsizetype c = 0; c < usual->fields.size(); ++c)
+                QCOMPARE(valueText(usual->fields[c].kind(), other->rows[r][c]), valueText(usual->fields[c].kind(), usual->rows[r][c]));
+        // An unknown member between the definitions and the rows is skipped
+        // on the one-pass path too.
+        json extra = written;
+        extra.erase("Dados");
+        extra["Outro"] = json{{"x", json::array({json::object()})}};
+        extra["Dados"] = written["Dados"];
+        const auto withExtra = parseDataset(QString::fromStdString(extra.dump()));
+        QVERIFY(withExtra);
+        QCOMPARE(withExtra->rows.size(), usual->rows.size());
+        QCOMPARE(withExtra->index, usual->index);
+    }
+
     void describeColumns_data()
     {
         QTest::addColumn<QString>("type");

@@ -86,6 +86,14 @@ private Q_SLOTS:
         QTest::newRow("blanks") << "\" 3 \"" << true << "3";
         QTest::newRow("negative comma") << "\"-0,5\"" << true << "-0.5";
         QTest::newRow("json negative") << "-7" << true << "-7";
+        QTest::newRow("no decimals after comma") << "\"5,\"" << true << "5";
+        QTest::newRow("no whole part") << "\",5\"" << true << "0.5";
+        QTest::newRow("leading zeros") << "\"0000000000000012,5\"" << true << "12.5";
+        QTest::newRow("fifth decimal rounds") << "\"1.23456\"" << true << "1.2346";
+        QTest::newRow("fifteen digits") << "\"123456789012345\"" << false << "";
+        QTest::newRow("sign alone") << "\"-\"" << false << "";
+        QTest::newRow("plus sign") << "\"+3\"" << false << "";
+        QTest::newRow("inner blank") << "\"1 000\"" << false << "";
         QTest::newRow("thousands and comma") << "\"1.234,50\"" << false << "";
         QTest::newRow("two commas") << "\"1,2,3\"" << false << "";
         QTest::newRow("empty text") << "\"\"" << false << "";

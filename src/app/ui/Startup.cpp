@@ -8,6 +8,13 @@
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "config/ui/TFConfInicio.h"
+#include "order/ui/OrderWindowWiring.h"
+#include "config/ui/TFConfiguracao.h"
+#include "integration/ui/HomeIntegration.h"
+#include "integration/ui/TFUtilitarios.h"
+#include "orders/ui/TFFaltas.h"
+#include "orders/ui/TFPedidos.h"
+#include "orders/ui/TFTitulos.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -40,6 +47,13 @@ void wireStartupWindows(TFHome &home)
 {
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
+    home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
+    home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
+    home.openShortages = [&home] { TFFaltas::open(&home); };
+    order::wireOrderWindow(home);
+    home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
+    home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
+    integration::attachIntegrationTimers(home);
 }
 
 int runProgram(int argc, char **argv)

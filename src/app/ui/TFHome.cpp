@@ -469,6 +469,7 @@ void TFHome::startWorker()
     };
     m_worker = std::make_unique<sync::TTred_Comunica>(*m_bridge, db::TDM::liveDatabasePath(), m_companyName, factory);
     m_worker->start();
+    startupFinished();
 }
 
 void TFHome::stopWorker()
@@ -484,10 +485,23 @@ void TFHome::stopWorker()
 
 void TFHome::startupFinished()
 {
-    if (qEnvironmentVariableIsSet("QUORVEL_QUIT_WHEN_IDLE")) {
+    // Unattended runs (tests): the program ends once nothing is left to do:
+    // the worker's start steps ran, no start-up or progress window is open,
+    // no task is queued and the worker is between passes.
+    if (!qEnvironmentVariableIsSet("QUORVEL_QUIT_WHEN_IDLE") || m_idleTimer)
+        return;
+    m_idleTimer = new QTimer(this);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        // Waiting for the user in the first-run window counts as idle.
+        const bool waitingForUser = childWindow(QStringLiteral("TFConfInicio"));
+        if (!m_worker || !m_worker->idle() || childWindow(QStringLiteral("TFAutorizacao"))
+            || childWindow(QStringLiteral("TFAtualizacao")) || (WorkerTaskList::instance().count() > 0 && !waitingForUser))
+            return;
+        m_idleTimer->stop();
         m_quitting = true;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
+        QCoreApplication::quit();
+    });
+    m_idleTimer->start(250);
 }
 
 void TFHome::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <functional>
 
@@ -117,6 +118,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<sync::WorkerUi> m_bridge;
     std::unique_ptr<sync::TTred_Comunica> m_worker;
+    QTimer *m_idleTimer = nullptr;
 };
 
 } // namespace quorvel

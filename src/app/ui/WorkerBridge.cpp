@@ -1,10 +1,14 @@
 #include "app/ui/WorkerBridge.h"
 
+#include "app/Dialogs.h"
+
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"
 #include "db/ui/TFAutorizacao.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QThread>
 
 namespace quorvel {
@@ -103,10 +107,9 @@ void WorkerBridge::closeProgressWindow()
 void WorkerBridge::closeStartupWindow()
 {
     onUi([this] {
-        if (auto *w = child<TFAutorizacao>(m_home, "TFAutorizacao")) {
-            w->NaoFecharFormLocal = false;
+        // Refused while the schema upgrade runs (its local flag).
+        if (auto *w = child<TFAutorizacao>(m_home, "TFAutorizacao"))
             w->closeSilently();
-        }
     });
 }
 
@@ -183,6 +186,23 @@ void WorkerBridge::productListStale()
 void WorkerBridge::terminateApplication()
 {
     onUi([] { QCoreApplication::quit(); });
+}
+
+void WorkerBridge::restartProgram(const QString &message, const QString &executable)
+{
+    onUi([message, executable] {
+        PopUpMessageTimed(message, 10, mtInformation, mrClose, 0, mbClose);
+        // The new copy inherits this environment (program folder and the
+        // like); it waits for this one to let go of the single-instance lock.
+        if (!QProcess::startDetached(executable, QCoreApplication::arguments().mid(1), QDir::currentPath())) {
+            PopUpMessage(QStringLiteral("Não foi possível reiniciar o aplicativo!\rFeche e abra o aplicativo novamente."),
+                         mtError, mbClose, mrClose);
+            return;
+        }
+        // Ends the event loop without the closing questions of the home
+        // window: nothing is pending that a restart would lose.
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace quorvel

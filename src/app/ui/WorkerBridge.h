@@ -35,6 +35,7 @@ public:
     void rebuildBanners() override;
     void productListStale() override;
     void terminateApplication() override;
+    void restartProgram(const QString &message, const QString &executable) override;
 
 private:
     template<typename F>

@@ -1,4 +1,4 @@
-#include "order/ui/OrderGridModels.h"
+#include "order/OrderGridModels.h"
 
 #include <QColor>
 

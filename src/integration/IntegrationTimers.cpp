@@ -1,0 +1,346 @@
+#include "integration/IntegrationTimers.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "order/ImportedOrderFinisher.h"
+#include "order/OrderFinishing.h"
+#include "order/OrderSession.h"
+#include "order/WorkingOrder.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quorvel::integration {
+
+// ------------------------------------------------------------ the run
+
+namespace {
+
+// The closed-package columns of the settings row: finishing an imported
+// order resets them, so the user's own order gets them back afterwards.
+struct ClosedPackage
+{
+    QVariant promocaoFechada;
+    QVariant tipoPgtoFechada;
+    QVariant tabelaIdFechada;
+
+    static ClosedPackage read(const QSqlDatabase &db)
+    {
+        ClosedPackage c;
+        QSqlQuery q = db::exec(db,
+                               QStringLiteral("select promocao_fechada, tipo_pgto_fechada, "
+                                              "tabela_id_fechada from parametros"));
+        if (q.next()) {
+            c.promocaoFechada = q.value(0);
+            c.tipoPgtoFechada = q.value(1);
+            c.tabelaIdFechada = q.value(2);
+        }
+        return c;
+    }
+
+    void write(const QSqlDatabase &db) const
+    {
+        db::exec(
+            db,
+            QStringLiteral("update parametros set promocao_fechada=:promocao_fechada, "
+                           "tipo_pgto_fechada=:tipo_pgto_fechada, "
+                           "tabela_id_fechada=:tabela_id_fechada"),
+            {{":promocao_fechada", promocaoFechada}, {":tipo_pgto_fechada", tipoPgtoFechada}, {":tabela_id_fechada", tabelaIdFechada}});
+    }
+};
+
+} // namespace
+
+void finishStoredOrderUnderEdit(const QSqlDatabase &db)
+{
+    order::WorkingOrder working(db);
+    const std::optional<order::StoredOrderHeader> header = working.orderUnderEdit();
+    if (!header)
+        return;
+    order::PricingSettings pricing;
+    {
+        QSqlQuery q = db::exec(db, QStringLiteral("SELECT * FROM PARAMETROS"));
+        if (q.next())
+            pricing = order::PricingSettings::fromSettingsRecord(q.record());
+    }
+    order::PricingEngine engine;
+    const order::PricingEngine::LoadResult loaded = engine.load(db, header->clienteId, header->tabelaId, pricing);
+    if (!loaded.ok) {
+        PopUpMessage(loaded.message, mtError, mbClose, mrClose);
+        return;
+    }
+    order::OrderSession session(db, engine, order::OrderRulesSettings::fromSession(pricing.promocaoFechada));
+    // The payment panel as the order was stored: its days, counted up to
+    // the last one set.
+    int count = 0;
+    for (int i = 0; i < header->prazos.size(); ++i)
+        if (header->prazos.at(i).trimmed().toInt() > 0)
+            count = i + 1;
+    session.terms().loadInitial(QString::number(qMax(1, count)), header->prazos);
+    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo);
+    session.refresh();
+
+    order::OrderContext context;
+    context.numeroPedido = header->pedidoId;
+    context.pedidoCliente = header->pedidoCliente;
+    context.obsCliente = header->obsCliente;
+    context.tipoIntegracao = db::scalar(db, QStringLiteral("select tipo_pedido_integracao from pedido where pedido_id=:pedido_id"),
+                                        {{":pedido_id", header->pedidoId}})
+                                 .toString();
+    context.importacaoIntegrada = false;
+    context.pedidoPendente = true;
+    order::OrderFinishing(session).Finalizar(context);
+}
+
+IntegrationRun::IntegrationRun(QSqlDatabase db, IntegrationSettings settings, QString defaultTable)
+    : m_db(std::move(db)), m_settings(std::move(settings)), m_defaultTable(std::move(defaultTable))
+{ }
+
+IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
+{
+    IntegrationRunResult r;
+    if (!finisher) {
+        r.notStarted = QStringLiteral("Finalização de pedidos importados indisponível");
+        return r;
+    }
+    order::WorkingOrder working(m_db);
+    ClosedPackage closed;
+    try {
+        // Rows already parked belong to an order that is still waiting to
+        // come back (a run that was interrupted, or the schema upgrade
+        // waiting for the product synchronisation, which merges them back).
+        // Parking again would overwrite them, so the files wait.
+        if (db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt() > 0) {
+            r.notStarted = QStringLiteral("Existem itens de pedido aguardando restauração");
+            return r;
+        }
+        if (working.orderUnderEdit()) {
+            r.orderUnderEdit = true;
+            if (finishOrderUnderEdit)
+                finishOrderUnderEdit();
+        }
+        // Whatever is still in the working order now (a new order of the
+        // user, or an order under edit whose finishing did not go through)
+        // is set aside, so that no imported order takes the user's items.
+        closed = ClosedPackage::read(m_db);
+        working.park();
+        r.parked = true;
+    } catch (const db::DbError &e) {
+        r.error = e.message();
+        return r;
+    }
+
+    r.started = true;
+    try {
+        OrderFileImporter importer(m_db, m_settings, m_defaultTable, finisher);
+        r.import = importer.run();
+    } catch (const db::DbError &e) {
+        r.error = e.message();
+    }
+
+    try {
+        // An order that the import did not finish (it stopped, or a
+        // finishing check refused it) leaves its items behind: they are not
+        // the user's, so they go before the user's order comes back.
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
+                                "where quantidade is not null or tabela_promocional_id is not "
+                                "null"));
+        working.restore();
+        closed.write(m_db);
+        r.restored = true;
+    } catch (const db::DbError &e) {
+        // The parked rows stay in PRODUTOS_TEMP; the next run waits for
+        // them instead of parking over them.
+        if (r.error.isEmpty())
+            r.error = e.message();
+    }
+    return r;
+}
+
+// ------------------------------------------------------------ the return walk
+
+ReturnAction returnActionFor(const QString &status, const QString &returnState, const QString &integrationType)
+{
+    static const QStringList processed {QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"),
+                                        QStringLiteral("J")};
+    static const QStringList invoiced {QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J")};
+    const bool orderDue = returnState.isEmpty() || returnState == QLatin1String("P");
+    const bool stockRequest = status == QLatin1String("B") && integrationType == QLatin1String("1");
+    if ((processed.contains(status) || stockRequest) && orderDue)
+        return ReturnAction::OrderFile;
+    if (invoiced.contains(status) && returnState == QLatin1String("N"))
+        return ReturnAction::InvoiceFile;
+    return ReturnAction::None;
+}
+
+// ------------------------------------------------------------ the timers
+
+IntegrationTimers::IntegrationTimers(QSqlDatabase db, QObject *parent) : QObject(parent), m_db(std::move(db))
+{
+    Timer_Integra.setInterval(5000);
+    Timer_Ins_Ret_Int_Cli.setInterval(5000);
+    connect(&Timer_Integra, &QTimer::timeout, this, &IntegrationTimers::Timer_IntegraTimer);
+    connect(&Timer_Ins_Ret_Int_Cli, &QTimer::timeout, this, &IntegrationTimers::Timer_Ins_Ret_Int_CliTimer);
+    settings = [] { return IntegrationSettings::fromSession(SessionSettings::instance()); };
+    importOrders = [this] { runImport(); };
+    finisherFactory = [this](bool pedidoPendente) -> std::unique_ptr<OrderFinisher> {
+        auto finisher = std::make_unique<order::ImportedOrderFinisher>(m_db);
+        finisher->setPedidoPendente(pedidoPendente);
+        return finisher;
+    };
+    finishOrderUnderEdit = [this] { finishStoredOrderUnderEdit(m_db); };
+}
+
+IntegrationTimers::~IntegrationTimers() = default;
+
+void IntegrationTimers::applySettings(bool timersOn)
+{
+    if (!timersOn) {
+        Timer_Integra.stop();
+        Timer_Ins_Ret_Int_Cli.stop();
+        return;
+    }
+    if (!m_running)
+        Timer_Integra.start();
+    Timer_Ins_Ret_Int_Cli.start();
+}
+
+void IntegrationTimers::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    Q_EMIT runningChanged(running);
+}
+
+IntegrationRunResult IntegrationTimers::runImport()
+{
+    const IntegrationSettings s = settings();
+    IntegrationRun run(m_db, s, OrderFileImporter::defaultTableFor(s));
+    run.finishOrderUnderEdit = [this] {
+        if (!finishOrderUnderEdit)
+            return;
+        finishOrderUnderEdit();
+        m_pedidoPendente = true;
+    };
+    // The finishing of the imported orders is built after the order under
+    // edit was dealt with, so that it knows whether that happened.
+    class LateFinisher : public OrderFinisher
+    {
+    public:
+        explicit LateFinisher(IntegrationTimers *timers) : m_timers(timers) { }
+        Outcome finish(const Order &order) override
+        {
+            if (!ensure())
+                return Outcome::Abort;
+            return m_real->finish(order);
+        }
+        void refresh() override
+        {
+            if (ensure())
+                m_real->refresh();
+        }
+        bool available() const { return bool(m_timers->finisherFactory); }
+
+    private:
+        bool ensure()
+        {
+            if (!m_real && m_timers->finisherFactory)
+                m_real = m_timers->finisherFactory(m_timers->m_pedidoPendente);
+            return bool(m_real);
+        }
+        IntegrationTimers *m_timers;
+        std::unique_ptr<OrderFinisher> m_real;
+    };
+    LateFinisher finisher(this);
+    m_lastRun = run.run(finisher.available() ? &finisher : nullptr);
+    Q_EMIT importFinished();
+    return m_lastRun;
+}
+
+void IntegrationTimers::Timer_IntegraTimer()
+{
+    setRunning(true);
+    Timer_Integra.stop();
+    m_lastRun = IntegrationRunResult();
+    QString error;
+    try {
+        const IntegrationSettings s = settings();
+        const QString layout = s.layout.trimmed();
+        const bool knownLayout = layout == QLatin1String("0") || layout == QLatin1String("1") || layout == QLatin1String("2");
+        if (s.integrated == QLatin1String("S") && knownLayout && !listOrderFiles(s.orderFolder, s.orderExtension).isEmpty()) {
+            if (importOrders)
+                importOrders();
+            error = m_lastRun.error;
+        }
+    } catch (const db::DbError &e) {
+        error = e.message();
+    }
+    setRunning(false);
+    if (!error.isEmpty()) {
+        // A failing statement ends the tick; the timer waits for the
+        // settings to be applied again.
+        PopUpMessage(error, mtError, mbClose, mrClose);
+        return;
+    }
+    Timer_Integra.start();
+}
+
+bool IntegrationTimers::walkReturns(const IntegrationSettings &s)
+{
+    struct Row
+    {
+        QString orderId, status, returnState, type;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery q = db::exec(m_db,
+                               QStringLiteral("select pedido_id, pedido_cliente, "
+                                              "status_retorno, status, pedido_integrado,"
+                                              "tipo_pedido_integracao from pedido  where "
+                                              "pedido_integrado='S' and "
+                                              "status_retorno not in('S') "));
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(3).toString(), q.value(2).toString(), q.value(5).toString()});
+    }
+    for (const Row &row : rows) {
+        ReturnOutcome out;
+        switch (returnActionFor(row.status, row.returnState, row.type)) {
+        case ReturnAction::None:
+            continue;
+        case ReturnAction::OrderFile:
+            out = Gera_arquivo_retorno_pedido(m_db, row.orderId, s, companyName, Clock::now());
+            break;
+        case ReturnAction::InvoiceFile:
+            out = Gera_arquivo_retorno_nota(m_db, row.orderId, s, companyName);
+            break;
+        }
+        if (!out.ok) {
+            PopUpMessage(out.error, mtError, mbClose, mrClose);
+            return false;
+        }
+        Q_EMIT returnWritten(row.orderId, out.path);
+        if (alert)
+            alert(out.alert);
+    }
+    return true;
+}
+
+void IntegrationTimers::Timer_Ins_Ret_Int_CliTimer()
+{
+    Timer_Ins_Ret_Int_Cli.stop();
+    try {
+        const IntegrationSettings s = settings();
+        if (s.integrated == QLatin1String("S") && !walkReturns(s))
+            return;
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+        return;
+    }
+    Timer_Ins_Ret_Int_Cli.start();
+}
+
+} // namespace quorvel::integration

@@ -1,0 +1,20 @@
+#include "integration/ui/OrderItemImport.h"
+
+#include "db/Connection.h"
+#include "integration/ItemImportActions.h"
+#include "order/ui/TFEmissaoPedido.h"
+
+namespace quorvel::integration {
+
+void SpeedButton3Click(order::TFEmissaoPedido *window)
+{
+    try {
+        importOrderItems(db::connection());
+    } catch (const db::DbError &) {
+        // A failing look-up leaves the order as it is; the refresh shows it.
+    }
+    if (window)
+        window->AtualizarPedidos();
+}
+
+} // namespace quorvel::integration

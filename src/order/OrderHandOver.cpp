@@ -1,0 +1,11 @@
+#include "order/OrderHandOver.h"
+
+namespace quorvel::order {
+
+OrderHandOver &OrderHandOver::instance()
+{
+    static OrderHandOver values;
+    return values;
+}
+
+} // namespace quorvel::order

@@ -1,0 +1,180 @@
+#include "orders/OrderListModels.h"
+
+namespace quorvel::orders {
+
+namespace {
+
+const Qt::Alignment kNumber = Qt::AlignRight | Qt::AlignVCenter;
+
+} // namespace
+
+void OrderMasterModel::setRows(QList<OrderRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+const OrderRow *OrderMasterModel::orderAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+}
+
+int OrderMasterModel::rowOf(const QString &pedidoId) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).pedidoId == pedidoId)
+            return i;
+    return -1;
+}
+
+int OrderMasterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int OrderMasterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+Qt::ItemFlags OrderMasterModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant OrderMasterModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const OrderRow &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Pedido: return r.pedidoId;
+        case DtaPedido: return dateText(r.dataPedido);
+        case RazaoSocial: return r.razaoSocial;
+        case CondicaoComercial: return r.tabela;
+        case DtaHoraCriacao: return r.dataHoraAlteracao;
+        case TotalSt: return moneyText(r.totalSt);
+        case TotalLiq: return moneyText(r.totalLiquido);
+        case TotalLiqRet: return moneyText(r.totalLiquidoRetorno);
+        case Situacao: return r.status;
+        case Parcelas: return r.parcelamento;
+        case ObsDistrib: return r.obs;
+        case ObsCliente: return r.obsCliente;
+        case PedDistr: return r.pedidoDistribuidora;
+        case StatusId: return r.statusId;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (index.column() == Situacao) {
+            const QColor c = statusColour(r.statusId);
+            if (c.isValid())
+                return c;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == TotalSt || index.column() == TotalLiq || index.column() == TotalLiqRet)
+            return kNumber.toInt();
+        return {};
+    case StatusLetterRole:
+        return r.statusId;
+    case PedidoIdRole:
+        return r.pedidoId;
+    }
+    return {};
+}
+
+QVariant OrderMasterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const captions[ColumnCount] = {
+        "Pedido",      "Dta. Pedido",     "Razão Social",   "Condição Comercial", "Dta. Hora Criação",
+        "Total ST.",   "Total Liq.",      "Total liq. Ret.", "Situação",          "Parcelas em Dias",
+        "Obs. Distrib.", "Obs. Cliente",  "Ped. Distr.",    "STATUS_ID",
+    };
+    return section >= 0 && section < ColumnCount ? QString::fromUtf8(captions[section]) : QVariant();
+}
+
+void OrderItemsModel::setItems(QList<OrderItemRow> items)
+{
+    beginResetModel();
+    m_items = std::move(items);
+    endResetModel();
+}
+
+const OrderItemRow *OrderItemsModel::itemAt(int row) const
+{
+    return row >= 0 && row < m_items.size() ? &m_items.at(row) : nullptr;
+}
+
+int OrderItemsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+int OrderItemsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+Qt::ItemFlags OrderItemsModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant OrderItemsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const OrderItemRow &it = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case CodigoBarra: return it.codigoBarra;
+        case NomeProduto: return it.nomeProduto;
+        case Fabricante: return it.nomeFabricante;
+        case Qtde: return wholeText(it.quantidade);
+        case QtdeRet: return wholeText(it.quantidadeRetorno);
+        case Base: return moneyText(it.precoVenda);
+        case Desc: return percentText(it.desconto);
+        case DescRet: return percentText(it.descontoRetorno);
+        case Liq: return moneyText(it.precoLiquido);
+        case LiqRet: return moneyText(it.precoLiquidoRetorno);
+        case TotalLiq: return moneyText(it.totalLiquido);
+        case TotalLiqRet: return moneyText(it.totalLiquidoRetorno);
+        case PedidoId: return it.pedidoId;
+        case Bloqueado: return it.bloqueado;
+        case ProdutoId: return it.produtoId;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (index.column() == QtdeRet) {
+            const QColor c = returnedQuantityColour(it.quantidade, it.quantidadeRetorno);
+            if (c.isValid())
+                return c;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() >= Qtde && index.column() <= TotalLiqRet)
+            return kNumber.toInt();
+        return {};
+    }
+    return {};
+}
+
+QVariant OrderItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const captions[ColumnCount] = {
+        "Código Barra", "Nome Produto", "Fabricante",   "Qtde.",          "Qtde. Ret.",
+        "$ Base",       "% Desc.",      "% Desc. Ret.", "$ Liq.",         "$ Liq. Ret.",
+        "$ Total Liq.", "$ Total Liq. Ret.", "PEDIDO_ID", "BLOQUEADO",    "PRODUTO_ID",
+    };
+    return section >= 0 && section < ColumnCount ? QString::fromUtf8(captions[section]) : QVariant();
+}
+
+} // namespace quorvel::orders

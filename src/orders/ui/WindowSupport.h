@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvel {
+
+class TFHome;
+
+namespace orders {
+
+// Colours a window's header panel with the settings' COR_PADRAO (white when
+// that is not a colour).
+void applyStandardColour(QWidget *panel);
+
+// Closes a child window of the home window (its frame when it has one).
+void closeChildWindow(QWidget *window);
+
+// Closes the order-entry window when it is open and starts a new order as
+// the home window's "Novo Pedido" does; the order window then reads the
+// hand-over values. False when the order window refused to close.
+bool startNewOrderFromHome(TFHome *home);
+
+// Puts a text on the clipboard.
+void copyToClipboard(const QString &text);
+
+} // namespace orders
+} // namespace quorvel
