@@ -7,6 +7,7 @@
 #include "order/CombosDesc.h"
 #include "order/GeneralBlocks.h"
 #include "order/OrderMessages.h"
+#include "order/SharedTransaction.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -173,6 +174,7 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
 
 ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QString &tabelaId)
 {
+    SharedTransaction transaction(m_db);
     ComboCheck result;
     const QDate today = Clock::today();
     // A. Offer.
@@ -189,8 +191,10 @@ ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QSt
     }
     // B. Kit check, against the chosen price table. Without one no kit can
     // be judged, so the kits are left as they are.
-    if (tabelaId.isEmpty())
+    if (tabelaId.isEmpty()) {
+        transaction.commit();
         return result;
+    }
     QStringList marks;
     {
         QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT DISTINCT TABELA_PROMOCIONAL_ID FROM PRODUTOS "
@@ -199,6 +203,7 @@ ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QSt
             marks << q.value(0).toString();
     }
     result.kits = checkKits(clienteId, tabelaId, marks).kits;
+    transaction.commit();
     return result;
 }
 
@@ -220,7 +225,7 @@ ComboCheck ComboRules::checkKits(const QString &clienteId, const QString &tabela
         c.finish();
         blocks.load(m_db, customer);
     }
-    db::Transaction transaction(m_db);
+    SharedTransaction transaction(m_db);
     for (const QString &mark : marks)
         result.kits << checkKit(mark, clienteId, tabelaId, blocks, today);
     transaction.commit();

@@ -5,6 +5,7 @@
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
+#include "order/SharedTransaction.h"
 #include "order/WorkingOrder.h"
 
 #include <QSqlError>
@@ -174,7 +175,7 @@ OrderDocument buildOrderDocument(const PricingEngine &engine, const PaymentTerms
 void storeOrder(const QSqlDatabase &db, const OrderDocument &doc)
 {
     const OrderHeaderRow &h = doc.header;
-    db::Transaction transaction(db);
+    SharedTransaction transaction(db);
     const bool exists =
         db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM PEDIDO WHERE PEDIDO_ID = :pedido_id"), {{":pedido_id", h.pedidoId}})
             .toInt()
@@ -266,6 +267,9 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
         }
         // 5. Minimum order value.
         const Money minimum = settings.minimumOrder(engine.isLoaded() ? engine.priceTable().valorMinimo : Money());
+        // The reads (and kit repairs) before the checks share one
+        // transaction, committed before any message is shown.
+        SharedTransaction reads(db);
         // 6. Kits, refresh, terms.
         m_session.combos().ValidaCombosInseridos(m_session.clienteId(), m_session.tabelaId());
         m_session.refresh();
@@ -275,6 +279,7 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
         // 7. Local data must be of today.
         const QVariant updated = db::scalar(db, QStringLiteral("SELECT FIRST 1 DATA_HORA_ATUALIZACAO FROM PARAMETROS"));
         const QDateTime lastUpdate = updated.toDateTime();
+        reads.commit();
         if (updated.isNull() || !lastUpdate.isValid() || lastUpdate < QDateTime(Clock::today(), QTime(0, 0))) {
             WorkerTaskList::instance().append(kTaskAtualizaDados);
             notice(QStringList{QStringLiteral("Antes de gravar este pedido, precisamos atualizar os dados!"),

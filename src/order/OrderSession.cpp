@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "db/Connection.h"
+#include "order/SharedTransaction.h"
 
 namespace quorvel::order {
 
@@ -85,6 +86,8 @@ OrderSession::RefreshResult OrderSession::refresh()
         int &d;
         ~Depth() { --d; }
     } depth{m_refreshDepth};
+    // The reads of one refresh share one transaction.
+    SharedTransaction transaction(m_db);
     // 1. The order's items.
     if (m_engine.isLoaded())
         result.changed = m_engine.refreshWorkingOrder(m_db);
@@ -99,6 +102,7 @@ OrderSession::RefreshResult OrderSession::refresh()
     m_terms.colourPmParcelas();
     // 9. Payment terms.
     VerificaPrazo();
+    transaction.commit();
     return result;
 }
 
