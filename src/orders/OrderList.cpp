@@ -1,9 +1,9 @@
 #include "orders/OrderList.h"
 
 #include "app/Dialogs.h"
-#include "app/HandOver.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
+#include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 
 #include <QSqlQuery>
@@ -258,10 +258,20 @@ void OrderListActions::deleteOrder(const QString &pedidoId, bool complementFirst
 
 namespace {
 
+// Forgets what an earlier edit or clone handed over.
+void clearOrderEdit(order::OrderHandOver &h)
+{
+    h.CnpjEdicao.clear();
+    h.TabelaEdicao.clear();
+    h.PedidoClienteEdicao.clear();
+    h.ObsCliente.clear();
+    h.PrazosEdicao.clear();
+}
+
 // The order's terms, remark and customer order number for the order window.
 void handOverTerms(const order::StoredOrderHeader &header)
 {
-    HandOver &h = HandOver::instance();
+    order::OrderHandOver &h = order::OrderHandOver::instance();
     h.PrazosEdicao = header.prazos;
     h.ObsCliente = header.obsCliente;
     h.PedidoClienteEdicao = header.pedidoCliente;
@@ -306,8 +316,8 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        HandOver &h = HandOver::instance();
-        h.clearOrderEdit();
+        order::OrderHandOver &h = order::OrderHandOver::instance();
+        clearOrderEdit(h);
         // The status and the working order change together.
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).beginEdit(row.pedidoId);
         h.CnpjEdicao = header.cnpj;
@@ -346,8 +356,8 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        HandOver &h = HandOver::instance();
-        h.clearOrderEdit();
+        order::OrderHandOver &h = order::OrderHandOver::instance();
+        clearOrderEdit(h);
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).mergeStoredOrder(row.pedidoId);
         h.CnpjEdicao = row.cnpj;
         h.TabelaEdicao = row.tabelaId;

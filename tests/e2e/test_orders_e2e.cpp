@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "devserver/ServerCore.h"
 #include "devserver/ServerData.h"
+#include "order/OrderFinishing.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 #include "support/TestSupport.h"
@@ -249,15 +250,23 @@ public:
             insertRow(db, QStringLiteral("FABRICANTE"),
                       {{QStringLiteral("FABRICANTE_ID"), fabricantes->value(r, QStringLiteral("FABRICANTE_ID"))},
                        {QStringLiteral("NOME_FABRICANTE"), fabricantes->value(r, QStringLiteral("NOME_FABRICANTE"))}});
-        insertRow(db, QStringLiteral("PEDIDO"),
-                  {{QStringLiteral("PEDIDO_ID"), QStringLiteral("00001")},
-                   {QStringLiteral("STATUS"), QStringLiteral("C")},
-                   {QStringLiteral("DATA_PEDIDO"), now.date()},
-                   {QStringLiteral("DATA_HORA_ALTERACAO"), now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
-                   {QStringLiteral("CLIENTE_ID"), user->customerIds.first()},
-                   {QStringLiteral("TABELA_ID"), QStringLiteral("1")},
-                   {QStringLiteral("TOTAL_LIQUIDO"), 360.0},
-                   {QStringLiteral("AUTENTICACAO"), user->authentication}});
+        // The order as the order window's "Finalizar" stores it when the
+        // user agrees to send it.
+        order::OrderDocument document;
+        order::OrderHeaderRow &h = document.header;
+        h.pedidoId = QStringLiteral("00001");
+        h.clienteId = user->customerIds.first();
+        h.cnpj = QStringLiteral("11222333000181");
+        h.razaoSocial = QStringLiteral("Farmácia Central");
+        h.tabelaId = QStringLiteral("1");
+        h.nomeTabela = QStringLiteral("Tabela Um");
+        h.dataPedido = now.date();
+        h.dataHoraAlteracao = order::orderTimestampText(now);
+        h.status = QStringLiteral("C");
+        h.prazos = QStringList{QStringLiteral("28")} + QStringList(11, QStringLiteral("0"));
+        h.totalLiquido = Money(360);
+        h.totalLiquidoEstoque = Money(360);
+        h.pedidoIntegrado = QStringLiteral("N");
         for (qsizetype r = 0; r < 12; ++r) {
             const QString id = produtos->value(r, QStringLiteral("PRODUTO_ID")).toString();
             m_products << id;
@@ -266,17 +275,16 @@ public:
                        {QStringLiteral("NOME_PRODUTO"), produtos->value(r, QStringLiteral("NOME_PRODUTO"))},
                        {QStringLiteral("FABRICANTE_ID"), produtos->value(r, QStringLiteral("FABRICANTE_ID"))},
                        {QStringLiteral("CODIGO_BARRA"), produtos->value(r, QStringLiteral("CODIGO_BARRA"))}});
-            insertRow(db, QStringLiteral("PEDIDO_ITEM"),
-                      {{QStringLiteral("PEDIDO_ID"), QStringLiteral("00001")},
-                       {QStringLiteral("PRODUTO_ID"), id},
-                       {QStringLiteral("TABELA_ID"), QStringLiteral("1")},
-                       {QStringLiteral("QUANTIDADE"), 3},
-                       {QStringLiteral("PRECO_VENDA"), 10.0},
-                       {QStringLiteral("DESCONTO"), 0.0},
-                       {QStringLiteral("PRECO_LIQUIDO"), 10.0},
-                       {QStringLiteral("TOTAL_LIQUIDO"), 30.0},
-                       {QStringLiteral("BLOQUEADO"), QStringLiteral("N")}});
+            order::OrderItemRow item;
+            item.produtoId = id;
+            item.quantidade = 3;
+            item.precoVenda = Money(10);
+            item.precoLiquido = Money(10);
+            item.totalLiquido = Money(30);
+            item.dataHoraGravacao = now;
+            document.items << item;
         }
+        order::storeOrder(db, document);
         // One process holds the embedded database at a time.
         db = QSqlDatabase();
         db::closeConnection(QStringLiteral("conexao"));

@@ -1,7 +1,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
-#include "app/HandOver.h"
 #include "app/WorkerTaskList.h"
+#include "order/OrderHandOver.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 #include "orders/OrdersFixture.h"
@@ -75,7 +75,7 @@ private Q_SLOTS:
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
         m_folder = std::make_unique<ProgramFolderFixture>();
         m_db = m_folder->open();
-        HandOver::instance().clearOrderEdit();
+        order::OrderHandOver::instance() = order::OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     void cleanup()
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QTEST(actions.Editar(rowOf(m_db, QStringLiteral("00042"))), "outcome");
         QTEST(dialogs.texts(), "texts");
         QCOMPARE(status(QStringLiteral("00042")), letter);
-        QVERIFY(HandOver::instance().CnpjEdicao.isEmpty());
+        QVERIFY(order::OrderHandOver::instance().CnpjEdicao.isEmpty());
         QVERIFY(working(QStringLiteral("quantidade"), QStringLiteral("P1")).isNull());
     }
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(working(QStringLiteral("quantidade"), QStringLiteral("P3")).isNull());
         QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from produtos")).toInt(), 3);
 
-        const HandOver &h = HandOver::instance();
+        const order::OrderHandOver &h = order::OrderHandOver::instance();
         QCOMPARE(h.CnpjEdicao, QStringLiteral("11222333000181"));
         QCOMPARE(h.TabelaEdicao, QStringLiteral("T1"));
         QCOMPARE(h.PedidoClienteEdicao, QStringLiteral("PC9"));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(count(m_db, QStringLiteral("pedido_item"), QStringLiteral("00042")), 3);
         QCOMPARE(working(QStringLiteral("quantidade"), QStringLiteral("P1")).toInt(), 3);
         QCOMPARE(working(QStringLiteral("quantidade"), QStringLiteral("P2")).toInt(), 6);
-        const HandOver &h = HandOver::instance();
+        const order::OrderHandOver &h = order::OrderHandOver::instance();
         QCOMPARE(h.CnpjEdicao, QStringLiteral("11222333000181"));
         QCOMPARE(h.TabelaEdicao, QStringLiteral("T1"));
         QCOMPARE(h.PrazosEdicao.first(), QStringLiteral("28"));

@@ -1,13 +1,15 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
-#include "app/HandOver.h"
 #include "app/WorkerTaskList.h"
+#include "app/ui/TFHome.h"
+#include "order/OrderHandOver.h"
 #include "orders/OpenTitles.h"
 #include "orders/OrdersFixture.h"
 #include "orders/Shortages.h"
 #include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
+#include "order/ui/OrderWindowWiring.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -76,8 +78,7 @@ private Q_SLOTS:
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
         m_folder = std::make_unique<ProgramFolderFixture>();
         m_db = m_folder->open();
-        HandOver::instance().clearOrderEdit();
-        HandOver::instance().FiltroFaltas = QStringLiteral("N");
+        order::OrderHandOver::instance() = order::OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     void cleanup()
@@ -154,9 +155,50 @@ private Q_SLOTS:
         dialogs.answers = {mrYes};
         window->ClonarPedidoClick();
         QCOMPARE(started, 1);
-        QCOMPARE(HandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
+        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
         QTRY_VERIFY(!alive);
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
+    }
+
+    // Editing from the list opened in the home window: the order goes to
+    // "A" and the order window opens with the hand-over values, the list
+    // closes.
+    void editOpensOrderWindowFromHome()
+    {
+        insertRow(m_db, QStringLiteral("CLIENTES"),
+                  {{QStringLiteral("CLIENTE_ID"), QStringLiteral("C1")},
+                   {QStringLiteral("CNPJ"), QStringLiteral("11222333000181")},
+                   {QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("Farmácia Central")},
+                   {QStringLiteral("UF"), QStringLiteral("DF")}});
+        db::exec(m_db, QStringLiteral("update parametros set data_hora_atualizacao=current_timestamp"));
+        addManufacturer(m_db, QStringLiteral("F1"), QStringLiteral("Fabricante Um"));
+        addProduct(m_db, QStringLiteral("P1"), QStringLiteral("Dipirona"));
+        addOrder(m_db, QStringLiteral("00042"), QStringLiteral("B"), kToday);
+        addItem(m_db, QStringLiteral("00042"), QStringLiteral("P1"), 4);
+
+        // The home window's data module opens the connection again.
+        m_db = QSqlDatabase();
+        ScriptedDialogPresenter dialogs;
+        TFHome home;
+        QVERIFY(!home.terminateRequested());
+        order::wireOrderWindow(home);
+        TFPedidos *list = TFPedidos::open(&home);
+        QVERIFY(home.childWindow(QStringLiteral("TFPedidos")));
+        list->reload(); // the home window itself is not shown here
+        QVERIFY(list->focusOrder(QStringLiteral("00042")));
+        dialogs.answers = {mrYes};
+        list->EditarPedidoClick();
+        QCOMPARE(dialogs.texts().value(0), QStringLiteral("Deseja editar o pedido.:00042?"));
+        QVERIFY(home.childWindow(QStringLiteral("TFEmissaoPedido")));
+        QTRY_VERIFY(!home.childWindow(QStringLiteral("TFPedidos")));
+        QSqlDatabase db = db::connection();
+        QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
+        QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
+        // Waiting for the order window, which reads them when it is shown.
+        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
+        QCOMPARE(order::OrderHandOver::instance().TabelaEdicao, QStringLiteral("T1"));
+        home.closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void shortagesWindow()
@@ -206,7 +248,7 @@ private Q_SLOTS:
 
         window.CarregarItensClick();
         QCOMPARE(started, 1);
-        QCOMPARE(HandOver::instance().FiltroFaltas, QStringLiteral("S"));
+        QCOMPARE(order::OrderHandOver::instance().FiltroFaltas, QStringLiteral("S"));
     }
 
     // Overdue titles first and in bold red; the footer follows the search.

@@ -2,9 +2,9 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
-#include "app/HandOver.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "order/OrderHandOver.h"
 #include "orders/OrderList.h"
 #include "orders/ui/WindowSupport.h"
 
@@ -207,7 +207,7 @@ const ShortageRow *TFFaltas::focusedRow() const
 
 void TFFaltas::CarregarItensClick()
 {
-    HandOver::instance().FiltroFaltas = QStringLiteral("S");
+    order::OrderHandOver::instance().FiltroFaltas = QStringLiteral("S");
     QPointer<TFFaltas> self(this);
     if (startNewOrder)
         startNewOrder();
