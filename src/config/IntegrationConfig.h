@@ -12,8 +12,8 @@
 // integration switch and the start with the desktop session.
 namespace quorvel::config {
 
-inline const QStringList kLayoutChoices {QStringLiteral("Padrão"), QStringLiteral("VetorFarma"), QStringLiteral("SantaCruz")};
-inline const QStringList kReturnChoices {QStringLiteral("RET PEDIDO"), QStringLiteral("RET PEDIDO E NOTA")};
+inline const QStringList kLayoutChoices{QStringLiteral("Padrão"), QStringLiteral("VetorFarma"), QStringLiteral("SantaCruz")};
+inline const QStringList kReturnChoices{QStringLiteral("RET PEDIDO"), QStringLiteral("RET PEDIDO E NOTA")};
 
 struct IntegrationConfig
 {

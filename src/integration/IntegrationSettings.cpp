@@ -23,8 +23,7 @@ QString installationFolder(const QString &setting)
 
 namespace {
 
-template<typename Text>
-IntegrationSettings fill(Text text)
+template <typename Text> IntegrationSettings fill(Text text)
 {
     IntegrationSettings s;
     s.integrated = text("INTEGRADO");

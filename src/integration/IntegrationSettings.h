@@ -18,16 +18,16 @@ QString installationFolder(const QString &setting);
 // reads the row itself for callers that have no cache at hand.
 struct IntegrationSettings
 {
-    QString integrated;      // INTEGRADO, "S" switches the integration on
-    QString layout;          // LAYOUT_INTEGRACAO, "0", "1" or "2"
-    QString orderFolder;     // DIR_PEDIDOS
-    QString orderExtension;  // EXTENCAO_PED, without the dot
-    QString returnFolder;    // DIR_RETORNOS
-    QString returnExtension; // EXTENCAO_RET
-    QString invoiceFolder;   // DIR_NOTAS
-    QString invoiceExtension; // EXTENCAO_NOT
-    QString returnState;     // STATUS_RETORNO: "N" also wants invoice files
-    QString defaultFields;   // CAMPOS_DEFAULT
+    QString integrated;        // INTEGRADO, "S" switches the integration on
+    QString layout;            // LAYOUT_INTEGRACAO, "0", "1" or "2"
+    QString orderFolder;       // DIR_PEDIDOS
+    QString orderExtension;    // EXTENCAO_PED, without the dot
+    QString returnFolder;      // DIR_RETORNOS
+    QString returnExtension;   // EXTENCAO_RET
+    QString invoiceFolder;     // DIR_NOTAS
+    QString invoiceExtension;  // EXTENCAO_NOT
+    QString returnState;       // STATUS_RETORNO: "N" also wants invoice files
+    QString defaultFields;     // CAMPOS_DEFAULT
     QString closedPaymentType; // TIPO_PGTO_FECHADA
 
     // "select * from parametros"; empty values when there is no row.

@@ -164,9 +164,9 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
 
 ReturnAction returnActionFor(const QString &status, const QString &returnState, const QString &integrationType)
 {
-    static const QStringList processed {QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"),
-                                        QStringLiteral("J")};
-    static const QStringList invoiced {QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J")};
+    static const QStringList processed{QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"),
+                                       QStringLiteral("J")};
+    static const QStringList invoiced{QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J")};
     const bool orderDue = returnState.isEmpty() || returnState == QLatin1String("P");
     const bool stockRequest = status == QLatin1String("B") && integrationType == QLatin1String("1");
     if ((processed.contains(status) || stockRequest) && orderDue)
@@ -218,7 +218,18 @@ void IntegrationTimers::setRunning(bool running)
 
 IntegrationRunResult IntegrationTimers::runImport()
 {
-    const IntegrationSettings s = settings();
+    IntegrationSettings s = settings();
+    // The closed package's payment condition is not in the settings cache:
+    // it is read from the settings row at each run, as the order window
+    // reads it at each opening.
+    try {
+        s.closedPaymentType = db::scalar(m_db, QStringLiteral("select tipo_pgto_fechada from parametros")).toString();
+    } catch (const db::DbError &e) {
+        m_lastRun = IntegrationRunResult();
+        m_lastRun.error = e.message();
+        Q_EMIT importFinished();
+        return m_lastRun;
+    }
     IntegrationRun run(m_db, s, OrderFileImporter::defaultTableFor(s));
     run.finishOrderUnderEdit = [this] {
         if (!finishOrderUnderEdit)

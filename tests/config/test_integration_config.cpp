@@ -182,8 +182,8 @@ private Q_SLOTS:
         IntegrationConfig c = sample();
         saveIntegrationConfig(m_db, c);
         QCOMPARE(row(),
-                 (QStringList {"/srv/farma/pedidos", "/srv/farma/retornos", "/srv/farma/notas", "/srv/farma/rel", "PED", "RET", "NOT",
-                               "REL", "TXT", "RTX", "NTX", "LST", "3", "1", "N", "S", "N"}));
+                 (QStringList{"/srv/farma/pedidos", "/srv/farma/retornos", "/srv/farma/notas", "/srv/farma/rel", "PED", "RET", "NOT", "REL",
+                              "TXT", "RTX", "NTX", "LST", "3", "1", "N", "S", "N"}));
         QCOMPARE(loadIntegrationConfig(m_db), c);
 
         c.layout = 0;
@@ -226,13 +226,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("restart");
         const QString ask = QStringLiteral("Deseja gravar parametros?");
         const QString done = QStringLiteral("Parametros gravados com sucesso!");
-        QTest::newRow("declined") << int(mrNo) << false << true << false << QStringList {ask} << false << false << false;
-        QTest::newRow("autostart written") << int(mrYes) << false << true << false << QStringList {ask, done} << true << true << false;
+        QTest::newRow("declined") << int(mrNo) << false << true << false << QStringList{ask} << false << false << false;
+        QTest::newRow("autostart written") << int(mrYes) << false << true << false << QStringList{ask, done} << true << true << false;
         QTest::newRow("autostart removed") << int(mrYes) << false << false << true
-                                           << QStringList {ask, QStringLiteral("Registro alterado!"), done} << true << false << false;
-        QTest::newRow("no entry to remove") << int(mrYes) << false << false << false << QStringList {ask, done} << true << false << false;
+                                           << QStringList{ask, QStringLiteral("Registro alterado!"), done} << true << false << false;
+        QTest::newRow("no entry to remove") << int(mrYes) << false << false << false << QStringList{ask, done} << true << false << false;
         QTest::newRow("integration on restarts")
-            << int(mrYes) << true << false << false << QStringList {ask, done, kRestartNotice} << true << false << true;
+            << int(mrYes) << true << false << false << QStringList{ask, done, kRestartNotice} << true << false << true;
     }
     void gravar()
     {
@@ -283,7 +283,7 @@ private Q_SLOTS:
         const SaveOutcome outcome = Gravar(m_db, c, environment());
         QVERIFY(!outcome.stored);
         QCOMPARE(m_dialogs->texts(),
-                 (QStringList {"Deseja gravar parametros?", "Erro ao gravar parametro", "Parametros gravados com sucesso!"}));
+                 (QStringList{"Deseja gravar parametros?", "Erro ao gravar parametro", "Parametros gravados com sucesso!"}));
         QCOMPARE(m_dialogs->requests.at(1).kind, int(mtError));
         QVERIFY(platform::hasAutostart(kTitle));
         QVERIFY(row().value(0).isEmpty());
@@ -301,7 +301,7 @@ private Q_SLOTS:
         m_dialogs->answers << mrYes;
         const SaveOutcome outcome = Gravar(m_db, c, environment());
         QVERIFY(outcome.stored);
-        QCOMPARE(m_dialogs->texts(), (QStringList {"Deseja gravar parametros?", "Erro ao gravar registro"}));
+        QCOMPARE(m_dialogs->texts(), (QStringList{"Deseja gravar parametros?", "Erro ao gravar registro"}));
         QVERIFY(!outcome.restart);
         QVERIFY(!outcome.closeWindow);
     }

@@ -92,8 +92,8 @@ private Q_SLOTS:
         leave(parcelas);
         QCOMPARE(parcelas->text(), QStringLiteral("6"));
         QCOMPARE(m_dialogs->texts(),
-                 QStringList {QStringLiteral("Qtde. Parcelas, menor que quantidade "
-                                             "máxima de parcelas que é :6!")});
+                 QStringList{QStringLiteral("Qtde. Parcelas, menor que quantidade "
+                                            "máxima de parcelas que é :6!")});
 
         parcelas->setText(QStringLiteral("5"));
         parcelas->setFocus();

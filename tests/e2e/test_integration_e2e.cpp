@@ -244,7 +244,7 @@ private Q_SLOTS:
         }
 
         // The pharmacy's system drops its order file.
-        QStringList file {QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
+        QStringList file{QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
         for (const ExpectedItem &item : expected)
             file << QLatin1Char('2') + integration::padRight(item.barCode, 15) + integration::padLeft(QString::number(item.quantity), 10);
         file << QLatin1Char('2') + integration::padRight(kUnknownBarCode, 15) + integration::padLeft(QStringLiteral("7"), 10);
@@ -314,7 +314,7 @@ private Q_SLOTS:
 
         // The return file: header, the served quantities, the line that
         // could not be ordered, the trailer.
-        QStringList expectedReturn {QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
+        QStringList expectedReturn{QLatin1Char('1') + integration::padRight(cnpj, 18) + integration::padLeft(kCustomerOrder, 10)};
         returnItems.sort();
         expectedReturn << returnItems;
         expectedReturn << QLatin1Char('2') + integration::padRight(kUnknownBarCode, 15) + QStringLiteral("0000000000");

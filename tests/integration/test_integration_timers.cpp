@@ -185,15 +185,15 @@ private Q_SLOTS:
         QCOMPARE(m_finisher->orders.size(), 1);
         QCOMPARE(m_finisher->orders.first().customerOrder, QStringLiteral("1234"));
         // Only the file's items were in the order being finished.
-        QCOMPARE(m_finisher->workingOrders.first(), (QStringList {"0000001=5", "0000002=5"}));
-        QCOMPARE(remainderRows(m_db), QStringList {"00001|1234|7894|1"});
+        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=5", "0000002=5"}));
+        QCOMPARE(remainderRows(m_db), QStringList{"00001|1234|7894|1"});
         QCOMPARE(orderCount(), 1);
 
         QCOMPARE(userOrderState(m_db), before);
-        QCOMPARE(workingOrder(m_db), (QStringList {"0000004=3", "0000123=2"}));
+        QCOMPARE(workingOrder(m_db), (QStringList{"0000004=3", "0000123=2"}));
         QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
         QCOMPARE(folderFiles(), QStringList());
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList {"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
         QCOMPARE(m_dialogs->requests.size(), 0);
     }
 
@@ -201,8 +201,8 @@ private Q_SLOTS:
     // finished, and the file still goes to Backup.
     void duplicateIsSkippedAndMovedToBackup()
     {
-        const QStringList lines {header0(QStringLiteral("12345678000190"), QStringLiteral("77")),
-                                 item0(QStringLiteral("7891"), QStringLiteral("2")), QStringLiteral("3")};
+        const QStringList lines{header0(QStringLiteral("12345678000190"), QStringLiteral("77")),
+                                item0(QStringLiteral("7891"), QStringLiteral("2")), QStringLiteral("3")};
         drop(QStringLiteral("a.PED"), lines);
         m_timers->Timer_IntegraTimer();
         QCOMPARE(orderCount(), 1);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(m_timers->lastRun().import.ordersSkipped, 1);
         QCOMPARE(orderCount(), 1);
         QCOMPARE(folderFiles(), QStringList());
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList {"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
         QCOMPARE(userOrderState(m_db), before);
         QVERIFY(m_timers->Timer_Integra.isActive());
     }
@@ -227,12 +227,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("unreadable quantity") << QStringList {
+        QTest::newRow("unreadable quantity") << QStringList{
             header0(QStringLiteral("12345678000190"), QStringLiteral("5")), item0(QStringLiteral("7891"), QStringLiteral("4")),
             QLatin1Char('2') + padRight(QStringLiteral("7893"), 15) + QStringLiteral("12x4"),
             QStringLiteral("3")} << QStringLiteral("Erro na linha: 3!");
-        QTest::newRow("no usable price table") << QStringList {header0(QStringLiteral("12345678000190"), QStringLiteral("6")),
-                                                               item0(QStringLiteral("7891"), QStringLiteral("4")), QStringLiteral("3")}
+        QTest::newRow("no usable price table") << QStringList{header0(QStringLiteral("12345678000190"), QStringLiteral("6")),
+                                                              item0(QStringLiteral("7891"), QStringLiteral("4")), QStringLiteral("3")}
                                                << QStringLiteral("Informe uma tabela de preços e feche a tela de "
                                                                  "cadastro de pedidos!");
     }
@@ -248,11 +248,11 @@ private Q_SLOTS:
         m_timers->Timer_IntegraTimer();
 
         QVERIFY(m_timers->lastRun().import.aborted);
-        QCOMPARE(m_dialogs->texts(), QStringList {notice});
+        QCOMPARE(m_dialogs->texts(), QStringList{notice});
         QCOMPARE(userOrderState(m_db), before);
-        QCOMPARE(workingOrder(m_db), (QStringList {"0000004=3", "0000123=2"}));
+        QCOMPARE(workingOrder(m_db), (QStringList{"0000004=3", "0000123=2"}));
         QCOMPARE(orderCount(), 0);
-        QCOMPARE(folderFiles(), QStringList {"bad.PED"});
+        QCOMPARE(folderFiles(), QStringList{"bad.PED"});
         QVERIFY(m_timers->Timer_Integra.isActive());
     }
 
@@ -272,9 +272,24 @@ private Q_SLOTS:
         };
         m_timers->Timer_IntegraTimer();
         QCOMPARE(m_finisher->orders.size(), 1);
-        QCOMPARE(folderFiles(), QStringList {"a.PED"});
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
         QCOMPARE(userOrderState(m_db), before);
-        QCOMPARE(workingOrder(m_db), (QStringList {"0000004=3", "0000123=2"}));
+        QCOMPARE(workingOrder(m_db), (QStringList{"0000004=3", "0000123=2"}));
+    }
+
+    // Under a closed package only tables of its payment condition serve: the
+    // condition comes from the settings row, not from the settings cache.
+    void closedPackageConditionIsReadFresh()
+    {
+        db::exec(m_db, QStringLiteral("update parametros set tipo_pgto_fechada='P'"));
+        m_settings.closedPaymentType.clear();
+        drop(QStringLiteral("a.PED"),
+             {header0(QStringLiteral("12345678000190"), QStringLiteral("12")), item0(QStringLiteral("7891"), QStringLiteral("1")),
+              QStringLiteral("3")});
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Informe uma tabela de preços e feche a tela de cadastro de pedidos!")});
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+        QCOMPARE(orderCount(), 0);
     }
 
     // Nothing is read while the import cannot finish orders, or while an
@@ -288,7 +303,7 @@ private Q_SLOTS:
         m_timers->finisherFactory = nullptr;
         m_timers->Timer_IntegraTimer();
         QVERIFY(!m_timers->lastRun().started);
-        QCOMPARE(folderFiles(), QStringList {"a.PED"});
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
         QCOMPARE(userOrderState(m_db), before);
 
         m_timers->finisherFactory = [this](bool) -> std::unique_ptr<OrderFinisher> { return std::make_unique<RecordingFinisher>(m_db); };
@@ -297,7 +312,7 @@ private Q_SLOTS:
                                 "quantidade) values ('0000001', 6)"));
         m_timers->Timer_IntegraTimer();
         QVERIFY(!m_timers->lastRun().started);
-        QCOMPARE(folderFiles(), QStringList {"a.PED"});
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
         QCOMPARE(userOrderState(m_db), before);
         QCOMPARE(db::scalar(m_db,
                             QStringLiteral("select quantidade from produtos_temp "
@@ -325,11 +340,11 @@ private Q_SLOTS:
              {header0(QStringLiteral("12345678000190"), QStringLiteral("10")), item0(QStringLiteral("7891"), QStringLiteral("1")),
               QStringLiteral("3")});
         m_timers->Timer_IntegraTimer();
-        QCOMPARE(seenAtFinish, QStringList {"0000123=7"});
+        QCOMPARE(seenAtFinish, QStringList{"0000123=7"});
         QVERIFY(m_timers->lastRun().orderUnderEdit);
-        QCOMPARE(m_pendingFlags, QList<bool> {true});
+        QCOMPARE(m_pendingFlags, QList<bool>{true});
         QVERIFY(m_timers->pedidoPendente());
-        QCOMPARE(m_finisher->workingOrders.first(), (QStringList {"0000001=1", "0000002=1"}));
+        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=1", "0000002=1"}));
         QCOMPARE(workingOrder(m_db), QStringList());
     }
 
@@ -346,8 +361,8 @@ private Q_SLOTS:
              {header0(QStringLiteral("12345678000190"), QStringLiteral("11")), item0(QStringLiteral("7891"), QStringLiteral("1")),
               QStringLiteral("3")});
         m_timers->Timer_IntegraTimer();
-        QCOMPARE(m_finisher->workingOrders.first(), (QStringList {"0000001=1", "0000002=1"}));
-        QCOMPARE(workingOrder(m_db), QStringList {"0000123=7"});
+        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=1", "0000002=1"}));
+        QCOMPARE(workingOrder(m_db), QStringList{"0000123=7"});
         QCOMPARE(db::scalar(m_db, QStringLiteral("select status from pedido where pedido_id='00050'")).toString(), QStringLiteral("A"));
     }
 
@@ -519,7 +534,7 @@ private Q_SLOTS:
         m_timers->Timer_Ins_Ret_Int_CliTimer();
         QVERIFY(m_timers->Timer_Ins_Ret_Int_Cli.isActive());
         QCOMPARE(QDir(returnFolder()).entryList(QDir::Files),
-                 QStringList {QStringLiteral("12345678000190") + QStringLiteral("0000000001.RET")});
+                 QStringList{QStringLiteral("12345678000190") + QStringLiteral("0000000001.RET")});
         QCOMPARE(m_alerts.size(), 1);
         QCOMPARE(m_alerts.first().caption, QStringLiteral("Brenvale"));
         QCOMPARE(m_alerts.first().action, QStringLiteral("Dir|") + returnFolder() + QStringLiteral("\\|"));

@@ -102,10 +102,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QList<int>>("quantities"); // 0 for none
-        QTest::newRow("text") << int(mrAll) << "itens.txt" << QList<int> {2, 2, 5};
-        QTest::newRow("workbook") << int(mrRetry) << "itens.xlsx" << QList<int> {1000, 1000, 4};
-        QTest::newRow("question cancelled") << int(mrCancel) << "itens.txt" << QList<int> {0, 0, 0};
-        QTest::newRow("no file chosen") << int(mrAll) << "" << QList<int> {0, 0, 0};
+        QTest::newRow("text") << int(mrAll) << "itens.txt" << QList<int>{2, 2, 5};
+        QTest::newRow("workbook") << int(mrRetry) << "itens.xlsx" << QList<int>{1000, 1000, 4};
+        QTest::newRow("question cancelled") << int(mrCancel) << "itens.txt" << QList<int>{0, 0, 0};
+        QTest::newRow("no file chosen") << int(mrAll) << "" << QList<int>{0, 0, 0};
     }
     void orderWindowImport()
     {
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->requests.first().buttons, quint16(mbCancel | mbRetry | mbAll));
         QCOMPARE(m_dialogs->requests.first().defaultResult, int(mrRetry));
         QCOMPARE(m_dialogs->requests.size(), 1);
-        const QStringList ids {"0000001", "0000002", "0000003"};
+        const QStringList ids{"0000001", "0000002", "0000003"};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(quantity(ids[i]).toInt(), quantities[i]);
     }
@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_dialogs->files << file(QStringLiteral("itens.txt"));
         const OrderItemImportResult r = importOrderItems(m_db);
         QVERIFY(r.refused);
-        QCOMPARE(m_dialogs->texts(), QStringList {kOrderUnderEditNotice});
+        QCOMPARE(m_dialogs->texts(), QStringList{kOrderUnderEditNotice});
         QCOMPARE(m_dialogs->requests.first().kind, int(mtWarning));
         QVERIFY(quantity(QStringLiteral("0000001")).isNull());
     }
@@ -165,9 +165,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("lastNotice");
         QTest::newRow("text") << int(mrAll) << "101"
-                              << "codigos.txt" << QStringList {"101|0000012|7891", "101|0012345|7893"} << QString(kImportSuccess);
+                              << "codigos.txt" << QStringList{"101|0000012|7891", "101|0012345|7893"} << QString(kImportSuccess);
         QTest::newRow("workbook") << int(mrRetry) << "102"
-                                  << "codigos.xlsx" << QStringList {"102|0000055|7891"} << QString(kImportSuccess);
+                                  << "codigos.xlsx" << QStringList{"102|0000055|7891"} << QString(kImportSuccess);
         QTest::newRow("no customer chosen") << int(mrAll) << ""
                                             << "codigos.txt" << QStringList() << customerCodeFormatQuestion();
         QTest::newRow("file dialog cancelled") << int(mrAll) << "101"
@@ -218,7 +218,7 @@ private Q_SLOTS:
             return std::optional<QString>(QStringLiteral("101"));
         });
         QCOMPARE(picks, 0);
-        QCOMPARE(m_dialogs->texts(), QStringList {customerCodeFormatQuestion()});
+        QCOMPARE(m_dialogs->texts(), QStringList{customerCodeFormatQuestion()});
     }
 
     // "Exportar dicionários": the question, the file, the offer to open
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(r.written);
         QCOMPARE(r.lines, 3);
         QCOMPARE(QFileInfo(r.path).fileName(), kDictionaryFileName);
-        QCOMPARE(opened, QStringList {folder});
+        QCOMPARE(opened, QStringList{folder});
         QCOMPARE(m_dialogs->texts().last(),
                  QDir::toNativeSeparators(r.path) + QStringLiteral("\rDeseja abrir a pasta que foi gerado o arquivo?"));
         QCOMPARE(positions.first(), 0);
