@@ -1,6 +1,7 @@
 #include "order/ui/OrderWindowWiring.h"
 
 #include "app/ui/TFHome.h"
+#include "integration/ui/OrderItemImport.h"
 #include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
 
@@ -22,7 +23,9 @@ void wireOrderWindow(TFHome &home)
             open->AtualizarPedidos();
             return;
         }
-        home.showChild(key, new TFEmissaoPedido);
+        auto *window = new TFEmissaoPedido;
+        window->importarArquivo = integration::SpeedButton3Click;
+        home.showChild(key, window);
     });
     QObject::connect(&home, &TFHome::productDataChanged, &home, [] {
         if (TFEmissaoPedido *open = TFEmissaoPedido::instance())
