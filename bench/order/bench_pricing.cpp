@@ -7,6 +7,7 @@
 //                   vs the engine                                   (>= 20x faster)
 //   memory added by a loaded engine                                 (<= 150 MB)
 
+#include "../TimingCollector.h"
 #include "app/Clock.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
@@ -416,21 +417,6 @@ void BM_RefreshWorkingOrder(benchmark::State &state)
 }
 
 // Seconds per iteration of every finished benchmark.
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> cpuSeconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-                cpuSeconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -522,7 +508,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("SearchKeystroke", BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("FullListing", BM_FullListing)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RefreshWorkingOrder", BM_RefreshWorkingOrder)->Unit(benchmark::kMillisecond);
-    Collector collector;
+    quorvel::bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 

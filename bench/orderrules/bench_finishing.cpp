@@ -4,6 +4,7 @@
 // same run: those 200 item rows inserted with one prepared statement in one
 // transaction. Target: finishing <= 5 x baseline.
 
+#include "../TimingCollector.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/ProgramFolder.h"
@@ -203,21 +204,6 @@ void BM_WorkingOrderClear(benchmark::State &state)
     }
 }
 
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> cpuSeconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-                cpuSeconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -290,7 +276,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("PlainItemInsert", BM_PlainItemInsert)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("WorkingOrderClear", BM_WorkingOrderClear)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("Finishing", BM_Finishing)->Unit(benchmark::kMillisecond)->Iterations(40);
-    Collector collector;
+    quorvel::bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
