@@ -4,6 +4,7 @@
 #include "app/Installation.h"
 #include "db/Connection.h"
 #include "integration/TextFormat.h"
+#include "order/WorkingOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,7 @@ namespace quorvel::integration {
 
 QString nextOrderNumber(const QSqlDatabase &db)
 {
-    const QVariant last = db::scalar(db, QStringLiteral("select max(pedido_id) from seq_pedido"));
-    qint64 number = last.isNull() ? 1 : qint64(last.toDouble()) + 1;
-    for (;;) {
-        const QString text = padLeft(QString::number(number), 5);
-        const QVariant used = db::scalar(db, QStringLiteral("select count(*) from pedido where pedido_id=:pedido_id"), {{":pedido_id", text}});
-        if (used.toInt() == 0)
-            return text;
-        ++number;
-    }
+    return order::WorkingOrder(db).nextOrderNumber();
 }
 
 QStringList listOrderFiles(const QString &folder, const QString &extension)

@@ -50,8 +50,9 @@ public:
     virtual void refresh() {}
 };
 
-// The next free order number: the largest SEQ_PEDIDO.PEDIDO_ID plus one
-// ("00001" when empty), five digits, then on while a PEDIDO has it.
+// The next free order number, as the order window chooses it (the working
+// order's rule: the largest SEQ_PEDIDO.PEDIDO_ID plus one, five digits, then
+// on while a PEDIDO has it).
 QString nextOrderNumber(const QSqlDatabase &db);
 
 // Files of `folder` whose name matches "*." + extension + "*", files only,
