@@ -800,7 +800,11 @@ QStringList Dataset::columnNames() const
 
 std::optional<Dataset> parseDataset(const QString &text, QString *error)
 {
-    const QByteArray utf8 = text.toUtf8();
+    return parseDatasetUtf8(text.toUtf8(), error);
+}
+
+std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error)
+{
     {
         DatasetSaxReader reader;
         if (json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader) && reader.sawTable && !reader.dataset.table.isEmpty()

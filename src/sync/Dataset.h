@@ -156,6 +156,8 @@ public:
 // Numbers and truth values given as JSON numbers and booleans instead of
 // strings are accepted.
 std::optional<Dataset> parseDataset(const QString &text, QString *error = nullptr);
+// The same from the text's UTF-8 bytes; bytes that are not valid UTF-8 fail.
+std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error = nullptr);
 std::optional<Dataset> parseDataset(const nlohmann::ordered_json &object, QString *error = nullptr);
 
 // Writes a dataset text (compact JSON, members in the order shown above).

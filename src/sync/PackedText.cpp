@@ -88,12 +88,17 @@ QString PackText(const QString &text)
     return toBase64Lines(deflateStream(text.toUtf8()));
 }
 
-std::optional<QString> UnpackText(const QString &packed)
+std::optional<QByteArray> UnpackUtf8(const QString &packed)
 {
     const auto compressed = fromBase64Lenient(packed);
     if (!compressed || compressed->isEmpty())
         return std::nullopt;
-    const auto bytes = inflateStream(*compressed);
+    return inflateStream(*compressed);
+}
+
+std::optional<QString> UnpackText(const QString &packed)
+{
+    const auto bytes = UnpackUtf8(packed);
     if (!bytes)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

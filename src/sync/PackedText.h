@@ -19,6 +19,10 @@ QString PackText(const QString &text);
 // An empty text unpacks to an empty text only if it was packed from one;
 // the empty string itself is refused.
 std::optional<QString> UnpackText(const QString &packed);
+// UnpackText without the last step: the UTF-8 bytes, not yet checked for
+// valid UTF-8 (for a reader that checks them as it goes, as the JSON readers
+// do).
+std::optional<QByteArray> UnpackUtf8(const QString &packed);
 
 // Files travel as the base64 text of their bytes, packed with PackText.
 QString packFile(const QByteArray &bytes);

@@ -9,10 +9,13 @@
 #include "sync/WireFormat.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <vector>
 
 namespace quorvel::sync {
 
@@ -192,13 +195,84 @@ json buildSyncRequest(const QString &task, const QString &userId)
 
 namespace {
 
-// Canonical text of a value in the local column's kind, for comparisons.
-QString canonical(FieldKind kind, const QVariant &value)
+// Appends a value, in the local column's kind, to the comparison bytes of a
+// row: equal values give equal bytes, NULL differs from every value, and
+// each cell carries its own length so that neighbouring cells cannot run
+// into each other. A value the kind cannot hold is compared by its text.
+void appendCell(QByteArray &out, FieldKind kind, const QVariant &value)
 {
-    if (value.isNull())
-        return QStringLiteral("\x01");
-    const auto text = valueText(kind, value);
-    return text ? *text : QStringLiteral("\x02") + value.toString();
+    auto number = [&out](char tag, qint64 n) {
+        out.append(tag);
+        out.append(reinterpret_cast<const char *>(&n), sizeof n);
+    };
+    auto text = [&out](char tag, const QString &s) {
+        const qint32 length = qint32(s.size());
+        out.append(tag);
+        out.append(reinterpret_cast<const char *>(&length), sizeof length);
+        out.append(reinterpret_cast<const char *>(s.constData()), qsizetype(s.size() * sizeof(QChar)));
+    };
+    // Values that already have the kind's type, as read from the server's
+    // dataset or from the database.
+    if (value.isNull() || !value.isValid()) {
+        out.append('\0');
+        return;
+    }
+    const int type = value.userType();
+    if ((kind == FieldKind::Text || kind == FieldKind::LongText) && type == QMetaType::QString) {
+        text('\x08', value.toString());
+        return;
+    }
+    if (kind == FieldKind::Integer && (type == QMetaType::LongLong || type == QMetaType::Int)) {
+        number('\x01', value.toLongLong());
+        return;
+    }
+    if ((kind == FieldKind::Decimal || kind == FieldKind::Float) && type == qMetaTypeId<Money>()) {
+        number('\x02', value.value<Money>().raw());
+        return;
+    }
+    if (kind == FieldKind::Date && type == QMetaType::QDate && value.toDate().isValid()) {
+        number('\x04', value.toDate().toJulianDay());
+        return;
+    }
+    const auto typed = toFieldValue(kind, value);
+    if (!typed) {
+        text('\x7f', value.toString());
+        return;
+    }
+    if (typed->isNull()) {
+        out.append('\0');
+        return;
+    }
+    switch (kind) {
+    case FieldKind::Integer:
+        number('\x01', typed->toLongLong());
+        return;
+    case FieldKind::Float:
+    case FieldKind::Decimal:
+        number('\x02', typed->value<Money>().raw());
+        return;
+    case FieldKind::Boolean:
+        number('\x03', typed->toBool() ? 1 : 0);
+        return;
+    case FieldKind::Date:
+        number('\x04', typed->toDate().toJulianDay());
+        return;
+    case FieldKind::Time:
+        number('\x05', typed->toTime().msecsSinceStartOfDay());
+        return;
+    case FieldKind::DateTime: {
+        const QDateTime moment = typed->toDateTime();
+        number('\x06', moment.date().toJulianDay());
+        number('\x06', moment.time().msecsSinceStartOfDay());
+        return;
+    }
+    case FieldKind::Bytes:
+        text('\x07', QString::fromLatin1(typed->toByteArray().toBase64()));
+        return;
+    default:
+        text('\x08', typed->toString());
+        return;
+    }
 }
 
 // The value to bind for a local column.
@@ -213,6 +287,12 @@ QVariant bindable(FieldKind kind, const QVariant &typed)
     default:
         return typed;
     }
+}
+
+QVariant bindableFrom(FieldKind kind, const QVariant &value)
+{
+    const auto typed = toFieldValue(kind, value);
+    return typed ? bindable(kind, *typed) : value;
 }
 
 struct LocalColumn
@@ -255,39 +335,17 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         result.error = QStringLiteral("Nenhuma coluna conhecida em ") + table;
         return result;
     }
-
-    auto keyText = [&](const QStringList &cells) {
-        QString k;
-        for (int c : keys)
-            k += cells.at(c) + QLatin1Char('\x1f');
-        return k;
-    };
-
-    // Server rows as local typed values and canonical texts.
-    QList<QVariantList> serverTyped;
-    QList<QStringList> serverCells;
-    serverTyped.reserve(data.rows.size());
-    serverCells.reserve(data.rows.size());
-    for (const QVariantList &row : data.rows) {
-        QVariantList typed;
-        QStringList cells;
-        typed.reserve(columns.size());
-        cells.reserve(columns.size());
-        for (const LocalColumn &c : columns) {
-            const auto v = toFieldValue(c.kind, row.value(c.serverIndex));
-            typed << (v ? *v : QVariant());
-            cells << canonical(c.kind, v ? *v : QVariant());
-        }
-        serverTyped << typed;
-        serverCells << cells;
-    }
+    QList<int> nonKeys;
+    for (int c = 0; c < columns.size(); ++c)
+        if (!keys.contains(c))
+            nonKeys << c;
+    // Parameter order of the update: the other columns, then the keys.
+    const QList<int> updateOrder = nonKeys + keys;
+    const qsizetype rowCount = data.rows.size();
 
     QStringList names;
     for (const LocalColumn &c : columns)
         names << c.name;
-    QStringList keyColumnNames;
-    for (int c : keys)
-        keyColumnNames << columns.at(c).name;
 
     try {
         db::Transaction transaction(db);
@@ -302,53 +360,112 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             run(QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"));
             db::exec(db, QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
                      {{":data", Clock::now().addDays(-7)}});
+            ++result.statements;
         }
 
-        // Local rows: full texts and the keys present.
-        QSet<QString> localRows;
-        QHash<QString, QStringList> localKeys; // key text -> key cells
+        // Server rows as comparison bytes (key cells first), and the first
+        // row of each key. Into an empty local table every row is written:
+        // only the keys are needed then.
+        const bool compareValues = keys.isEmpty()
+            || db::scalar(db, QStringLiteral("SELECT FIRST 1 1 FROM ") + table).isValid();
+        std::vector<QByteArray> serverBytes(static_cast<size_t>(rowCount));
+        std::vector<int> keyOwner(static_cast<size_t>(rowCount));
+        QHash<QByteArrayView, int> serverByKey;
+        serverByKey.reserve(rowCount);
+        {
+            QByteArray buffer;
+            for (qsizetype r = 0; r < rowCount; ++r) {
+                const QVariantList &row = data.rows.at(r);
+                buffer.resize(0);
+                for (int c : keys)
+                    appendCell(buffer, columns.at(c).kind, row.value(columns.at(c).serverIndex));
+                const qsizetype keyLength = buffer.size();
+                if (compareValues)
+                    for (int c : nonKeys)
+                        appendCell(buffer, columns.at(c).kind, row.value(columns.at(c).serverIndex));
+                QByteArray &bytes = serverBytes[size_t(r)];
+                bytes = QByteArray(buffer.constData(), buffer.size()); // exact size; the buffer is reused
+                keyOwner[size_t(r)] = int(r);
+                if (!keys.isEmpty()) {
+                    const QByteArrayView key(bytes.constData(), keyLength);
+                    const auto it = serverByKey.constFind(key);
+                    if (it == serverByKey.constEnd())
+                        serverByKey.insert(key, int(r));
+                    else
+                        keyOwner[size_t(r)] = it.value();
+                }
+            }
+        }
+
+        // One pass over the local table. With key columns: a local row whose
+        // key the server sends marks that server row as present, and as
+        // unchanged when all its values are equal; any other local row has
+        // vanished. Without key columns: the local rows' bytes, to rewrite
+        // the table when it differs.
+        std::vector<bool> presentLocally(size_t(rowCount), false);
+        std::vector<bool> unchanged(size_t(rowCount), false);
+        QList<QVariantList> vanished; // key values of local rows the server no longer sends
+        QSet<QByteArray> keylessRows;
+        qsizetype localCount = 0;
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table))
                 throw db::DbError(q.lastError().text());
-            QStringList cells;
+            QByteArray buffer;
             while (q.next()) {
-                cells.clear();
-                for (int c = 0; c < columns.size(); ++c) {
-                    const auto v = toFieldValue(columns.at(c).kind, q.value(c));
-                    cells << canonical(columns.at(c).kind, v ? *v : q.value(c));
+                ++localCount;
+                buffer.resize(0);
+                for (int c : keys)
+                    appendCell(buffer, columns.at(c).kind, q.value(c));
+                if (keys.isEmpty()) {
+                    for (int c : nonKeys)
+                        appendCell(buffer, columns.at(c).kind, q.value(c));
+                    keylessRows.insert(buffer);
+                    continue;
                 }
-                localRows.insert(cells.join(QLatin1Char('\x1f')));
-                if (!keys.isEmpty())
-                    localKeys.insert(keyText(cells), cells);
+                const auto it = serverByKey.constFind(QByteArrayView(buffer));
+                if (it == serverByKey.constEnd()) {
+                    QVariantList keyValues;
+                    for (int c : keys)
+                        keyValues << bindableFrom(columns.at(c).kind, q.value(c));
+                    vanished << keyValues;
+                    continue;
+                }
+                const int r = it.value();
+                presentLocally[size_t(r)] = true;
+                if (!compareValues)
+                    continue;
+                for (int c : nonKeys)
+                    appendCell(buffer, columns.at(c).kind, q.value(c));
+                if (buffer == serverBytes[size_t(r)])
+                    unchanged[size_t(r)] = true;
             }
         }
 
-        // Changed rows: not present identically in the local table. Without
-        // key columns the table is rewritten.
+        // Changed rows: not present identically in the local table. Rows
+        // after the first of a key are always written. Without key columns
+        // the table is rewritten.
         QList<int> changed;
-        QSet<QString> serverKeys;
-        for (int r = 0; r < serverCells.size(); ++r) {
-            if (!keys.isEmpty())
-                serverKeys.insert(keyText(serverCells.at(r)));
-            if (!localRows.contains(serverCells.at(r).join(QLatin1Char('\x1f'))))
-                changed << r;
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            if (keys.isEmpty() ? !keylessRows.contains(serverBytes[size_t(r)]) : !unchanged[size_t(r)])
+                changed << int(r);
         }
-        const int total = changed.size();
+        bool rewrite = false;
+        if (keys.isEmpty() && (!changed.isEmpty() || localCount != rowCount)) {
+            run(QStringLiteral("DELETE FROM ") + table);
+            rewrite = true;
+            changed.clear();
+            for (qsizetype r = 0; r < rowCount; ++r)
+                changed << int(r);
+        }
+        serverByKey.clear();
+        keylessRows.clear();
+        std::vector<QByteArray>().swap(serverBytes);
+        const int total = int(changed.size());
         int step = qMax(1, total / 100);
         if (hooks.progress)
             hooks.progress(0, total);
-
-        if (keys.isEmpty()) {
-            if (!changed.isEmpty() || localRows.size() != serverCells.size()) {
-                run(QStringLiteral("DELETE FROM ") + table);
-                changed.clear();
-                for (int r = 0; r < serverCells.size(); ++r)
-                    changed << r;
-                localKeys.clear();
-            }
-        }
 
         QStringList placeholders;
         for (int c = 0; c < columns.size(); ++c)
@@ -361,13 +478,8 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             insertSql += QStringLiteral(",DATA_ATUALIZACAO) VALUES (") + placeholders.join(QStringLiteral(", "))
                 + QStringLiteral(", CURRENT_TIMESTAMP)");
         QStringList sets;
-        QList<int> nonKeys;
-        for (int c = 0; c < columns.size(); ++c) {
-            if (!keys.contains(c)) {
-                sets << columns.at(c).name + QStringLiteral("=?");
-                nonKeys << c;
-            }
-        }
+        for (int c : nonKeys)
+            sets << columns.at(c).name + QStringLiteral("=?");
         QStringList conditions;
         for (int c : keys)
             conditions << columns.at(c).name + QStringLiteral("=?");
@@ -379,72 +491,61 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
 
         QSqlQuery insert(db);
         QSqlQuery update(db);
-        if (!insert.prepare(insertSql))
-            throw db::DbError(insert.lastError().text());
-        if (!keys.isEmpty() && !update.prepare(updateSql))
-            throw db::DbError(update.lastError().text());
-
-        QSet<QString> written;
-        for (int i = 0; i < changed.size(); ++i) {
+        bool insertReady = false;
+        bool updateReady = false;
+        for (int i = 0; i < total; ++i) {
             const int r = changed.at(i);
-            const QVariantList &typed = serverTyped.at(r);
-            const QString key = keys.isEmpty() ? QString() : keyText(serverCells.at(r));
-            const bool exists = !keys.isEmpty() && (localKeys.contains(key) || written.contains(key));
+            const QVariantList &row = data.rows.at(r);
+            // An existing key is updated: present in the local table, or
+            // written by an earlier row of the same key.
+            const bool exists = !rewrite && !keys.isEmpty()
+                && (presentLocally[size_t(keyOwner[size_t(r)])] || keyOwner[size_t(r)] != r);
             QSqlQuery &q = exists ? update : insert;
+            if (exists && !updateReady) {
+                if (!update.prepare(updateSql))
+                    throw db::DbError(update.lastError().text());
+                updateReady = true;
+            } else if (!exists && !insertReady) {
+                if (!insert.prepare(insertSql))
+                    throw db::DbError(insert.lastError().text());
+                insertReady = true;
+            }
             if (exists) {
                 int p = 0;
-                for (int c : nonKeys)
-                    q.bindValue(p++, bindable(columns.at(c).kind, typed.at(c)));
-                for (int c : keys)
-                    q.bindValue(p++, bindable(columns.at(c).kind, typed.at(c)));
+                for (int c : updateOrder)
+                    q.bindValue(p++, bindableFrom(columns.at(c).kind, row.value(columns.at(c).serverIndex)));
             } else {
                 for (int c = 0; c < columns.size(); ++c)
-                    q.bindValue(c, bindable(columns.at(c).kind, typed.at(c)));
+                    q.bindValue(c, bindableFrom(columns.at(c).kind, row.value(columns.at(c).serverIndex)));
             }
             if (!q.exec())
                 throw db::DbError(q.lastError().text());
             ++result.statements;
             ++result.changed;
-            if (!keys.isEmpty())
-                written.insert(key);
             if (hooks.progress && (i % step == 0 || i + 1 == total))
                 hooks.progress(i + 1, total);
         }
 
-        // Vanished rows: local keys the server no longer sends.
-        if (!keys.isEmpty()) {
-            QList<QStringList> vanished;
-            for (auto it = localKeys.constBegin(); it != localKeys.constEnd(); ++it)
-                if (!serverKeys.contains(it.key()))
-                    vanished << it.value();
-            if (!vanished.isEmpty()) {
-                QSqlQuery del(db);
-                if (!del.prepare(deleteSql))
+        // Vanished rows: local keys the server no longer sends, deleted by
+        // the values the local table holds.
+        if (!vanished.isEmpty()) {
+            QSqlQuery del(db);
+            if (!del.prepare(deleteSql))
+                throw db::DbError(del.lastError().text());
+            const int count = int(vanished.size());
+            step = qMax(1, count / 100);
+            if (hooks.progress)
+                hooks.progress(0, count);
+            for (int i = 0; i < count; ++i) {
+                const QVariantList &keyValues = vanished.at(i);
+                for (int p = 0; p < keyValues.size(); ++p)
+                    del.bindValue(p, keyValues.at(p));
+                if (!del.exec())
                     throw db::DbError(del.lastError().text());
-                step = qMax(1, int(vanished.size()) / 100);
-                if (hooks.progress)
-                    hooks.progress(0, int(vanished.size()));
-                // Key values are read back from the local row's texts in the
-                // local column's kind.
-                QSqlQuery keyRead(db);
-                for (int i = 0; i < vanished.size(); ++i) {
-                    int p = 0;
-                    for (int c : keys) {
-                        const QString cell = vanished.at(i).at(c);
-                        QVariant v;
-                        if (cell != QStringLiteral("\x01")) {
-                            const auto typed = toFieldValue(columns.at(c).kind, cell);
-                            v = typed ? bindable(columns.at(c).kind, *typed) : QVariant(cell);
-                        }
-                        del.bindValue(p++, v);
-                    }
-                    if (!del.exec())
-                        throw db::DbError(del.lastError().text());
-                    ++result.statements;
-                    ++result.vanished;
-                    if (hooks.progress && (i % step == 0 || i + 1 == int(vanished.size())))
-                        hooks.progress(i + 1, int(vanished.size()));
-                }
+                ++result.statements;
+                ++result.vanished;
+                if (hooks.progress && (i % step == 0 || i + 1 == count))
+                    hooks.progress(i + 1, count);
             }
         }
 
@@ -496,6 +597,34 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     return result;
 }
 
+namespace {
+
+QMutex countsMutex;
+QMap<QString, TableSyncCounts> counts;
+
+void tally(const QString &table, const TableApplyResult &result)
+{
+    QMutexLocker lock(&countsMutex);
+    TableSyncCounts &c = counts[table];
+    c.changed += result.changed;
+    c.vanished += result.vanished;
+    c.statements += result.statements;
+}
+
+} // namespace
+
+QMap<QString, TableSyncCounts> tableSyncCounts()
+{
+    QMutexLocker lock(&countsMutex);
+    return counts;
+}
+
+void resetTableSyncCounts()
+{
+    QMutexLocker lock(&countsMutex);
+    counts.clear();
+}
+
 bool AtualizacaoTabelas(ServerSession &session, const QString &task)
 {
     if (session.serverToken().isEmpty())
@@ -531,14 +660,19 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         const auto packed = stringMember(element, "Compac");
         if (!name || name->isEmpty() || !packed || packed->isEmpty())
             return false;
-        const auto text = UnpackText(*packed);
-        if (!text)
-            return false;
-        QString error;
-        const auto dataset = parseDataset(*text, &error);
+        // The unpacked text is released before the table is applied.
+        std::optional<Dataset> dataset;
+        {
+            const auto text = UnpackUtf8(*packed);
+            if (!text)
+                return false;
+            QString error;
+            dataset = parseDatasetUtf8(*text, &error);
+        }
         if (!dataset)
             return false;
         const TableApplyResult result = applyDataset(session.database(), *dataset, hooks);
+        tally(dataset->table.toUpper(), result);
         if (result.kindMismatch)
             success = false;
         if (!result.applied) {

@@ -2,6 +2,7 @@
 
 #include "sync/Dataset.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -53,5 +54,18 @@ struct ApplyHooks
 // all in one transaction, with the table's preparations and follow-ups.
 // Values are bound as parameters.
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {});
+
+// What AtualizacaoTabelas wrote since the last reset, per table name: rows
+// inserted or updated, rows deleted and write statements run. A process-wide
+// tally behind a lock, added to once per table, for benchmarks and
+// diagnostics.
+struct TableSyncCounts
+{
+    qint64 changed = 0;
+    qint64 vanished = 0;
+    qint64 statements = 0;
+};
+QMap<QString, TableSyncCounts> tableSyncCounts();
+void resetTableSyncCounts();
 
 } // namespace quorvel::sync
