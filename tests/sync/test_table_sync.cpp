@@ -1,7 +1,13 @@
+#include "ServerCore.h"
+#include "ServerData.h"
+
 #include "app/Clock.h"
+#include "app/Dialogs.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 #include "sync/PackedText.h"
+#include "sync/ServerOperations.h"
+#include "sync/ServerSession.h"
 #include "sync/TableSync.h"
 
 #include <QSqlQuery>
@@ -51,6 +57,60 @@ Dataset customers(const QList<QVariantList> &rows)
 QString names(QSqlDatabase db, const QString &sql)
 {
     return db::scalar(db, sql).toString();
+}
+
+// The reference server's answer to a full synchronisation of user 1.
+QByteArray serverAnswer(const devserver::ServerData &data)
+{
+    devserver::DevServerOptions options;
+    devserver::ServerCore core(options, data);
+    auto post = [&core](const char *operation, const nlohmann::ordered_json &body, const QByteArray &token) {
+        devserver::HttpRequest r;
+        r.method = "POST";
+        r.path = QStringLiteral("/datasnap/rest/TSMExemplo/") + QLatin1String(operation);
+        r.body = QByteArray::fromStdString(body.dump());
+        if (!token.isEmpty())
+            r.authorization = "Bearer " + token;
+        return core.handle(r);
+    };
+    const devserver::HttpReply login = post("Login",
+                                            {{"User", options.apiUser.toStdString()},
+                                             {"Pas", options.apiPassword.toStdString()},
+                                             {"UsuarioId", "0000000001"},
+                                             {"Cnpj", "N"}},
+                                            QByteArray());
+    const auto token = nlohmann::ordered_json::parse(login.body.toStdString()).value("authorization", std::string());
+    const devserver::HttpReply reply = post(
+        "BuscaAtualizacao", buildSyncRequest(QStringLiteral("AtualizaGeral"), QStringLiteral("0000000001")),
+        QByteArray::fromStdString(token));
+    return reply.status == 200 ? reply.body : QByteArray();
+}
+
+class RecordedAnswer : public HttpTransport
+{
+public:
+    explicit RecordedAnswer(QByteArray body) : m_body(std::move(body)) {}
+    HttpAnswer send(const HttpRequest &) override { return {200, m_body, QString()}; }
+
+private:
+    QByteArray m_body;
+};
+
+// Rows written per table by one synchronisation with `answer`.
+QMap<QString, QPair<qint64, qint64>> synchronise(QSqlDatabase db, const QByteArray &answer)
+{
+    WorkerUi ui;
+    ServerSession session(db, ui, std::make_unique<RecordedAnswer>(answer), ServerConfig(), QStringLiteral("Brenvale"));
+    session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    session.setServerToken(QStringLiteral("t"));
+    resetTableSyncCounts();
+    if (!AtualizacaoTabelas(session, QStringLiteral("AtualizaGeral")))
+        return {};
+    QMap<QString, QPair<qint64, qint64>> out;
+    const auto counts = tableSyncCounts();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        out.insert(it.key(), qMakePair(it->changed, it->vanished));
+    return out;
 }
 
 } // namespace
@@ -118,6 +178,58 @@ private Q_SLOTS:
         QVERIFY(!r.applied);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(names(db, QStringLiteral("select list(cliente_id) from clientes")), QStringLiteral("1"));
+    }
+
+    // The whole data set of a user, every column kind of the local tables
+    // read back from the database: a second identical answer writes
+    // nothing, and a later one writes exactly the rows that differ.
+    void resynchronisationWritesOnlyDifferences()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        ScriptedDialogPresenter dialogs;
+        devserver::ServerData data = devserver::makeServerData(demo::Scale::Small, 3, QDate::currentDate());
+        const QByteArray first = serverAnswer(data);
+        QVERIFY(!first.isEmpty());
+
+        const auto full = synchronise(db, first);
+        QCOMPARE(full.size(), 25);
+        const demo::DataSet selection = data.selectForUser(data.data, QStringLiteral("0000000001"));
+        for (const devserver::TableInfo &info : devserver::serverTables()) {
+            const demo::Table *t = devserver::findTable(selection, info.name);
+            QCOMPARE(full.value(info.name).first, t ? t->rows.size() : 0);
+        }
+        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from tabela_preco_item")).toLongLong(),
+                 devserver::findTable(selection, QStringLiteral("TABELA_PRECO_ITEM"))->rows.size());
+
+        const auto again = synchronise(db, first);
+        QCOMPARE(again.size(), 25);
+        for (auto it = again.constBegin(); it != again.constEnd(); ++it)
+            QVERIFY2(it->first == 0 && it->second == 0, qPrintable(it.key()));
+        QVERIFY(dialogs.requests.isEmpty());
+
+        // Two prices and a customer's name change, a stock row goes.
+        demo::DataSet changed = selection;
+        demo::Table *items = devserver::findTable(changed, QStringLiteral("TABELA_PRECO_ITEM"));
+        const int price = int(items->columns.indexOf(QStringLiteral("PRECO")));
+        for (int row : {0, 5})
+            items->rows[row][price] = items->rows[row][price].toDouble() + 0.01;
+        demo::Table *customers = devserver::findTable(changed, QStringLiteral("CLIENTES"));
+        const int name = int(customers->columns.indexOf(QStringLiteral("RAZAO_SOCIAL")));
+        customers->rows[1][name] = customers->rows[1][name].toString() + QStringLiteral(" D'Ávila");
+        devserver::findTable(changed, QStringLiteral("ESTOQUE"))->rows.removeAt(3);
+        data.selectForUser = [changed](const demo::DataSet &, const QString &) { return changed; };
+        const auto later = synchronise(db, serverAnswer(data));
+        for (auto it = later.constBegin(); it != later.constEnd(); ++it) {
+            const QPair<qint64, qint64> expected = it.key() == QLatin1String("TABELA_PRECO_ITEM") ? qMakePair(2, 0)
+                : it.key() == QLatin1String("CLIENTES")                                         ? qMakePair(1, 0)
+                : it.key() == QLatin1String("ESTOQUE")                                          ? qMakePair(0, 1)
+                                                                                                : qMakePair(0, 0);
+            QCOMPARE(it.value(), expected);
+        }
+        QCOMPARE(names(db, QStringLiteral("select razao_social from clientes where cliente_id='%1'")
+                               .arg(customers->rows[1][0].toString())),
+                 customers->rows[1][name].toString());
     }
 
     void kindMismatchStillApplies()
