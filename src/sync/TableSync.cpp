@@ -295,6 +295,13 @@ QVariant bindableFrom(FieldKind kind, const QVariant &value)
     return typed ? bindable(kind, *typed) : value;
 }
 
+// A row's value by position; NULL past the row's end.
+const QVariant &cell(const QVariantList &row, int index)
+{
+    static const QVariant null;
+    return index < row.size() ? row.at(index) : null;
+}
+
 struct LocalColumn
 {
     QString name;
@@ -368,33 +375,38 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         // only the keys are needed then.
         const bool compareValues = keys.isEmpty()
             || db::scalar(db, QStringLiteral("SELECT FIRST 1 1 FROM ") + table).isValid();
-        std::vector<QByteArray> serverBytes(static_cast<size_t>(rowCount));
+        // All rows' bytes lie end to end in one array.
+        QByteArray serverBytes;
+        std::vector<qsizetype> rowStart(static_cast<size_t>(rowCount + 1));
+        std::vector<qsizetype> keyEnd(static_cast<size_t>(rowCount));
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            const QVariantList &row = data.rows.at(r);
+            rowStart[size_t(r)] = serverBytes.size();
+            for (int c : keys)
+                appendCell(serverBytes, columns.at(c).kind, cell(row, columns.at(c).serverIndex));
+            keyEnd[size_t(r)] = serverBytes.size();
+            if (compareValues)
+                for (int c : nonKeys)
+                    appendCell(serverBytes, columns.at(c).kind, cell(row, columns.at(c).serverIndex));
+        }
+        rowStart[size_t(rowCount)] = serverBytes.size();
+        serverBytes.squeeze();
+        auto serverRow = [&](qsizetype r) {
+            return QByteArrayView(serverBytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
+        };
         std::vector<int> keyOwner(static_cast<size_t>(rowCount));
         QHash<QByteArrayView, int> serverByKey;
         serverByKey.reserve(rowCount);
-        {
-            QByteArray buffer;
-            for (qsizetype r = 0; r < rowCount; ++r) {
-                const QVariantList &row = data.rows.at(r);
-                buffer.resize(0);
-                for (int c : keys)
-                    appendCell(buffer, columns.at(c).kind, row.value(columns.at(c).serverIndex));
-                const qsizetype keyLength = buffer.size();
-                if (compareValues)
-                    for (int c : nonKeys)
-                        appendCell(buffer, columns.at(c).kind, row.value(columns.at(c).serverIndex));
-                QByteArray &bytes = serverBytes[size_t(r)];
-                bytes = QByteArray(buffer.constData(), buffer.size()); // exact size; the buffer is reused
-                keyOwner[size_t(r)] = int(r);
-                if (!keys.isEmpty()) {
-                    const QByteArrayView key(bytes.constData(), keyLength);
-                    const auto it = serverByKey.constFind(key);
-                    if (it == serverByKey.constEnd())
-                        serverByKey.insert(key, int(r));
-                    else
-                        keyOwner[size_t(r)] = it.value();
-                }
-            }
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            keyOwner[size_t(r)] = int(r);
+            if (keys.isEmpty())
+                continue;
+            const QByteArrayView key(serverBytes.constData() + rowStart[size_t(r)], keyEnd[size_t(r)] - rowStart[size_t(r)]);
+            const auto it = serverByKey.constFind(key);
+            if (it == serverByKey.constEnd())
+                serverByKey.insert(key, int(r));
+            else
+                keyOwner[size_t(r)] = it.value();
         }
 
         // One pass over the local table. With key columns: a local row whose
@@ -438,7 +450,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
                     continue;
                 for (int c : nonKeys)
                     appendCell(buffer, columns.at(c).kind, q.value(c));
-                if (buffer == serverBytes[size_t(r)])
+                if (QByteArrayView(buffer) == serverRow(r))
                     unchanged[size_t(r)] = true;
             }
         }
@@ -448,7 +460,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         // the table is rewritten.
         QList<int> changed;
         for (qsizetype r = 0; r < rowCount; ++r) {
-            if (keys.isEmpty() ? !keylessRows.contains(serverBytes[size_t(r)]) : !unchanged[size_t(r)])
+            if (keys.isEmpty() ? !keylessRows.contains(serverRow(r).toByteArray()) : !unchanged[size_t(r)])
                 changed << int(r);
         }
         bool rewrite = false;
@@ -461,7 +473,9 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         }
         serverByKey.clear();
         keylessRows.clear();
-        std::vector<QByteArray>().swap(serverBytes);
+        serverBytes = QByteArray();
+        std::vector<qsizetype>().swap(rowStart);
+        std::vector<qsizetype>().swap(keyEnd);
         const int total = int(changed.size());
         int step = qMax(1, total / 100);
         if (hooks.progress)
@@ -513,10 +527,10 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             if (exists) {
                 int p = 0;
                 for (int c : updateOrder)
-                    q.bindValue(p++, bindableFrom(columns.at(c).kind, row.value(columns.at(c).serverIndex)));
+                    q.bindValue(p++, bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex)));
             } else {
                 for (int c = 0; c < columns.size(); ++c)
-                    q.bindValue(c, bindableFrom(columns.at(c).kind, row.value(columns.at(c).serverIndex)));
+                    q.bindValue(c, bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex)));
             }
             if (!q.exec())
                 throw db::DbError(q.lastError().text());
