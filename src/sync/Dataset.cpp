@@ -229,7 +229,7 @@ bool fail(QString *error, const QString &message)
 
 // A row value given as a JSON string, read without going through QVariant
 // for the bulk kinds.
-std::optional<QVariant> fromWireText(FieldKind kind, const std::string &text)
+std::optional<QVariant> fromWireText(FieldKind kind, std::string_view text)
 {
     const std::string_view view(text);
     switch (kind) {
@@ -524,6 +524,390 @@ private:
     int m_column = -1;
 };
 
+// UTF-8 without overlong forms, surrogates or values past U+10FFFF.
+bool validUtf8(std::string_view text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3;
+        else
+            return false;
+        if (end - p <= more)
+            return false;
+        unsigned code = c & (0x3Fu >> more);
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+void appendUtf8(std::string &out, unsigned code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// Reads a dataset text straight from its bytes: the rows' string values go
+// to their typed form without any intermediate copy. It takes the form this
+// program and the reference server write (rows of strings and nulls, the
+// structure before the rows) and gives up on anything else, and on any
+// value it cannot take; the general readers then take over and word the
+// error. Whatever it accepts is valid JSON.
+class DatasetFastReader
+{
+public:
+    DatasetFastReader(const char *begin, const char *end) : m_p(begin), m_end(end) {}
+
+    std::optional<Dataset> read()
+    {
+        Dataset ds;
+        bool table = false, index = false, structure = false, rows = false;
+        if (!eat('{'))
+            return std::nullopt;
+        if (!eat('}')) {
+            do {
+                std::string_view key;
+                if (!string(key))
+                    return std::nullopt;
+                const std::string name(key);
+                if (!eat(':'))
+                    return std::nullopt;
+                std::string_view text;
+                if (name == "Tabela") {
+                    if (table || !string(text))
+                        return std::nullopt;
+                    ds.table = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+                    table = true;
+                } else if (name == "Index") {
+                    if (index || !string(text))
+                        return std::nullopt;
+                    ds.index = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                    index = true;
+                } else if (name == "Structure") {
+                    skipBlanks();
+                    const char *from = m_p;
+                    if (structure || !skipValue(0))
+                        return std::nullopt;
+                    const json fields = json::parse(from, m_p, nullptr, false);
+                    if (!fields.is_array() || fields.empty() || !readFields(fields, ds.table, &ds.fields, nullptr))
+                        return std::nullopt;
+                    structure = true;
+                } else if (name == "Dados") {
+                    if (rows || !structure || !readRows(ds))
+                        return std::nullopt;
+                    rows = true;
+                } else if (!skipValue(0)) {
+                    return std::nullopt;
+                }
+            } while (eat(','));
+            if (!eat('}'))
+                return std::nullopt;
+        }
+        skipBlanks();
+        if (m_p != m_end || !table || ds.table.isEmpty() || !rows)
+            return std::nullopt;
+        return ds;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool eat(char c)
+    {
+        skipBlanks();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool literal(std::string_view word)
+    {
+        if (size_t(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+    bool digits()
+    {
+        const char *from = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > from;
+    }
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool number()
+    {
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0')
+            ++m_p;
+        else if (!digits())
+            return false;
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                return false;
+        }
+        return true;
+    }
+    static bool hex4(std::string_view text, size_t at, unsigned *code)
+    {
+        if (at + 4 > text.size())
+            return false;
+        *code = 0;
+        for (size_t i = at; i < at + 4; ++i) {
+            const char c = text[i];
+            const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (v < 0)
+                return false;
+            *code = *code * 16 + unsigned(v);
+        }
+        return true;
+    }
+    // A string's bytes: a view into the text, or into a scratch buffer that
+    // the next string reuses.
+    bool string(std::string_view &out)
+    {
+        skipBlanks();
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        const char *from = ++m_p;
+        bool escaped = false;
+        bool wide = false;
+        for (;;) {
+            if (m_p >= m_end)
+                return false;
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (m_end - m_p < 2)
+                    return false;
+                escaped = true;
+                m_p += 2;
+                continue;
+            }
+            wide = wide || c >= 0x80;
+            ++m_p;
+        }
+        const std::string_view raw(from, size_t(m_p - from));
+        ++m_p;
+        if (wide && !validUtf8(raw))
+            return false;
+        if (!escaped) {
+            out = raw;
+            return true;
+        }
+        m_scratch.clear();
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\') {
+                m_scratch += raw[i];
+                continue;
+            }
+            const char e = raw[++i];
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                m_scratch += e;
+                break;
+            case 'b':
+                m_scratch += '\b';
+                break;
+            case 'f':
+                m_scratch += '\f';
+                break;
+            case 'n':
+                m_scratch += '\n';
+                break;
+            case 'r':
+                m_scratch += '\r';
+                break;
+            case 't':
+                m_scratch += '\t';
+                break;
+            case 'u': {
+                unsigned code = 0;
+                if (!hex4(raw, i + 1, &code))
+                    return false;
+                i += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    unsigned low = 0;
+                    if (i + 2 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] != 'u' || !hex4(raw, i + 3, &low)
+                        || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    return false;
+                }
+                appendUtf8(m_scratch, code);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        out = m_scratch;
+        return true;
+    }
+    bool skipValue(int depth)
+    {
+        skipBlanks();
+        if (m_p >= m_end || depth > 64)
+            return false;
+        std::string_view ignored;
+        switch (*m_p) {
+        case '"':
+            return string(ignored);
+        case '{':
+            ++m_p;
+            if (eat('}'))
+                return true;
+            do {
+                if (!string(ignored) || !eat(':') || !skipValue(depth + 1))
+                    return false;
+            } while (eat(','));
+            return eat('}');
+        case '[':
+            ++m_p;
+            if (eat(']'))
+                return true;
+            do {
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (eat(','));
+            return eat(']');
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+    bool readRows(Dataset &ds)
+    {
+        QList<FieldKind> kinds;
+        std::vector<std::string> names;
+        std::unordered_map<std::string, int> byName, byUpper;
+        for (const FieldDef &f : ds.fields) {
+            kinds << f.kind();
+            names.push_back(toStd(f.fieldName));
+            byName.emplace(names.back(), int(kinds.size() - 1));
+            byUpper.emplace(toStd(f.fieldName.toUpper()), int(kinds.size() - 1));
+        }
+        const int count = int(kinds.size());
+        if (!eat('['))
+            return false;
+        if (eat(']'))
+            return true;
+        do {
+            if (!eat('{'))
+                return false;
+            QVariantList row(count);
+            int next = 0;
+            if (!eat('}')) {
+                do {
+                    std::string_view key;
+                    if (!string(key))
+                        return false;
+                    // Members normally come in column order.
+                    int column = -1;
+                    if (next < count && key == names[size_t(next)]) {
+                        column = next;
+                    } else {
+                        const auto exact = byName.find(std::string(key));
+                        if (exact != byName.end()) {
+                            column = exact->second;
+                        } else {
+                            const auto upper =
+                                byUpper.find(toStd(QString::fromUtf8(key.data(), qsizetype(key.size())).toUpper()));
+                            if (upper != byUpper.end())
+                                column = upper->second;
+                        }
+                    }
+                    if (!eat(':'))
+                        return false;
+                    skipBlanks();
+                    if (m_p < m_end && *m_p == '"') {
+                        std::string_view text;
+                        if (!string(text))
+                            return false;
+                        if (column >= 0) {
+                            std::optional<QVariant> typed = fromWireText(kinds.at(column), text);
+                            if (!typed)
+                                return false;
+                            row[column] = std::move(*typed);
+                        }
+                    } else if (literal("null")) {
+                        if (column >= 0)
+                            row[column] = QVariant();
+                    } else {
+                        return false; // numbers and truth values: the general readers
+                    }
+                    if (column >= 0)
+                        next = column + 1;
+                } while (eat(','));
+                if (!eat('}'))
+                    return false;
+            }
+            ds.rows.append(std::move(row));
+        } while (eat(','));
+        return eat(']');
+    }
+
+    const char *m_p;
+    const char *m_end;
+    std::string m_scratch;
+};
+
 } // namespace
 
 std::optional<FieldClassInfo> fieldClassInfo(const QString &fieldClass)
@@ -805,6 +1189,8 @@ std::optional<Dataset> parseDataset(const QString &text, QString *error)
 
 std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error)
 {
+    if (auto fast = DatasetFastReader(utf8.constData(), utf8.constData() + utf8.size()).read())
+        return fast;
     {
         DatasetSaxReader reader;
         if (json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader) && reader.sawTable && !reader.dataset.table.isEmpty()

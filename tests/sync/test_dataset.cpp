@@ -273,6 +273,12 @@ private Q_SLOTS:
         QTest::newRow("bad boolean") << datasetText("TBooleanField", "\"S\"");
         QTest::newRow("object value") << datasetText("TStringField", "{\"a\":1}");
         QTest::newRow("array value") << datasetText("TStringField", "[1]");
+        QTest::newRow("text after the object") << datasetText("TStringField", "\"x\"") + QStringLiteral(" x");
+        QTest::newRow("unknown escape") << datasetText("TStringField", "\"a\\qb\"");
+        QTest::newRow("lone surrogate") << datasetText("TStringField", "\"\\ud83d\"");
+        QTest::newRow("line break in text") << datasetText("TStringField", "\"a\nb\"");
+        QTest::newRow("bad number in ignored member")
+            << QStringLiteral(R"({"Tabela":"T","Structure":[{"fieldName":"C","fieldclass":"TStringField"}],"Dados":[{"C":"x","D":1.2.3}]})");
     }
     void refusals()
     {
@@ -303,6 +309,33 @@ private Q_SLOTS:
         QTest::newRow("member case")
             << QStringLiteral(R"({"Tabela":"T","Structure":[{"fieldName":"C","fieldclass":"TStringField"}],"Dados":[{"c":"x"}]})")
             << "x";
+        QTest::newRow("escapes") << datasetText("TStringField", "\"a\\\"b\\\\c\\/\\u00e9\\ud83d\\ude00\\tz\"")
+                                 << QStringLiteral("a\"b\\c/\u00e9\U0001F600\tz");
+        QTest::newRow("member after the rows")
+            << QStringLiteral(R"({"Tabela":"T","Structure":[{"fieldName":"C","fieldclass":"TStringField"}],"Dados":[{"C":"x"}],"N":[1,{"a":-0.5e3}]})")
+            << "x";
+    }
+
+    // Bytes that are not UTF-8 are refused, whichever reader meets them.
+    void invalidUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("stray continuation") << QByteArray("\"a\x80\"");
+        QTest::newRow("overlong") << QByteArray("\"\xc0\xaf\"");
+        QTest::newRow("cut short") << QByteArray("\"\xc3\"");
+        QTest::newRow("surrogate") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("past the last code point") << QByteArray("\"\xf4\x90\x80\x80\"");
+    }
+    void invalidUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        const QByteArray text = datasetText("TStringField", "%1").toUtf8().replace("%1", bytes);
+        QVERIFY(!parseDatasetUtf8(text).has_value());
+        const QByteArray valid =
+            datasetText("TStringField", "%1").toUtf8().replace("%1", "\"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"");
+        const auto ds = parseDatasetUtf8(valid);
+        QVERIFY(ds);
+        QCOMPARE(ds->rows[0][0].toString(), QStringLiteral("a\u00e9\u20ac\U0001F600"));
     }
     void lenientReading()
     {
