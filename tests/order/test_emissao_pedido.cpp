@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Pesquisa não encontrou nenhum produto!")});
 
         // Zero takes the product out of the order.
-        w.commitQuantity(w.engine().indexOf(QStringLiteral("P1")), std::nullopt, false);
+        w.commitQuantity(w.engine().indexOf(QStringLiteral("P1")), QStringLiteral("0"), false);
         w.AtualizaTotais(); // what the deferred-totals timer runs
         QCOMPARE(w.totalBox(0)->text(), QStringLiteral("20,00"));
         QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).isNull());
@@ -179,13 +179,16 @@ private Q_SLOTS:
         SessionSettings::instance().setNumber(QStringLiteral("QTDE_PARCELAS"), Money(3));
         installation::setConfigValue(QStringLiteral("Padrao/Qtd_prazo"), QStringLiteral("4"));
         installation::setConfigValue(QStringLiteral("Padrao/Prazo2"), QStringLiteral("28"));
+        installation::setConfigValue(QStringLiteral("Padrao/Prazo3"), QStringLiteral("45"));
         installation::setConfigValue(QStringLiteral("Padrao/Prazo5"), QStringLiteral("90"));
         installation::setConfigValue(QStringLiteral("Padrao/Font"), QStringLiteral("12"));
         TFEmissaoPedido w;
         open(w);
+        // The opening's VerificaPrazo counts the days left after the cut.
         QCOMPARE(w.installmentCount()->text(), QStringLiteral("3"));
         QCOMPARE(w.installmentBox(0)->text(), QStringLiteral("7"));
         QCOMPARE(w.installmentBox(1)->text(), QStringLiteral("28"));
+        QCOMPARE(w.installmentBox(2)->text(), QStringLiteral("45"));
         for (int i = 3; i < 12; ++i) {
             QCOMPARE(w.installmentBox(i)->text(), QStringLiteral("0"));
             QVERIFY(!w.installmentBox(i)->isEnabled());
