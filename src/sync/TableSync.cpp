@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
@@ -13,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <mutex>
 
 namespace quorvel::sync {
 
@@ -289,6 +292,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     for (int c : keys)
         keyColumnNames << columns.at(c).name;
 
+    // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
+    // user's order parked there.
+    std::unique_lock<QMutex> parking;
+    if (table == QLatin1String("PRODUTOS"))
+        parking = std::unique_lock(order::WorkingOrder::parkingLock());
     try {
         db::Transaction transaction(db);
         auto run = [&](const QString &sql) {
