@@ -39,6 +39,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace quorvel::order {
 
 namespace {
@@ -1650,6 +1652,12 @@ void TFEmissaoPedido::runIntegration()
 {
     m_integrationStart->stop();
     OrderHandOver::instance().ImportacaoIntegrada = QStringLiteral("N");
+    // PRODUTOS_TEMP is taken by a product synchronisation: no run this time.
+    std::unique_lock parking(WorkingOrder::parkingLock(), std::try_to_lock);
+    if (!parking.owns_lock()) {
+        m_integrationClose->start();
+        return;
+    }
     WorkingOrder working(m_db);
     m_parked = false;
     m_inIntegrationRun = true;
