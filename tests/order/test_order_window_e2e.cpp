@@ -183,7 +183,7 @@ void open(TFEmissaoPedido &w)
     w.show();
     QCoreApplication::processEvents(); // the opening runs right after the show
     w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    test::waitUntil([&] { return w.isActiveWindow(); });
 }
 
 // The customer and table chosen in the two selectors, as the drop-downs do.
@@ -241,7 +241,7 @@ void typeQuantity(QTableView *grid, int row, const QString &text)
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the editor from the event loop.
-    QTRY_VERIFY(!grid->indexWidget(cell));
+    test::waitUntil([&] { return !grid->indexWidget(cell); });
 }
 
 // Replaces the text of a payment box as typed, then Enter.
@@ -340,7 +340,7 @@ private Q_SLOTS:
             totalSt += e.item->valorSt() * Money(int(e.quantity));
         }
         // The deferred totals of the in-order grid.
-        QTRY_COMPARE(w.totalBox(0)->text(), total.toDisplay(2));
+        test::waitUntil([&] { return w.totalBox(0)->text() == total.toDisplay(2); });
         QCOMPARE(w.totalBox(1)->text(), total.toDisplay(2));
         QCOMPARE(w.totalBox(2)->text(), totalSt.toDisplay(2));
 
