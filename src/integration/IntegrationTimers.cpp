@@ -105,6 +105,9 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         r.notStarted = QStringLiteral("Finalização de pedidos importados indisponível");
         return r;
     }
+    // Until the user's order is back, the product synchronisation leaves
+    // the parking place alone.
+    const QMutexLocker parking(&order::parkingLock());
     order::WorkingOrder working(m_db);
     ClosedPackage closed;
     try {

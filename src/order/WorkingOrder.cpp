@@ -30,6 +30,12 @@ QVariant nullInt()
 
 } // namespace
 
+QRecursiveMutex &parkingLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
 WorkingOrder::WorkingOrder(QSqlDatabase db) : m_db(std::move(db)) {}
 
 QDateTime WorkingOrder::setQuantity(const QString &produtoId, std::optional<qint64> quantidade)

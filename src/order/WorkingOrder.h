@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRecursiveMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,14 @@
 #include <optional>
 
 namespace quorvel::order {
+
+// Held by a run that parks the user's order in PRODUTOS_TEMP, builds another
+// order in PRODUTOS and then restores the user's order (the integration
+// runs), from before the parking until after the restoring. The product
+// synchronisation on the worker thread restores parked rows only when it
+// can take this lock, so that it never brings the user's items into an
+// order being built, nor empties the parking place under such a run.
+QRecursiveMutex &parkingLock();
 
 // One item of the working order.
 struct WorkingItem

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
@@ -13,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <mutex>
 
 namespace quorvel::sync {
 
@@ -290,6 +293,9 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         keyColumnNames << columns.at(c).name;
 
     try {
+        // Taken for the restoring of the parked working order and kept until
+        // the transaction has ended (declared before it).
+        std::unique_lock<QRecursiveMutex> parking(order::parkingLock(), std::defer_lock);
         db::Transaction transaction(db);
         auto run = [&](const QString &sql) {
             db::exec(db, sql);
@@ -449,7 +455,10 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         }
 
         // Follow-ups.
-        if (table == QLatin1String("PRODUTOS")) {
+        // Rows parked by an integration run that is still building its
+        // order are not the working order to restore now: that run restores
+        // them itself.
+        if (table == QLatin1String("PRODUTOS") && parking.try_lock()) {
             run(QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
                                "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
                                "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));

@@ -1239,6 +1239,7 @@ void TFEmissaoPedido::runIntegration()
     OrderHandOver::instance().ImportacaoIntegrada = QStringLiteral("N");
     WorkingOrder working(m_db);
     m_parked = false;
+    const QMutexLocker parking(&parkingLock());
     try {
         if (working.orderUnderEdit()) {
             if (finalizar)
