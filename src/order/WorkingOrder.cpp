@@ -30,12 +30,6 @@ QVariant nullInt()
 
 } // namespace
 
-QRecursiveMutex &parkingLock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
 WorkingOrder::WorkingOrder(QSqlDatabase db) : m_db(std::move(db)) {}
 
 QDateTime WorkingOrder::setQuantity(const QString &produtoId, std::optional<qint64> quantidade)
@@ -104,6 +98,12 @@ bool WorkingOrder::isInUse() const
 {
     QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 produto_id from produtos where quantidade is not null"));
     return q.next();
+}
+
+QMutex &WorkingOrder::parkingLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 void WorkingOrder::park()

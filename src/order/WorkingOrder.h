@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -10,14 +10,6 @@
 #include <optional>
 
 namespace quorvel::order {
-
-// Held by a run that parks the user's order in PRODUTOS_TEMP, builds another
-// order in PRODUTOS and then restores the user's order (the integration
-// runs), from before the parking until after the restoring. The product
-// synchronisation on the worker thread restores parked rows only when it
-// can take this lock, so that it never brings the user's items into an
-// order being built, nor empties the parking place under such a run.
-QRecursiveMutex &parkingLock();
 
 // One item of the working order.
 struct WorkingItem
@@ -71,6 +63,14 @@ public:
     // parking place.
     void park();
     void restore();
+
+    // Held while PRODUTOS_TEMP is in use: by a run that parks the user's
+    // order for the time of an import, and by the product synchronisation,
+    // which merges PRODUTOS_TEMP back into PRODUTOS. Without it a
+    // synchronisation on the worker thread could bring a parked order back
+    // in the middle of an import, where the import's clean-up would then
+    // empty it.
+    static QMutex &parkingLock();
 
     // Number the next new order gets: one above the counter, skipping numbers
     // that an order already has; five digits at least.

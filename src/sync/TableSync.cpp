@@ -292,10 +292,12 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     for (int c : keys)
         keyColumnNames << columns.at(c).name;
 
+    // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
+    // user's order parked there.
+    std::unique_lock<QMutex> parking;
+    if (table == QLatin1String("PRODUTOS"))
+        parking = std::unique_lock(order::WorkingOrder::parkingLock());
     try {
-        // Taken for the restoring of the parked working order and kept until
-        // the transaction has ended (declared before it).
-        std::unique_lock<QRecursiveMutex> parking(order::parkingLock(), std::defer_lock);
         db::Transaction transaction(db);
         auto run = [&](const QString &sql) {
             db::exec(db, sql);
@@ -455,10 +457,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         }
 
         // Follow-ups.
-        // Rows parked by an integration run that is still building its
-        // order are not the working order to restore now: that run restores
-        // them itself.
-        if (table == QLatin1String("PRODUTOS") && parking.try_lock()) {
+        if (table == QLatin1String("PRODUTOS")) {
             run(QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
                                "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
                                "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));

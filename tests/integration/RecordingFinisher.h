@@ -7,8 +7,6 @@
 #include "db/Connection.h"
 #include "integration/OrderFileImport.h"
 
-#include <functional>
-
 namespace quorvel::test {
 
 // Stands in for order finishing: remembers what it was handed and what
@@ -23,12 +21,9 @@ public:
     QList<QStringList> workingOrders;
     int refreshes = 0;
     QList<Outcome> outcomes; // taken in turn; Saved once empty
-    std::function<void()> beforeFinish; // runs first, while the order is still being built
 
     Outcome finish(const Order &order) override
     {
-        if (beforeFinish)
-            beforeFinish();
         orders << order;
         workingOrders << workingOrder(m_db);
         const Outcome outcome = outcomes.isEmpty() ? Outcome::Saved : outcomes.takeFirst();

@@ -7,14 +7,16 @@
 #include "db/Connection.h"
 #include "integration/IntegrationTimers.h"
 #include "integration/TextFormat.h"
+#include "order/WorkingOrder.h"
 #include "support/TestSupport.h"
-#include "sync/TableSync.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <future>
+#include <mutex>
 #include <thread>
 
 using namespace quorvel;
@@ -84,7 +86,6 @@ class TestIntegrationTimers : public QObject
     std::unique_ptr<RecordingFinisher> m_finisher; // the last one a run asked for
     QList<bool> m_pendingFlags;                    // what each run's finishing was told
     QList<ReturnAlert> m_alerts;
-    std::function<void()> m_duringFinish; // handed to each run's finishing
 
     QString orderFolder() const { return m_folder->path(QStringLiteral("pedidos")); }
     QString returnFolder() const { return m_folder->path(QStringLiteral("retornos")); }
@@ -142,7 +143,6 @@ private Q_SLOTS:
         m_settings.returnState = QStringLiteral("N");
         m_dialogs = std::make_unique<ScriptedDialogPresenter>();
         m_finisher.reset();
-        m_duringFinish = nullptr;
         m_pendingFlags.clear();
         m_alerts.clear();
         m_timers = std::make_unique<IntegrationTimers>(m_db);
@@ -151,7 +151,6 @@ private Q_SLOTS:
         m_timers->finisherFactory = [this](bool pending) -> std::unique_ptr<OrderFinisher> {
             m_pendingFlags << pending;
             m_finisher = std::make_unique<RecordingFinisher>(m_db);
-            m_finisher->beforeFinish = m_duringFinish;
             return std::make_unique<Forwarding>(m_finisher.get());
         };
         m_timers->alert = [this](const ReturnAlert &a) { m_alerts << a; };
@@ -201,60 +200,6 @@ private Q_SLOTS:
         QCOMPARE(folderFiles(), QStringList());
         QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
         QCOMPARE(m_dialogs->requests.size(), 0);
-    }
-
-    // The product synchronisation of the worker thread lands while a run
-    // builds an imported order: the products are refreshed, but the user's
-    // parked order is neither put into the imported order nor taken from the
-    // parking place; the run brings it back whole.
-    void productSyncDuringTheRun()
-    {
-        userOrder();
-        const QStringList before = userOrderState(m_db);
-        drop(QStringLiteral("a.PED"),
-             {header0(QStringLiteral("12345678000190"), QStringLiteral("0000001234")), item0(QStringLiteral("7891"), QStringLiteral("5")),
-              item0(QStringLiteral("7894"), QStringLiteral("1")), QStringLiteral("3")});
-        // The server's products: the local ones, one of them renamed.
-        sync::Dataset products;
-        products.table = QStringLiteral("PRODUTOS");
-        products.index = QStringLiteral("PRODUTO_ID");
-        for (const char *name : {"PRODUTO_ID", "NOME_PRODUTO"}) {
-            sync::FieldDef field;
-            field.fieldName = QLatin1String(name);
-            field.fieldClass = QStringLiteral("TStringField");
-            field.size = 100;
-            products.fields << field;
-        }
-        {
-            QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, nome_produto from produtos order by produto_id"));
-            while (q.next())
-                products.rows << QVariantList{q.value(0).toString(), q.value(1).isNull() ? QVariant() : q.value(1)};
-        }
-        QVERIFY(products.rows.size() > 4);
-        const QString renamed = products.rows.last().at(0).toString();
-        products.rows.last()[1] = QStringLiteral("Nome novo");
-
-        bool applied = false;
-        m_duringFinish = [&] {
-            std::thread worker([&] {
-                const QString name = QStringLiteral("worker-during-run");
-                QString error;
-                if (!db::openConnection(name, m_folder->databasePath(), &error))
-                    return;
-                applied = sync::applyDataset(db::connection(name), products).applied;
-                db::closeConnection(name);
-            });
-            worker.join();
-        };
-        m_timers->Timer_IntegraTimer();
-
-        QVERIFY(applied);
-        QCOMPARE(db::scalar(m_db, QStringLiteral("select nome_produto from produtos where produto_id=:id"), {{":id", renamed}}).toString(),
-                 QStringLiteral("Nome novo"));
-        QCOMPARE(m_finisher->orders.size(), 1);
-        QCOMPARE(m_finisher->workingOrders.first(), (QStringList{"0000001=5", "0000002=5"}));
-        QCOMPARE(userOrderState(m_db), before);
-        QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
     }
 
     // The same file dropped again: its order is a duplicate, nothing is
@@ -380,6 +325,27 @@ private Q_SLOTS:
                      .toInt(),
                  6);
         QVERIFY(m_timers->Timer_Integra.isActive());
+        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+
+        // A product synchronisation holds PRODUTOS_TEMP on another thread.
+        std::promise<void> held, release;
+        std::thread sync([&] {
+            std::lock_guard lock(order::WorkingOrder::parkingLock());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        m_timers->Timer_IntegraTimer();
+        release.set_value();
+        sync.join();
+        QVERIFY(!m_timers->lastRun().started);
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+        QCOMPARE(userOrderState(m_db), before);
+        QVERIFY(m_timers->Timer_Integra.isActive());
+
+        m_timers->Timer_IntegraTimer();
+        QVERIFY(m_timers->lastRun().started);
+        QCOMPARE(userOrderState(m_db), before);
     }
 
     // An order under edit is finished first (with its own finishing); from
