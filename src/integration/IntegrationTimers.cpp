@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <mutex>
+
 namespace quorvel::integration {
 
 // ------------------------------------------------------------ the run
@@ -103,6 +105,13 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
     IntegrationRunResult r;
     if (!finisher) {
         r.notStarted = QStringLiteral("Finalização de pedidos importados indisponível");
+        return r;
+    }
+    // A product synchronisation in progress on the worker thread owns
+    // PRODUTOS_TEMP: the files wait for the next tick.
+    std::unique_lock parking(order::WorkingOrder::parkingLock(), std::try_to_lock);
+    if (!parking.owns_lock()) {
+        r.notStarted = QStringLiteral("Sincronização de produtos em andamento");
         return r;
     }
     order::WorkingOrder working(m_db);

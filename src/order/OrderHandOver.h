@@ -18,6 +18,8 @@ struct OrderHandOver
     QString FiltroFaltas = QStringLiteral("N");        // shortages window
     QString PromocaoBanner;      // home window, promotional banner
     QString CombosBanner;
+    // Combos the combos window opens up, each followed by ",".
+    QString CombosAbrir;
 
     static OrderHandOver &instance();
 };

@@ -4,6 +4,8 @@
 #include "db/Connection.h"
 #include "order/SharedTransaction.h"
 
+#include <limits>
+
 namespace quorvel::order {
 
 OrderRulesSettings OrderRulesSettings::fromSession(bool promocaoFechada)
@@ -54,6 +56,9 @@ TotalsInput OrderSession::totalsInput() const
     if (m_engine.isLoaded()) {
         in.prazoMedioMaximo = m_engine.customer().prazoMedioMaximo;
         in.tableMinimum = m_engine.priceTable().valorMinimo;
+    } else {
+        // No customer yet: no largest term to cap Pm Pedido with.
+        in.prazoMedioMaximo = std::numeric_limits<qint64>::max();
     }
     in.valorComprometido = m_committed;
     return in;

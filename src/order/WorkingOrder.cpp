@@ -100,6 +100,12 @@ bool WorkingOrder::isInUse() const
     return q.next();
 }
 
+QMutex &WorkingOrder::parkingLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 void WorkingOrder::park()
 {
     db::Transaction t(m_db);

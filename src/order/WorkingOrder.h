@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,14 @@ public:
     // parking place.
     void park();
     void restore();
+
+    // Held while PRODUTOS_TEMP is in use: by a run that parks the user's
+    // order for the time of an import, and by the product synchronisation,
+    // which merges PRODUTOS_TEMP back into PRODUTOS. Without it a
+    // synchronisation on the worker thread could bring a parked order back
+    // in the middle of an import, where the import's clean-up would then
+    // empty it.
+    static QMutex &parkingLock();
 
     // Number the next new order gets: one above the counter, skipping numbers
     // that an order already has; five digits at least.

@@ -263,6 +263,11 @@ bool ServerSession::BuscaBaseURL()
     req.bearerToken = directoryToken();
     req.identityEncoding = true;
     const Answer answer = request(req, false);
+    // A refused lookup (an expired or unknown directory token, say after the
+    // directory restarted) would be refused again with the same token: the
+    // next cycle asks for a new one.
+    if (answer.refused())
+        setDirectoryToken(QString());
     if (!answer.ok())
         return false;
     const auto list = answer.object.find("conexoes");

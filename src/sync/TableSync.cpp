@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <mutex>
 #include <vector>
 
 namespace quorvel::sync {
@@ -354,6 +356,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     for (const LocalColumn &c : columns)
         names << c.name;
 
+    // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
+    // user's order parked there.
+    std::unique_lock<QMutex> parking;
+    if (table == QLatin1String("PRODUTOS"))
+        parking = std::unique_lock(order::WorkingOrder::parkingLock());
     try {
         db::Transaction transaction(db);
         auto run = [&](const QString &sql) {

@@ -5,8 +5,8 @@
 namespace quorvel::sync {
 
 // What the worker asks of the user-interface thread. Every call runs there
-// while the worker waits. The windows' implementation lives with the home
-// window; tests use a recording one.
+// while the worker waits (the progress bar excepted, below). The windows'
+// implementation lives with the home window; tests use a recording one.
 class WorkerUi
 {
 public:
@@ -16,6 +16,9 @@ public:
     virtual void stripConnected() {} // white strip
     virtual void startWindowMessage(const QString &) {}
     virtual void progressMessage(const QString &) {}
+    // The one hand-off that must not wait for the user-interface thread: the
+    // table synchronisation calls it while its transaction holds row locks
+    // that a window statement may be waiting for.
     virtual void progressBar(int /*position*/, int /*maximum*/) {}
     virtual void alert(const QString & /*text*/, const QString & /*action*/) {}
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 
 using namespace quorvel;
@@ -47,7 +48,7 @@ private Q_SLOTS:
         m_window->restartProgram = [this] { ++m_restarts; };
         m_window->applicationTitle = QStringLiteral("Quorvel Brenvale");
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        test::waitUntil([this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); });
     }
 
     void cleanup()

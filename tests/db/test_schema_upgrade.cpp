@@ -86,6 +86,10 @@ private Q_SLOTS:
         db::exec(db, QStringLiteral("alter table pedido drop obs"));
         db::exec(db, QStringLiteral("alter table pedido add obs varchar(10)"));
         db::exec(db, QStringLiteral("update pedido set obs='abcdefghij'"));
+        // Instalment days of older files had three characters.
+        db::exec(db, QStringLiteral("alter table pedido drop prazo1"));
+        db::exec(db, QStringLiteral("alter table pedido add prazo1 varchar(3)"));
+        db::exec(db, QStringLiteral("update pedido set prazo1='120'"));
         db::SchemaUpgrade upgrade(db);
         QVERIFY(upgrade.run(QStringLiteral("2.0.0.0")));
         QCOMPARE(db::scalar(db, QStringLiteral("select pedido_id from pedido")).toString(), QStringLiteral("00042"));
@@ -101,6 +105,10 @@ private Q_SLOTS:
         QVERIFY(!parked.next());
         QVERIFY(db::scalar(db, QStringLiteral("select data_hora_envio from pedido")).toDateTime().isValid());
         QCOMPARE(db::scalar(db, QStringLiteral("select RDB$CHARACTER_LENGTH from RDB$FIELDS f join RDB$RELATION_FIELDS r on r.RDB$FIELD_SOURCE=f.RDB$FIELD_NAME where r.RDB$RELATION_NAME='PEDIDO' and r.RDB$FIELD_NAME='OBS'")).toInt(), 100);
+        // Days go up to 5000.
+        QCOMPARE(db::scalar(db, QStringLiteral("select prazo1 from pedido")).toString(), QStringLiteral("120"));
+        db::exec(db, QStringLiteral("update pedido set prazo1='5000'"));
+        QCOMPARE(db::scalar(db, QStringLiteral("select prazo1 from pedido")).toString(), QStringLiteral("5000"));
     }
 
     // A column that cannot be added ends the upgrade with the error message

@@ -597,6 +597,93 @@ private Q_SLOTS:
             QCOMPARE(callOn(core, "GET", kApi + QStringLiteral("ValidaUsuario"), json(), token).status, 200);
     }
 
+    // One table of the synchronisation answer spoiled, for as many answers
+    // as asked; the other tables of those answers stay normal.
+    void tableFaults_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("compac") << "ESTOQUE:compac:2";
+        QTest::newRow("field class") << "estoque:fieldclass:2";
+        QTest::newRow("structure") << "ESTOQUE:structure:2";
+        QTest::newRow("kind") << "ESTOQUE:kind:2";
+        QTest::newRow("long") << "ESTOQUE:long:2";
+    }
+    void tableFaults()
+    {
+        QFETCH(QString, rule);
+        DevServerOptions options;
+        TableFaultRule fault;
+        QVERIFY(parseTableFaultRule(rule, &fault));
+        QCOMPARE(fault.table, QStringLiteral("ESTOQUE"));
+        options.tableFaults << fault;
+        ServerCore core(options, makeServerData(options.scale, options.seed, Clock::today()));
+        const QString token = loginOn(core);
+        const json request = tableRequest({QStringLiteral("CLIENTES"), QStringLiteral("ESTOQUE")});
+        const QList<db::ColumnDef> local = db::tableColumns(QStringLiteral("ESTOQUE"));
+        auto compac = [](const json &element) { return sync::UnpackText(QString::fromStdString(element["Compac"].get<std::string>())); };
+        for (int i = 0; i < 3; ++i) {
+            const HttpReply r = callOn(core, "POST", kApi + QStringLiteral("BuscaAtualizacao"), request, token);
+            QCOMPARE(r.status, 200);
+            const json dados = bodyOf(r)["Dados"];
+            QCOMPARE(int(dados.size()), 2);
+            QVERIFY(sync::parseDataset(compac(dados[0]).value_or(QString())));
+            const auto text = compac(dados[1]);
+            const bool spoiled = i < 2;
+            if (fault.kind == TableFaultKind::Compac) {
+                QCOMPARE(!text.has_value(), spoiled);
+                continue;
+            }
+            QVERIFY(text);
+            const auto ds = sync::parseDataset(*text);
+            const json raw = json::parse(text->toStdString());
+            switch (fault.kind) {
+            case TableFaultKind::FieldClass:
+            case TableFaultKind::Structure:
+                QCOMPARE(!ds.has_value(), spoiled);
+                QCOMPARE(raw["Structure"].empty(), spoiled && fault.kind == TableFaultKind::Structure);
+                break;
+            case TableFaultKind::Kind: {
+                QVERIFY(ds);
+                const sync::FieldDef &quantity = ds->fields.at(ds->columnIndex(QStringLiteral("QUANTIDADE")));
+                const auto it = std::find_if(local.begin(), local.end(), [](const db::ColumnDef &c) { return c.column == QLatin1String("QUANTIDADE"); });
+                QCOMPARE(!sync::kindsCompatible(quantity, sync::describeColumn(*it)), spoiled);
+                break;
+            }
+            case TableFaultKind::Long: {
+                // ESTOQUE has no text column besides its key.
+                QVERIFY(ds && !ds->rows.isEmpty());
+                const auto it = std::find_if(local.begin(), local.end(), [](const db::ColumnDef &c) { return c.column == QLatin1String("PRODUTO_ID"); });
+                const int size = sync::describeColumn(*it).size;
+                QCOMPARE(ds->rows.last().at(ds->columnIndex(QStringLiteral("PRODUTO_ID"))).toString().size() > size, spoiled);
+                QVERIFY(ds->rows.first().at(ds->columnIndex(QStringLiteral("PRODUTO_ID"))).toString().size() <= size);
+                break;
+            }
+            case TableFaultKind::Compac:
+                break;
+            }
+        }
+    }
+
+    // Addresses that do not decode, for as many answers as asked.
+    void undecodableAddresses()
+    {
+        DevServerOptions options;
+        options.badAddressCount = 1;
+        ServerCore core(options, makeServerData(options.scale, options.seed, Clock::today()));
+        core.setPort(8220);
+        const json token = bodyOf(callOn(core, "POST", QStringLiteral("/tarvo/v1/login"), json{{"User", "quorveldiretorio"}, {"Pass", "tarvox"}}));
+        const QString directoryToken = QString::fromStdString(token.value("token", std::string()));
+        for (int i = 0; i < 2; ++i) {
+            const HttpReply r = callOn(core, "GET", QStringLiteral("/tarvo/v1/endereco/DF"), json(), directoryToken);
+            QCOMPARE(r.status, 200);
+            const json c = bodyOf(r)["conexoes"][0];
+            for (const char *kind : {"interno", "externo"}) {
+                const auto address = sync::decodeAddress(QString::fromStdString(c[kind].get<std::string>()));
+                QCOMPARE(address.has_value(), i == 1);
+            }
+        }
+    }
+
     // N % of the rows of the chosen tables change once, N seconds after the
     // start; the user validation then reports the later change moment.
     void scheduledChange()
@@ -658,7 +745,8 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringList() << true;
         QTest::newRow("all") << QStringList{"--port", "0", "--scale", "large", "--seed", "42", "--status-step-seconds", "5",
                                             "--fail", "Login:500:2", "--fail", "EnvioPedido:drop:1", "--change-percent", "10",
-                                            "--change-after-seconds", "30", "--exit-after-seconds", "60"}
+                                            "--change-after-seconds", "30", "--exit-after-seconds", "60",
+                                            "--bad-table", "produtos:long:3", "--bad-address", "2"}
                              << true;
         QTest::newRow("unknown option") << QStringList{"--verbose", "1"} << false;
         QTest::newRow("missing value") << QStringList{"--port"} << false;
@@ -669,6 +757,10 @@ private Q_SLOTS:
         QTest::newRow("zero count") << QStringList{"--fail", "Login:500:0"} << false;
         QTest::newRow("percent above 100") << QStringList{"--change-percent", "101"} << false;
         QTest::newRow("unknown change table") << QStringList{"--change-tables", "ESTOQUE,NADA"} << false;
+        QTest::newRow("bad table not synchronised") << QStringList{"--bad-table", "PEDIDO:long:1"} << false;
+        QTest::newRow("bad table unknown kind") << QStringList{"--bad-table", "ESTOQUE:empty:1"} << false;
+        QTest::newRow("bad table without count") << QStringList{"--bad-table", "ESTOQUE:compac"} << false;
+        QTest::newRow("bad address negative") << QStringList{"--bad-address", "-1"} << false;
     }
     void commandLine()
     {
@@ -689,6 +781,11 @@ private Q_SLOTS:
             QCOMPARE(options.changePercent, 10);
             QCOMPARE(options.changeAfterSeconds, 30);
             QCOMPARE(options.exitAfterSeconds, 60);
+            QCOMPARE(options.tableFaults.size(), 1);
+            QCOMPARE(options.tableFaults[0].table, QStringLiteral("PRODUTOS"));
+            QCOMPARE(options.tableFaults[0].kind, TableFaultKind::Long);
+            QCOMPARE(options.tableFaults[0].count, 3);
+            QCOMPARE(options.badAddressCount, 2);
         }
     }
 };

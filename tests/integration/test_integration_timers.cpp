@@ -7,12 +7,17 @@
 #include "db/Connection.h"
 #include "integration/IntegrationTimers.h"
 #include "integration/TextFormat.h"
+#include "order/WorkingOrder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <future>
+#include <mutex>
+#include <thread>
 
 using namespace quorvel;
 using namespace quorvel::integration;
@@ -320,6 +325,27 @@ private Q_SLOTS:
                      .toInt(),
                  6);
         QVERIFY(m_timers->Timer_Integra.isActive());
+        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+
+        // A product synchronisation holds PRODUTOS_TEMP on another thread.
+        std::promise<void> held, release;
+        std::thread sync([&] {
+            std::lock_guard lock(order::WorkingOrder::parkingLock());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        m_timers->Timer_IntegraTimer();
+        release.set_value();
+        sync.join();
+        QVERIFY(!m_timers->lastRun().started);
+        QCOMPARE(folderFiles(), QStringList{"a.PED"});
+        QCOMPARE(userOrderState(m_db), before);
+        QVERIFY(m_timers->Timer_Integra.isActive());
+
+        m_timers->Timer_IntegraTimer();
+        QVERIFY(m_timers->lastRun().started);
+        QCOMPARE(userOrderState(m_db), before);
     }
 
     // An order under edit is finished first (with its own finishing); from

@@ -3,13 +3,17 @@
 #include "app/Dialogs.h"
 #include "app/Installation.h"
 #include "app/SessionSettings.h"
+#include "order/ComboRules.h"
 #include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QtTest>
@@ -19,6 +23,7 @@ using namespace quorvel::order;
 using quorvel::test::ItemSpec;
 using quorvel::test::PricingFixture;
 using quorvel::test::ProductSpec;
+using quorvel::test::PromoItemSpec;
 
 namespace {
 
@@ -166,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Pesquisa não encontrou nenhum produto!")});
 
         // Zero takes the product out of the order.
-        w.commitQuantity(w.engine().indexOf(QStringLiteral("P1")), std::nullopt, false);
+        w.commitQuantity(w.engine().indexOf(QStringLiteral("P1")), QStringLiteral("0"), false);
         w.AtualizaTotais(); // what the deferred-totals timer runs
         QCOMPARE(w.totalBox(0)->text(), QStringLiteral("20,00"));
         QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).isNull());
@@ -179,13 +184,16 @@ private Q_SLOTS:
         SessionSettings::instance().setNumber(QStringLiteral("QTDE_PARCELAS"), Money(3));
         installation::setConfigValue(QStringLiteral("Padrao/Qtd_prazo"), QStringLiteral("4"));
         installation::setConfigValue(QStringLiteral("Padrao/Prazo2"), QStringLiteral("28"));
+        installation::setConfigValue(QStringLiteral("Padrao/Prazo3"), QStringLiteral("45"));
         installation::setConfigValue(QStringLiteral("Padrao/Prazo5"), QStringLiteral("90"));
         installation::setConfigValue(QStringLiteral("Padrao/Font"), QStringLiteral("12"));
         TFEmissaoPedido w;
         open(w);
+        // The opening's VerificaPrazo counts the days left after the cut.
         QCOMPARE(w.installmentCount()->text(), QStringLiteral("3"));
         QCOMPARE(w.installmentBox(0)->text(), QStringLiteral("7"));
         QCOMPARE(w.installmentBox(1)->text(), QStringLiteral("28"));
+        QCOMPARE(w.installmentBox(2)->text(), QStringLiteral("45"));
         for (int i = 3; i < 12; ++i) {
             QCOMPARE(w.installmentBox(i)->text(), QStringLiteral("0"));
             QVERIFY(!w.installmentBox(i)->isEnabled());
@@ -214,6 +222,117 @@ private Q_SLOTS:
         QCOMPARE(installation::configValue(QStringLiteral("Padrao/CNPJ")).toString(), QStringLiteral("00.000.000/0001-1"));
         // Closing leaves the working order alone.
         QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P2'")).toInt(), 2);
+    }
+
+    // The payment panel runs its rules as the count is typed, and the
+    // totals panel takes its colours from the minimums.
+    void paymentPanelAndTotalsColours()
+    {
+        PricingFixture f;
+        scenario(f);
+        f.quantity(QStringLiteral("P1"), 9); // 90.00 at 30 days
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        SessionSettings::instance().setNumber(QStringLiteral("VALOR_MINIMO_PARCELAS"), Money(50));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        open(w);
+        QCOMPARE(w.pmPedidoBox()->text(), QStringLiteral("30"));
+        // The table's minimum of 100.00 is not reached.
+        QCOMPARE(w.totalsPanel()->palette().color(QPalette::Window), QColor(108, 0, 0));
+        QCOMPARE(w.totalBox(0)->palette().color(QPalette::Base), QColor(108, 0, 0));
+
+        // Three installments typed: the days follow Pm Pedido.
+        QLineEdit *count = w.installmentCount();
+        QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(count, QStringLiteral("3"));
+        QStringList days;
+        for (int i = 0; i < 4; ++i)
+            days << w.installmentBox(i)->text();
+        QCOMPARE(days, (QStringList{"15", "30", "45", "0"}));
+        QCOMPARE(count->text(), QStringLiteral("3"));
+        QCOMPARE(w.pmParcelasBox()->text(), QStringLiteral("30"));
+        QCOMPARE(w.pmParcelasBox()->palette().color(QPalette::Base), QColor(131, 141, 153));
+        // 30.00 an installment, under the 50.00 minimum.
+        QCOMPARE(w.installmentValue()->text(), QStringLiteral("R$ 30,00"));
+        QCOMPARE(w.installmentValue()->palette().color(QPalette::WindowText), QColor(177, 29, 7));
+
+        // Only digits go into a day box.
+        QTest::keyClick(w.installmentBox(0), Qt::Key_X);
+        QCOMPARE(w.installmentBox(0)->text(), QStringLiteral("15"));
+        // A day above the average: Pm Parcelas turns orange.
+        w.installmentBox(2)->setFocus();
+        QTest::keyClick(w.installmentBox(2), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.installmentBox(2), QStringLiteral("90"));
+        QTest::keyClick(w.installmentBox(2), Qt::Key_Return);
+        w.VerificaPrazo();
+        QCOMPARE(w.pmParcelasBox()->text(), QStringLiteral("45"));
+        QCOMPARE(w.pmParcelasBox()->palette().color(QPalette::Base), QColor(220, 115, 10));
+
+        // Another window adds 40.00: the minimum is reached.
+        WorkingOrder(f.db).setQuantity(QStringLiteral("P2"), 10);
+        w.AtualizarPedidos();
+        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("130,00"));
+        QCOMPARE(w.totalsPanel()->palette().color(QPalette::Window), QColor(64, 128, 128));
+    }
+
+    // "Remover Combo" takes the whole kit out; "Cancelar" asks and empties
+    // the working order.
+    void removeComboAndCancel()
+    {
+        PricingFixture f;
+        scenario(f);
+        f.promotion(QStringLiteral("K1"), QStringLiteral("F"));
+        PromoItemSpec line;
+        line.qmin = 2;
+        f.promoItem(QStringLiteral("K1"), QStringLiteral("P1"), line);
+        line.qmin = 3;
+        f.promoItem(QStringLiteral("K1"), QStringLiteral("P2"), line);
+        f.quantity(QStringLiteral("P1"), 4, QStringLiteral("K1"));
+        f.quantity(QStringLiteral("P2"), 6, QStringLiteral("K1"));
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        open(w);
+        QVERIFY(!w.abrirCombosButton()->isHidden()); // a combo is offered
+        QCOMPARE(w.orderModel()->rowCount(), 2);     // the whole kit stays
+
+        ScriptedDialogPresenter dialogs;
+        w.orderGrid()->setCurrentIndex(w.orderGrid()->model()->index(0, OrderGridModel::ColNomeProduto));
+        std::unique_ptr<QMenu> menu(w.gridMenu(w.orderGrid()));
+        QStringList visible;
+        for (QAction *a : menu->actions())
+            if (a->isVisible())
+                visible << a->text();
+        QCOMPARE(visible, (QStringList{"Copiar Código de Barras", "Copiar Código Produto", "Remover Combo"}));
+        dialogs.answers = {mrYes};
+        w.RemoverComboClick(w.orderGrid());
+        QCOMPARE(dialogs.texts(), QStringList{kMsgRemoveCombo});
+        QCOMPARE(db::scalar(f.db, QStringLiteral("select count(*) from produtos where quantidade is not null "
+                                                 "or tabela_promocional_id is not null"))
+                     .toInt(),
+                 0);
+        QCOMPARE(w.orderModel()->rowCount(), 0);
+
+        WorkingOrder(f.db).setQuantity(QStringLiteral("P1"), 3);
+        w.AtualizarPedidos();
+        QCOMPARE(w.orderModel()->rowCount(), 1);
+        w.orderGrid()->setCurrentIndex(w.orderGrid()->model()->index(0, OrderGridModel::ColQuantidade));
+        menu.reset(w.gridMenu(w.orderGrid()));
+        QVERIFY(!menu->actions().last()->isVisible()); // no combo mark, no "Remover Combo"
+
+        dialogs.requests.clear();
+        dialogs.answers = {mrNo};
+        QVERIFY(!w.SpeedButton2Click());
+        QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 3);
+        QVERIFY(w.isVisible());
+        dialogs.answers = {mrYes};
+        QVERIFY(w.SpeedButton2Click());
+        QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Deseja cancelar a edição do pedido?"),
+                                               QStringLiteral("Deseja cancelar a edição do pedido?"),
+                                               QStringLiteral("Edição cancelada com sucesso!")}));
+        QCOMPARE(dialogs.requests.first().defaultResult, int(mrNo));
+        QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).isNull());
+        QVERIFY(!w.isVisible());
     }
 
     // An integration run sets the user's order aside around the import.

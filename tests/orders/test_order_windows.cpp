@@ -156,7 +156,7 @@ private Q_SLOTS:
         window->ClonarPedidoClick();
         QCOMPARE(started, 1);
         QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
-        QTRY_VERIFY(!alive);
+        test::waitUntil([&] { return !alive; });
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
         list->EditarPedidoClick();
         QCOMPARE(dialogs.texts().value(0), QStringLiteral("Deseja editar o pedido.:00042?"));
         QVERIFY(home.childWindow(QStringLiteral("TFEmissaoPedido")));
-        QTRY_VERIFY(!home.childWindow(QStringLiteral("TFPedidos")));
+        test::waitUntil([&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
         QSqlDatabase db = db::connection();
         QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);

@@ -98,4 +98,10 @@ QSqlDatabase ProgramFolderFixture::open(const QString &connectionName)
     return db::connection(connectionName);
 }
 
+void waitUntil(const std::function<bool()> &condition)
+{
+    while (!condition())
+        QTest::qWait(5);
+}
+
 } // namespace quorvel::test

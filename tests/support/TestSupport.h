@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace quorvel::test {
@@ -33,5 +34,10 @@ private:
 // A database file with the current schema (upgraded once per build and
 // then copied).
 QString upgradedTemplate();
+
+// Runs the event loop (timers included) until `condition` holds. There is
+// no deadline: a run that never gets there is ended by the test runner's own
+// timeout, so a slow machine never fails a test.
+void waitUntil(const std::function<bool()> &condition);
 
 } // namespace quorvel::test

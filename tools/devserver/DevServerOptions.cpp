@@ -41,6 +41,44 @@ bool parseFaultRule(const QString &text, FaultRule *rule)
     return true;
 }
 
+bool parseTableFaultKind(const QString &text, TableFaultKind *kind)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("compac"))
+        *kind = TableFaultKind::Compac;
+    else if (t == QLatin1String("fieldclass"))
+        *kind = TableFaultKind::FieldClass;
+    else if (t == QLatin1String("kind"))
+        *kind = TableFaultKind::Kind;
+    else if (t == QLatin1String("structure"))
+        *kind = TableFaultKind::Structure;
+    else if (t == QLatin1String("long"))
+        *kind = TableFaultKind::Long;
+    else
+        return false;
+    return true;
+}
+
+bool parseTableFaultRule(const QString &text, TableFaultRule *rule)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return false;
+    const TableInfo *info = serverTable(parts.at(0).trimmed());
+    if (!info)
+        return false;
+    TableFaultRule r;
+    r.table = info->name;
+    if (!parseTableFaultKind(parts.at(1), &r.kind))
+        return false;
+    bool ok = false;
+    r.count = parts.at(2).trimmed().toInt(&ok);
+    if (!ok || r.count < 1)
+        return false;
+    *rule = r;
+    return true;
+}
+
 QString usageText()
 {
     return QStringLiteral(
@@ -49,7 +87,15 @@ QString usageText()
         "         [--change-percent P --change-after-seconds N] [--change-tables T1,T2]\n"
         "         [--exit-after-seconds N] [--token-lifetime-seconds N] [--slow-seconds N]\n"
         "         [--directory-user U] [--directory-password P] [--api-user U] [--api-password P]\n"
-        "KIND: 500, 404, null, garbage, slow, drop\n")
+        "         [--bad-table TABLE:KIND:COUNT]... [--bad-address COUNT]\n"
+        "--fail KIND: 500, 404, null, garbage, slow, drop\n"
+        "--bad-table: the next COUNT table updates that include TABLE send it spoiled; KIND:\n"
+        "  compac      its \"Compac\" does not unpack\n"
+        "  fieldclass  a column has a field class outside the known list\n"
+        "  kind        its first column that is not text is described as text\n"
+        "  structure   its \"Structure\" is empty\n"
+        "  long        its last row has a text one character longer than the column holds\n"
+        "--bad-address: the next COUNT address answers of the directory do not decode\n")
         + updateUsageText();
 }
 
@@ -92,6 +138,13 @@ bool parseArguments(const QStringList &allArguments, DevServerOptions *options, 
             ok = parseFaultRule(value, &rule);
             if (ok)
                 o.faults << rule;
+        } else if (name == QLatin1String("--bad-table")) {
+            TableFaultRule rule;
+            ok = parseTableFaultRule(value, &rule);
+            if (ok)
+                o.tableFaults << rule;
+        } else if (name == QLatin1String("--bad-address")) {
+            ok = number(0, 1000000, &o.badAddressCount);
         } else if (name == QLatin1String("--change-percent")) {
             ok = number(0, 100, &o.changePercent);
         } else if (name == QLatin1String("--change-after-seconds")) {

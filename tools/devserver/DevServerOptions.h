@@ -33,6 +33,28 @@ struct FaultRule
     int count = 1;
 };
 
+// How one table of a "BuscaAtualizacao" answer is spoiled when an operator
+// asks for it.
+enum class TableFaultKind {
+    Compac,     // "Compac" is not a packed text: it does not unpack
+    FieldClass, // a column is described with a "fieldclass" outside the known list
+    Kind,       // the first column that is not text is described as text
+                // (the values still fit: a kind mismatch)
+    Structure,  // the dataset's "Structure" is empty
+    Long,       // the table's last row carries, in its first text column that
+                // is not a key (else its first text column), a text one
+                // character longer than the local column holds
+};
+
+// The next `count` "BuscaAtualizacao" answers that include `table` carry it
+// spoiled with `kind`; the other tables of those answers are normal.
+struct TableFaultRule
+{
+    QString table;
+    TableFaultKind kind = TableFaultKind::Compac;
+    int count = 1;
+};
+
 struct DevServerOptions
 {
     QString host = QStringLiteral("127.0.0.1");
@@ -41,6 +63,8 @@ struct DevServerOptions
     quint32 seed = 1;
     int statusStepSeconds = 30; // an accepted order moves one status on per step
     QList<FaultRule> faults;
+    QList<TableFaultRule> tableFaults;
+    int badAddressCount = 0; // the directory's next N address answers do not decode
     int changePercent = 0;      // rows of `changeTables` changed once...
     int changeAfterSeconds = 0; // ...this long after the start
     QStringList changeTables = {QStringLiteral("ESTOQUE"), QStringLiteral("TABELA_PRECO_ITEM")};
@@ -64,9 +88,15 @@ bool parseFaultKind(const QString &text, FaultKind *kind);
 // "OPERATION:KIND:COUNT".
 bool parseFaultRule(const QString &text, FaultRule *rule);
 
+// "compac", "fieldclass", "kind", "structure", "long".
+bool parseTableFaultKind(const QString &text, TableFaultKind *kind);
+// "TABLE:KIND:COUNT", TABLE one of the synchronised tables.
+bool parseTableFaultRule(const QString &text, TableFaultRule *rule);
+
 // Reads the command line (without the program name):
 //   --port N --scale small|large --seed S --status-step-seconds N
 //   --fail OPERATION:KIND:COUNT (repeatable)
+//   --bad-table TABLE:KIND:COUNT (repeatable) --bad-address COUNT
 //   --change-percent P --change-after-seconds N --change-tables T1,T2
 //   --exit-after-seconds N --token-lifetime-seconds N --slow-seconds N
 //   --directory-user U --directory-password P --api-user U --api-password P

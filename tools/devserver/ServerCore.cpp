@@ -106,8 +106,8 @@ bool isNumericColumn(const QString &table, const QString &column, bool *whole)
     return false;
 }
 
-// The dataset text of one table as the server packs it into "Compac".
-QString datasetText(const demo::DataSet &selection, const TableInfo &info)
+// The dataset of one table as the server sends it.
+sync::Dataset tableDataset(const demo::DataSet &selection, const TableInfo &info)
 {
     sync::Dataset ds;
     ds.table = info.name;
@@ -139,7 +139,73 @@ QString datasetText(const demo::DataSet &selection, const TableInfo &info)
     }
     if (table)
         ds.rows = table->rows;
-    return sync::writeDataset(ds);
+    return ds;
+}
+
+// The dataset text of one table as the server packs it into "Compac".
+QString datasetText(const demo::DataSet &selection, const TableInfo &info)
+{
+    return sync::writeDataset(tableDataset(selection, info));
+}
+
+// The first text column that is not a key, else the first text column; -1
+// when the table has none.
+int textColumnForLongValue(const sync::Dataset &ds)
+{
+    int first = -1;
+    for (int c = 0; c < ds.fields.size(); ++c) {
+        if (ds.fields.at(c).kind() != sync::FieldKind::Text || ds.fields.at(c).size <= 0)
+            continue;
+        if (!ds.fields.at(c).key)
+            return c;
+        if (first < 0)
+            first = c;
+    }
+    return first;
+}
+
+// The "Compac" text of a table spoiled with `kind`.
+QString spoiledCompac(const demo::DataSet &selection, const TableInfo &info, TableFaultKind kind)
+{
+    if (kind == TableFaultKind::Compac)
+        return QString::fromLatin1(QByteArrayLiteral("not a zlib stream").toBase64());
+    sync::Dataset ds = tableDataset(selection, info);
+    if (kind == TableFaultKind::Long) {
+        const int column = textColumnForLongValue(ds);
+        if (column >= 0 && !ds.rows.isEmpty())
+            ds.rows.last()[column] = QString(ds.fields.at(column).size + 1, QLatin1Char('X'));
+        return sync::PackText(sync::writeDataset(ds));
+    }
+    json object = sync::datasetToJson(ds);
+    json &structure = object["Structure"];
+    if (kind == TableFaultKind::Structure) {
+        structure = json::array();
+    } else if (kind == TableFaultKind::FieldClass) {
+        if (!structure.empty())
+            structure.back()["fieldclass"] = "TQuorvelField";
+    } else if (kind == TableFaultKind::Kind) {
+        for (int c = 0; c < ds.fields.size(); ++c) {
+            const sync::FieldKind k = ds.fields.at(c).kind();
+            if (k != sync::FieldKind::Text && k != sync::FieldKind::LongText) {
+                structure[c]["fieldclass"] = "TStringField";
+                structure[c]["dataType"] = "ftString";
+                structure[c]["size"] = 60;
+                structure[c]["precision"] = 0;
+                break;
+            }
+        }
+    }
+    return sync::PackText(QString::fromStdString(object.dump()));
+}
+
+// An address in the directory's encoding whose check number is wrong.
+QString undecodableAddress(const QString &host, int port)
+{
+    QList<QByteArray> numbers = QByteArray::fromBase64(sync::encodeAddress(host, port).toLatin1()).split('|');
+    if (numbers.isEmpty())
+        return QStringLiteral("%%%");
+    numbers.last() = QByteArray::number(numbers.last().toLongLong() + 1);
+    return QString::fromLatin1(numbers.join('|').toBase64());
 }
 
 } // namespace
@@ -247,6 +313,18 @@ bool ServerCore::takeFault(const QString &operation, FaultKind *kind)
             *kind = rule.kind;
             return true;
         }
+    }
+    return false;
+}
+
+bool ServerCore::takeTableFault(const QString &table, TableFaultKind *kind)
+{
+    for (TableFaultRule &rule : m_options.tableFaults) {
+        if (rule.count <= 0 || rule.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        --rule.count;
+        *kind = rule.kind;
+        return true;
     }
     return false;
 }
@@ -382,7 +460,11 @@ HttpReply ServerCore::directoryAddress(const HttpRequest &request)
     const QString region = request.path.section(QLatin1Char('/'), 4, 4);
     if (region != QLatin1String("DF") && region != QLatin1String("GO"))
         return refusal(400, "parametros invalidos");
-    const QString address = sync::encodeAddress(m_options.host, m_port);
+    QString address = sync::encodeAddress(m_options.host, m_port);
+    if (m_options.badAddressCount > 0) {
+        --m_options.badAddressCount;
+        address = undecodableAddress(m_options.host, m_port);
+    }
     json connection = json::object();
     connection["id"] = region == QLatin1String("DF") ? 1 : 2;
     connection["interno"] = toStd(address);
@@ -459,9 +541,15 @@ HttpReply ServerCore::tableUpdate(const QString &userId, const HttpRequest &requ
             wanted << info;
     }
     ServerData snapshot;
+    QHash<const TableInfo *, TableFaultKind> spoiled;
     {
         QMutexLocker lock(&m_mutex);
         snapshot = m_data; // implicitly shared: cheap
+        for (const TableInfo *info : wanted) {
+            TableFaultKind kind;
+            if (takeTableFault(info->name, &kind))
+                spoiled.insert(info, kind);
+        }
     }
     const demo::DataSet selection = snapshot.selectForUser(snapshot.data, userId);
     json dados = json::array();
@@ -469,7 +557,9 @@ HttpReply ServerCore::tableUpdate(const QString &userId, const HttpRequest &requ
         for (const TableInfo *info : wanted) {
             json element = json::object();
             element["Tabela"] = toStd(info->name);
-            element["Compac"] = toStd(sync::PackText(datasetText(selection, *info)));
+            const auto fault = spoiled.constFind(info);
+            element["Compac"] = toStd(fault == spoiled.constEnd() ? sync::PackText(datasetText(selection, *info))
+                                                                  : spoiledCompac(selection, *info, *fault));
             dados.push_back(std::move(element));
         }
     } catch (const sync::DatasetError &e) {

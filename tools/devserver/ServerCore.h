@@ -52,7 +52,10 @@ struct HttpReply
 //   POST .../CheckVersao, DownloadVersao, DownloadArquivos,
 //        DownloadArquivosFirebird, DownloadBanners, DownloadBannersPromocionais
 //                                         -> "nothing to do" answers
-// Refusals are 400 or 401 with {"Erro":[{"Obs": text}]}.
+// Refusals are 400 or 401 with {"Erro":[{"Obs": text}]}. Besides the
+// operation faults, a table of the synchronisation answer can be spoiled
+// (DevServerOptions::tableFaults) and the directory can hand out addresses
+// that do not decode (DevServerOptions::badAddressCount).
 class ServerCore
 {
 public:
@@ -120,6 +123,7 @@ private:
     QString tokenUser(const QByteArray &authorization, bool directory);
     QString issueToken(const QString &userId);
     bool takeFault(const QString &operation, FaultKind *kind);
+    bool takeTableFault(const QString &table, TableFaultKind *kind);
     void applyScheduledChange();
     QString orderStatus(const Order &order, const QDateTime &now) const;
 

@@ -60,11 +60,16 @@ public:
         setObjectName(QStringLiteral("alerta"));
         setStyleSheet(QStringLiteral("QWidget#alerta{background:#ffffff;border:1px solid #808080;}"));
         auto *layout = new QVBoxLayout(this);
+        // Caption and text in the home window's font size.
         auto *title = new QLabel(caption);
         QFont bold = title->font();
+        bold.setPointSizeF(home->font().pointSizeF());
         bold.setBold(true);
         title->setFont(bold);
         auto *body = new QLabel(text);
+        QFont plain = body->font();
+        plain.setPointSizeF(home->font().pointSizeF());
+        body->setFont(plain);
         body->setWordWrap(true);
         layout->addWidget(title);
         layout->addWidget(body);
@@ -381,6 +386,8 @@ void TFHome::setConnectionStrip(bool failing, const QString &text)
 
 void TFHome::showAlert(const QString &text, const QString &action)
 {
+    if (isMaximized())
+        QApplication::alert(this);
     auto *alert = new AlertWindow(m_companyName, text, action, this);
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const int slot = g_alertCount++ % 4;
@@ -394,6 +401,7 @@ void TFHome::openAlertAction(const QString &action)
     const QStringList parts = action.split(QLatin1Char('|'));
     const QString kind = parts.value(0);
     const QString argument = parts.value(1);
+    PopUpMessage(argument, mtCustom, mbOK, mrOk);
     if (kind == QLatin1String("Dir"))
         QDesktopServices::openUrl(QUrl::fromLocalFile(argument));
     else if (kind == QLatin1String("Ped")) {

@@ -63,7 +63,15 @@ void WorkerBridge::progressMessage(const QString &text)
 
 void WorkerBridge::progressBar(int position, int maximum)
 {
-    onUi([this, position, maximum] { m_home->setProgress(position, maximum); });
+    // Posted, not waited for: the table synchronisation reports its rows
+    // while its transaction holds their locks, and a window statement on one
+    // of those rows waits for that transaction; waiting here as well would
+    // leave both threads waiting for each other.
+    if (QThread::currentThread() == m_home->thread())
+        m_home->setProgress(position, maximum);
+    else
+        QMetaObject::invokeMethod(
+            m_home, [home = m_home, position, maximum] { home->setProgress(position, maximum); }, Qt::QueuedConnection);
 }
 
 void WorkerBridge::alert(const QString &text, const QString &action)

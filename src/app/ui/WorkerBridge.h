@@ -7,7 +7,7 @@ namespace quorvel {
 class TFHome;
 
 // The worker's hand-offs, each run on the user-interface thread while the
-// worker waits.
+// worker waits; the progress bar is only posted there.
 class WorkerBridge : public sync::WorkerUi
 {
 public:

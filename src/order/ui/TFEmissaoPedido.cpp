@@ -7,7 +7,9 @@
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/OrderHandOver.h"
+#include "order/OrderMessages.h"
 #include "order/WorkingOrder.h"
+#include "orders/ui/WindowSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -30,7 +36,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace quorvel::order {
 
@@ -40,25 +49,27 @@ TFEmissaoPedido *s_instance = nullptr;
 
 const QColor kBlinkOn(64, 128, 128);
 const QColor kBlinkOff(115, 125, 138);
-const QColor kPmNeutral(131, 141, 153);
-const QColor kPmWarning(220, 115, 10);
-const QColor kTotalsNormal(64, 128, 128);
-const QColor kTotalsBelowMinimum(108, 0, 0);
 
 const char *const kEditorGrid = "quorvelGrid";
 
 // Quantity editors report their keys to the window, which routes letters to
-// the search box.
+// the search box, and the window follows what is typed in them.
 class QuantityDelegate : public QStyledItemDelegate
 {
 public:
-    QuantityDelegate(QObject *filter, QTableView *grid) : QStyledItemDelegate(grid), m_filter(filter), m_grid(grid) {}
+    using Opened = std::function<void(QLineEdit *, const QModelIndex &)>;
+    QuantityDelegate(QObject *filter, QTableView *grid, Opened opened)
+        : QStyledItemDelegate(grid), m_filter(filter), m_grid(grid), m_opened(std::move(opened))
+    {
+    }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor) {
             editor->setProperty(kEditorGrid, QVariant::fromValue(static_cast<QObject *>(m_grid)));
             editor->installEventFilter(m_filter);
+            if (auto *line = qobject_cast<QLineEdit *>(editor))
+                m_opened(line, index);
         }
         return editor;
     }
@@ -66,6 +77,62 @@ public:
 private:
     QObject *m_filter;
     QTableView *m_grid;
+    Opened m_opened;
+};
+
+// The "Nome Produto" cell: rows of products that belong to a combo carry a
+// small "Abrir Combo" button at the right of the cell.
+class ComboButtonDelegate : public QStyledItemDelegate
+{
+public:
+    using Pressed = std::function<void(const QModelIndex &)>;
+    ComboButtonDelegate(QTableView *grid, Pressed pressed) : QStyledItemDelegate(grid), m_pressed(std::move(pressed)) {}
+
+    static QRect buttonRect(const QRect &cell)
+    {
+        const int side = qMax(8, qMin(cell.height() - 2, 20));
+        return QRect(cell.right() - side, cell.top() + (cell.height() - side) / 2, side, side);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(OrderGridModel::ComboRole).toBool())
+            return;
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("+");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && index.data(OrderGridModel::ComboRole).toBool()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                m_pressed(index);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.data(OrderGridModel::ComboRole).toBool()
+            && buttonRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Abrir Combo"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    Pressed m_pressed;
 };
 
 QLineEdit *readOnlyBox(QWidget *parent)
@@ -131,6 +198,7 @@ TFEmissaoPedido::TFEmissaoPedido(QWidget *parent, QSqlDatabase db)
 {
     setObjectName(QStringLiteral("TFEmissaoPedido"));
     setWindowTitle(QStringLiteral(" Cadastro de Pedido"));
+    rebuildSession();
     buildLayout();
 
     m_blinkTimer = new QTimer(this);
@@ -173,6 +241,10 @@ TFEmissaoPedido::TFEmissaoPedido(QWidget *parent, QSqlDatabase db)
 
 TFEmissaoPedido::~TFEmissaoPedido()
 {
+    // An editor still open commits when the widgets go; the rules are gone
+    // by then.
+    disconnect(m_productModel, nullptr, this, nullptr);
+    disconnect(m_orderModel, nullptr, this, nullptr);
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -304,16 +376,39 @@ void TFEmissaoPedido::buildLayout()
     m_pmParcelas->setToolTip(QStringLiteral("Prazo Médio das Parcelas"));
     m->addWidget(m_pmParcelas, 1, 14);
     m_valorParcela = new QLabel(QStringLiteral("R$ 0,00"), money);
+    m_valorParcela->setAutoFillBackground(true);
     m->addWidget(m_valorParcela, 1, 15);
+    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    m_qtdPrazo->setValidator(digits);
+    for (int i = 0; i < m_prazos.size(); ++i) {
+        QLineEdit *box = m_prazos[i];
+        box->setValidator(digits);
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, [this, i](const QString &text) {
+            if (!m_showingTerms)
+                m_session->terms().setDay(i + 1, text);
+        });
+    }
+    m_qtdPrazo->installEventFilter(this);
+    root->addWidget(money);
+
+    m_totalsPanel = new QFrame(this);
+    m_totalsPanel->setObjectName(QStringLiteral("totalsPanel"));
+    m_totalsPanel->setAutoFillBackground(true);
+    auto *t = new QGridLayout(m_totalsPanel);
+    t->setContentsMargins(4, 2, 4, 2);
     const QStringList totalCaptions{QStringLiteral("Total Ped."), QStringLiteral("Total Disp."), QStringLiteral("Total ST."),
                                     QStringLiteral("Desc. Fin."), QStringLiteral("Desc. Bonus"), QStringLiteral("Total Liq.")};
     for (int i = 0; i < totalCaptions.size(); ++i) {
-        m->addWidget(new QLabel(totalCaptions[i], money), 2, i * 2);
-        QLineEdit *box = readOnlyBox(money);
+        auto *caption = new QLabel(totalCaptions[i], m_totalsPanel);
+        setTextColor(caption, Qt::white);
+        t->addWidget(caption, 0, i);
+        QLineEdit *box = readOnlyBox(m_totalsPanel);
+        setTextColor(box, Qt::white);
         m_totals << box;
-        m->addWidget(box, 3, i * 2, 1, 2);
+        t->addWidget(box, 1, i);
     }
-    root->addWidget(money);
+    root->addWidget(m_totalsPanel);
 
     // Grids and the range panel.
     m_productModel = new OrderGridModel(&m_engine, GridKind::Products, this);
@@ -333,7 +428,25 @@ void TFEmissaoPedido::buildLayout()
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                               | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-        view->setItemDelegateForColumn(OrderGridModel::ColQuantidade, new QuantityDelegate(this, view));
+        view->setItemDelegateForColumn(
+            OrderGridModel::ColQuantidade,
+            new QuantityDelegate(this, view, [this, view](QLineEdit *editor, const QModelIndex &index) {
+                quantityEditorOpened(view, editor, index);
+            }));
+        view->setItemDelegateForColumn(OrderGridModel::ColNomeProduto,
+                                       new ComboButtonDelegate(view, [this, view](const QModelIndex &index) {
+                                           AbrirComboClick(view, index);
+                                       }));
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
+            const QModelIndex index = view->indexAt(pos);
+            if (!index.isValid())
+                return;
+            view->setCurrentIndex(index);
+            QMenu *menu = gridMenu(view);
+            menu->exec(view->viewport()->mapToGlobal(pos));
+            delete menu;
+        });
         view->installEventFilter(this);
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, view](const QModelIndex &current) { gridCurrentChanged(view, current); });
@@ -342,9 +455,9 @@ void TFEmissaoPedido::buildLayout()
     m_productGrid = makeGrid(m_productModel, &m_productProxy);
     m_orderGrid = makeGrid(m_orderModel, &m_orderProxy);
     connect(m_productModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { onQuantityEdited(e, text, true); });
+            [this](int e, const QString &text) { commitQuantity(e, text, true); });
     connect(m_orderModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { onQuantityEdited(e, text, false); });
+            [this](int e, const QString &text) { commitQuantity(e, text, false); });
     connect(m_orderGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
         m_orderGrid->setCurrentIndex(index.siblingAtColumn(OrderGridModel::ColQuantidade));
     });
@@ -413,21 +526,14 @@ void TFEmissaoPedido::buildLayout()
     connect(m_faltas, &QCheckBox::toggled, this, &TFEmissaoPedido::faltasToggled);
     connect(m_font, &QComboBox::currentTextChanged, this, [this] { Ajusta_font_grid(); });
     connect(m_atualizar, &QPushButton::clicked, this, &TFEmissaoPedido::AtualizarPedidos);
-    connect(m_finalizar, &QPushButton::clicked, this, [this] {
-        if (finalizar)
-            finalizar(this);
-    });
-    connect(m_cancelar, &QPushButton::clicked, this, [this] {
-        if (cancelar)
-            cancelar(this);
-    });
+    connect(m_finalizar, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_cancelar, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(m_impArq, &QPushButton::clicked, this, [this] {
         if (importarArquivo)
             importarArquivo(this);
     });
     connect(m_abrirCombos, &QPushButton::clicked, this, [this] {
-        if (validaCombosInseridos)
-            validaCombosInseridos(this);
+        ValidaCombosInseridos();
         if (abrirCombos)
             abrirCombos(this);
     });
@@ -435,7 +541,12 @@ void TFEmissaoPedido::buildLayout()
         if (abrirBonus)
             abrirBonus(this);
     });
-    connect(m_qtdPrazo, &QLineEdit::textChanged, this, [this] { AtualizaTotais(); });
+    connect(m_qtdPrazo, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_showingTerms)
+            return;
+        m_session->terms().setCount(text);
+        AtualizaTotais();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -468,6 +579,11 @@ void TFEmissaoPedido::Inicio()
         }
     } catch (const db::DbError &) {
     }
+    // The rules of this opening, with the closed-package state just read.
+    rebuildSession();
+    m_context = OrderContext();
+    m_context.obsCliente = handOver.ObsCliente;
+    handOver.ObsCliente.clear();
     if (!handOver.CnpjEdicao.isEmpty() || !handOver.TabelaEdicao.isEmpty()) {
         m_cnpjPadrao = handOver.CnpjEdicao;
         m_tabelaPadrao = handOver.TabelaEdicao;
@@ -475,10 +591,9 @@ void TFEmissaoPedido::Inicio()
     handOver.CnpjEdicao.clear();
     handOver.TabelaEdicao.clear();
 
-    // 4: neutral colours of the installment figures.
-    setTextColor(m_valorParcela, QColor(Qt::yellow));
+    // 4: neutral colours of the installment figures (the new session's).
     setBackground(m_valorParcela, kTotalsNormal);
-    setBackground(m_pmParcelas, kPmNeutral);
+    showPanel();
     {
         const QString name = ss.text(QStringLiteral("COR_PADRAO"));
         QPalette pal = m_header->palette();
@@ -532,11 +647,21 @@ void TFEmissaoPedido::Inicio()
     else
         m_search->setFocus();
 
-    // 11-13.
+    // 11-13. An order taken from the order list brings its own days.
     applyStColumns();
     CarregamentoInicial();
+    if (!handOver.PrazosEdicao.isEmpty()) {
+        int count = 0;
+        for (const QString &day : handOver.PrazosEdicao)
+            if (Money::fromText(day.trimmed()) > Money())
+                ++count;
+        m_session->terms().loadInitial(QString::number(qMax(1, count)), handOver.PrazosEdicao);
+        showTerms();
+        handOver.PrazosEdicao.clear();
+    }
     if (m_pedidoCliente->text().isEmpty())
         m_pedidoCliente->setText(handOver.PedidoClienteEdicao);
+    handOver.PedidoClienteEdicao.clear();
 
     // 14: integration run.
     if (handOver.ImportacaoIntegrada == QLatin1String("S"))
@@ -550,23 +675,22 @@ void TFEmissaoPedido::Inicio()
     handOver.PromocaoBanner.clear();
     if (m_bannerPending && !m_cnpjPadrao.isEmpty() && !m_tabelaPadrao.isEmpty())
         CombosAbertos = true;
-    if (validaCombosInseridos)
-        validaCombosInseridos(this);
+    handOver.CombosAbrir = handOver.CombosBanner.isEmpty() ? QString() : handOver.CombosBanner + QLatin1Char(',');
+    ValidaCombosInseridos();
     handOver.CombosBanner.clear();
 
     // 17.
     AtualizarPedidos();
-    if (verificaPrazo)
-        verificaPrazo(this);
+    VerificaPrazo();
     m_blinkTimer->start();
     QApplication::restoreOverrideCursor();
 
-    // 18-21.
+    // 18-21. The refresh of step 17 already showed or hid the bonus button
+    // by the campaigns in force.
     if (handOver.FiltroFaltas == QLatin1String("S"))
         m_faltas->setChecked(true);
     if (m_bannerPending)
         BuscarPromocao(m_bannerPromotion);
-    updateBonusButton();
     if (m_customer->currentIndex() >= 0 && m_table->currentIndex() >= 0)
         m_openCombosTimer->start();
 }
@@ -630,23 +754,10 @@ const PriceTableEntry *TFEmissaoPedido::currentTable() const
 void TFEmissaoPedido::CarregamentoInicial()
 {
     const OrderDefaults d = OrderDefaults::read(false);
-    m_qtdPrazo->setText(d.qtdPrazo);
-    for (int i = 0; i < 12; ++i) {
-        m_prazos[i]->setText(d.prazos.value(i));
-        m_prazos[i]->setEnabled(true);
-    }
+    m_session->terms().loadInitial(d.qtdPrazo, d.prazos);
+    showTerms();
     const int index = m_font->findText(d.font);
     m_font->setCurrentIndex(index >= 0 ? index : m_font->findText(QStringLiteral("10")));
-    const int n = SessionSettings::instance().integer(QStringLiteral("QTDE_PARCELAS"));
-    if (n >= 1 && n <= 11) {
-        for (int i = n; i < 12; ++i) {
-            m_prazos[i]->setText(QStringLiteral("0"));
-            m_prazos[i]->setEnabled(false);
-        }
-        bool ok = false;
-        if (m_qtdPrazo->text().toInt(&ok) > n && ok)
-            m_qtdPrazo->setText(QString::number(n));
-    }
 }
 
 void TFEmissaoPedido::Carrega_tabela()
@@ -682,13 +793,9 @@ void TFEmissaoPedido::writeDefaults()
 
 void TFEmissaoPedido::customerChosen()
 {
-    const CustomerEntry *c = currentCustomer();
-    if (c) {
-        SessionSettings &ss = SessionSettings::instance();
-        const Money multiple = ss.number(QStringLiteral("PRAZO_MULTIPLO"));
-        if (Money(int(c->prazoMedioMaximo)) < multiple)
-            ss.setNumber(QStringLiteral("PRAZO_MULTIPLO"), Money(int(c->prazoMedioMaximo)));
-    }
+    // The customer's largest average term caps the multiple of the days.
+    if (const CustomerEntry *c = currentCustomer())
+        m_session->terms().applyCustomerMaximum(c->prazoMedioMaximo);
     CarregaPromocoes();
     Carrega_tabela();
     if (!m_tables.isEmpty() && m_tables.first().prioridade < 10)
@@ -700,8 +807,8 @@ void TFEmissaoPedido::tableChosen()
 {
     CarregaPromocoes();
     writeDefaults();
-    if (validaCombosInseridos)
-        validaCombosInseridos(this);
+    ValidaCombosInseridos();
+    m_baseMontada = false;
     AtualizarPedidos();
     if (m_customer->currentIndex() >= 0 && m_table->currentIndex() >= 0)
         m_openCombosTimer->start();
@@ -794,8 +901,7 @@ bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QS
             return false;
         if (!m_baseMontada) {
             m_engine.setUnavailableCombos(CombosDesc(m_db, currentCustomer()->clienteId));
-            if (validaCombosInseridos)
-                validaCombosInseridos(this);
+            ValidaCombosInseridos();
             if (m_bannerPending) {
                 q.onlyProducts = PricingEngine::productsOfPromotion(m_db, m_bannerPromotion);
                 m_bannerPending = false;
@@ -825,6 +931,15 @@ void TFEmissaoPedido::ListaItensNoPedidoParte2()
             m_productModel->productChanged(e);
     } catch (const db::DbError &) {
     }
+    listOrderRows();
+}
+
+void TFEmissaoPedido::listOrderRows()
+{
+    if (!m_engine.isLoaded()) {
+        m_orderModel->clearRows();
+        return;
+    }
     m_orderModel->listInOrder();
     // Newest change first: the engine's order, with the user's sort removed.
     m_orderProxy->sort(-1);
@@ -844,44 +959,90 @@ void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
 
 void TFEmissaoPedido::AtualizarPedidos()
 {
-    ListaItensNoPedidoParte2();
-    updateBonusButton();
-    AtualizaTotais();
-    if (!m_pmPedido->text().isEmpty() && !m_qtdPrazo->text().isEmpty())
-        setBackground(m_pmParcelas, m_pmParcelas->text().toInt() > m_pmPedido->text().toInt() ? kPmWarning : kPmNeutral);
+    ensureEngine();
+    OrderSession::RefreshResult result;
+    try {
+        // Items, committed amount, bonus campaigns, totals, the Pm Parcelas
+        // colour and VerificaPrazo.
+        result = m_session->refresh();
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+    }
+    for (int e : result.changed)
+        m_productModel->productChanged(e);
+    listOrderRows();
+    setBonusVisible(result.bonusVisible);
+    showPanel();
     applyStColumns();
-    if (verificaPrazo)
-        verificaPrazo(this);
 }
 
 void TFEmissaoPedido::AtualizaTotais()
 {
-    const OrderSums s = m_engine.isLoaded() ? m_engine.orderSums() : OrderSums();
-    bool ok = false;
-    int n = m_qtdPrazo->text().toInt(&ok);
-    if (!ok || n == 0)
-        n = 1;
-    const Money fin = m_pmParcelas->text().toInt() > 11 ? Money() : s.descontoFin;
-    const Money liquid = s.totalLiqEstoque + s.totalSt - fin - s.descontoBonus;
-    m_totals[0]->setText(s.totalLiquido.toDisplay(2));
-    m_totals[1]->setText(s.totalLiqEstoque.toDisplay(2));
-    m_totals[2]->setText(s.totalSt.toDisplay(2));
-    m_totals[3]->setText((-fin).toDisplay(2));
-    m_totals[4]->setText((-s.descontoBonus).toDisplay(2));
-    m_totals[5]->setText(liquid.toDisplay(2));
-    m_valorParcela->setText(QStringLiteral("R$ ") + (liquid / Money(n)).toDisplay(2));
+    const Money tier = m_session->totals().tier();
+    try {
+        m_session->AtualizaTotais();
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+    }
+    if (m_session->totals().tier() != tier) {
+        // A new additional-discount tier: the session ran the order refresh,
+        // the lists follow it.
+        m_productModel->allChanged();
+        listOrderRows();
+        setBonusVisible(m_session->tiers().any());
+    }
+    showPanel();
+}
 
-    qint64 pm = 7;
-    if (s.totalLiqEstoque > Money())
-        pm = (s.calculoPrazo / s.totalLiqEstoque).toInt64(Rounding::Truncate);
-    if (pm < 1)
-        pm = 1;
-    if (pm > 9999)
-        pm = 7;
-    if (const CustomerEntry *c = currentCustomer())
-        if (c->prazoMedioMaximo < pm)
-            pm = c->prazoMedioMaximo;
-    m_pmPedido->setText(QString::number(pm));
+void TFEmissaoPedido::VerificaPrazo()
+{
+    try {
+        m_session->VerificaPrazo();
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+    }
+    showPanel();
+}
+
+void TFEmissaoPedido::rebuildSession()
+{
+    m_session = std::make_unique<OrderSession>(m_db, m_engine, OrderRulesSettings::fromSession(m_promocaoFechada));
+}
+
+void TFEmissaoPedido::showPanel()
+{
+    showTotals(m_session->panel());
+    showTerms();
+}
+
+void TFEmissaoPedido::showTotals(const TotalsPanel &p)
+{
+    const Money values[] = {p.totalPed, p.totalDisp, p.totalSt, p.descFin, p.descBonus, p.totalLiq};
+    for (int i = 0; i < m_totals.size(); ++i) {
+        m_totals[i]->setText(amountText(values[i]));
+        setBackground(m_totals[i], p.panelColor);
+    }
+    setBackground(m_totalsPanel, p.panelColor);
+    m_valorParcela->setText(p.installmentText);
+    setTextColor(m_valorParcela, p.installmentColor);
+}
+
+void TFEmissaoPedido::showTerms()
+{
+    const bool was = m_showingTerms;
+    m_showingTerms = true;
+    const PaymentTerms &t = m_session->terms();
+    for (int i = 0; i < m_prazos.size(); ++i) {
+        if (m_prazos[i]->text() != t.day(i + 1))
+            m_prazos[i]->setText(t.day(i + 1));
+        m_prazos[i]->setEnabled(i < t.enabledDays());
+    }
+    if (m_qtdPrazo->text() != t.count())
+        m_qtdPrazo->setText(t.count());
+    m_pmPedido->setText(t.pmPedido());
+    m_pmParcelas->setText(t.pmParcelas());
+    setBackground(m_pmParcelas, t.pmParcelasColor());
+    m_showingTerms = was;
 }
 
 void TFEmissaoPedido::applyStColumns()
@@ -952,6 +1113,7 @@ void TFEmissaoPedido::searchEntered()
         return;
     const bool found = ListaItensPesquisaParte2(ProductQuery::Type::Edit, m_search->text());
     showRanges(m_productGrid);
+    m_editStartQuantity.reset();
     m_rangeModel->setQuantity(std::nullopt);
     m_productProxy->sort(-1);
     m_productGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -1042,7 +1204,7 @@ bool TFEmissaoPedido::gridKey(QTableView *view, QKeyEvent *event)
     }
     const bool productGrid = view == m_productGrid;
     if (productGrid && m_promocaoFechada && isEditKey(event)) {
-        PopUpMessage(QStringLiteral("Pacote fechado. Os itens não podem ser alterados!"), mtWarning, mbClose, mrClose);
+        notice(kMsgClosedPackage, mtWarning);
         return true;
     }
     if (isEditKey(event)) {
@@ -1068,58 +1230,298 @@ bool TFEmissaoPedido::gridKey(QTableView *view, QKeyEvent *event)
     return true;
 }
 
-void TFEmissaoPedido::onQuantityEdited(int engineIndex, const QString &text, bool productGrid)
+void TFEmissaoPedido::quantityEditorOpened(QTableView *view, QLineEdit *editor, const QModelIndex &index)
 {
-    if (!requireHeader())
-        return;
-    if (!productGrid)
-        m_productModel->clearRows();
-    if (m_barcode->isChecked() && text.trimmed().size() > 5) {
-        m_search->setText(text.trimmed().toUpper());
-        searchEntered();
-        return;
-    }
-    if (quantityRules && quantityRules(this, engineIndex, text, productGrid))
-        return;
-    const QString t = text.trimmed();
-    std::optional<qint64> q;
-    if (!t.isEmpty() && t != QLatin1String("0")) {
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        if (!ok || v < 0)
-            return;
-        if (v > 0)
-            q = v;
-    }
-    commitQuantity(engineIndex, q, productGrid);
+    // Editing begins: the range panel shows this grid's ranges and follows
+    // the row's quantity, then what is typed.
+    auto *proxy = view == m_productGrid ? m_productProxy : m_orderProxy;
+    showRanges(view);
+    const int e = modelOf(view)->engineIndex(proxy->mapToSource(index).row());
+    m_editStartQuantity = e >= 0 ? m_engine.product(e).quantidade : std::nullopt;
+    m_rangeModel->setQuantity(m_editStartQuantity);
+    positionRanges();
+    connect(editor, &QLineEdit::textEdited, this, [this, editor](const QString &text) { quantityTyped(editor, text); });
 }
 
-void TFEmissaoPedido::commitQuantity(int engineIndex, std::optional<qint64> quantity, bool productGrid)
+void TFEmissaoPedido::quantityTyped(QLineEdit *editor, const QString &text)
 {
-    if (engineIndex < 0 || engineIndex >= m_engine.productCount())
-        return;
-    QDateTime when;
-    try {
-        when = WorkingOrder(m_db).setQuantity(m_engine.product(engineIndex).produtoId, quantity);
-    } catch (const db::DbError &e) {
-        PopUpMessage(e.message(), mtError, mbClose, mrClose);
-        return;
+    const TypingState typing = quantityTyping(text, m_rangeModel->ranges());
+    if (typing.eraseText) {
+        // A quantity does not start with 0.
+        editor->backspace();
+        m_rangeModel->setQuantity(m_editStartQuantity);
+    } else {
+        m_rangeModel->setQuantity(typing.remembered ? typing.remembered : m_editStartQuantity);
     }
-    m_engine.setQuantity(engineIndex, quantity, when);
+    positionRanges();
+}
+
+void TFEmissaoPedido::positionRanges()
+{
+    if (m_rangeModel->rowCount() == 0)
+        return;
+    const int row = qMax(0, m_rangeModel->positionedRow());
+    m_rangeGrid->setCurrentIndex(m_rangeModel->index(row, 0));
+}
+
+QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)
+{
+    QuantityOutcome out;
+    if (!requireHeader() || !ensureEngine())
+        return out;
+    if (engineIndex < 0 || engineIndex >= m_engine.productCount())
+        return out;
+    const GridKind grid = productGrid ? GridKind::Products : GridKind::InOrder;
+    out = m_session->commitQuantity(grid, engineIndex, typed, m_barcode->isChecked());
+    if (out.closeProductList)
+        m_productModel->clearRows();
+    switch (out.result) {
+    case QuantityOutcome::Result::BarcodeSearch:
+        m_search->setText(out.barcode.toUpper());
+        searchEntered();
+        return out;
+    case QuantityOutcome::Result::Abandoned:
+        // The cell shows its previous value again.
+        m_productModel->productChanged(engineIndex);
+        m_orderModel->productChanged(engineIndex);
+        return out;
+    case QuantityOutcome::Result::Written:
+        break;
+    }
     m_productModel->productChanged(engineIndex);
     m_orderModel->productChanged(engineIndex);
+    m_editStartQuantity.reset();
     m_rangeModel->setQuantity(std::nullopt);
-    if (productGrid) {
+    if (out.orderRefresh) {
         AtualizarPedidos();
-    } else {
-        if (!m_pmPedido->text().isEmpty())
-            setBackground(m_pmParcelas, m_pmPedido->text().toInt() < m_pmParcelas->text().toInt() ? kPmWarning : kPmNeutral);
+        AtualizaTotais();
+    } else if (out.deferredTotals) {
+        // The in-order grid keeps its rows until the next refresh; the Pm
+        // Parcelas colour follows at once, the totals 30 ms later.
+        showTerms();
         m_deferredTotals->start();
     }
     if (m_barcode->isChecked()) {
         m_search->clear();
         m_search->setFocus();
+    } else if (out.focusQuantity) {
+        const int row = m_orderModel->rowOf(engineIndex);
+        if (row >= 0) {
+            m_orderGrid->setFocus();
+            m_orderGrid->setCurrentIndex(
+                m_orderProxy->mapFromSource(m_orderModel->index(row, OrderGridModel::ColQuantidade)));
+        }
     }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Payment terms
+
+int TFEmissaoPedido::dayOf(const QObject *object) const
+{
+    for (int i = 0; i < m_prazos.size(); ++i)
+        if (m_prazos[i] == object)
+            return i + 1;
+    return 0;
+}
+
+bool TFEmissaoPedido::paymentKey(QLineEdit *box, QKeyEvent *event)
+{
+    // Digits, Backspace and Enter only; navigation keys and the editing
+    // shortcuts keep their use (the boxes' validator keeps pasted text to
+    // digits).
+    if (isCharacter(event) && !isDigitKey(event) && !(event->modifiers() & Qt::ControlModifier))
+        return true;
+    const int day = dayOf(box);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (day > 0)
+            dayEntered(day);
+        else
+            countEntered();
+        return true;
+    }
+    if (day == 2 && (isDigitKey(event) || event->key() == Qt::Key_Backspace)) {
+        m_session->terms().dayKey(2);
+        showTerms();
+    }
+    return false;
+}
+
+void TFEmissaoPedido::dayEntered(int day)
+{
+    const bool moveOn = m_session->terms().dayEnter(day);
+    if (day == PaymentTerms::kDays) {
+        AtualizaTotais(); // VerificaPrazo ran
+        return;
+    }
+    showTerms();
+    if (!moveOn)
+        return;
+    // The next box, as a Tab would: the next enabled day box, else the count.
+    QWidget *next = m_qtdPrazo;
+    for (int i = day; i < m_prazos.size(); ++i) {
+        if (m_prazos[i]->isEnabled()) {
+            next = m_prazos[i];
+            break;
+        }
+    }
+    next->setFocus(Qt::TabFocusReason);
+}
+
+void TFEmissaoPedido::dayLeft(int day)
+{
+    m_session->terms().dayLeave(day);
+    AtualizaTotais();
+}
+
+void TFEmissaoPedido::countEntered()
+{
+    m_session->terms().countEnter();
+    AtualizaTotais();
+    if (m_session->terms().countCut())
+        m_qtdPrazo->selectAll();
+}
+
+void TFEmissaoPedido::countLeft()
+{
+    m_session->terms().countLeave();
+    AtualizaTotais();
+}
+
+void TFEmissaoPedido::runPendingPaymentRules()
+{
+    // Focus passes through day box 1 to the count box: the box being edited
+    // is left, then day box 1.
+    QWidget *focused = QApplication::focusWidget();
+    const int day = dayOf(focused);
+    if (focused && focused == m_qtdPrazo)
+        countLeft();
+    else if (day > 1)
+        dayLeft(day);
+    dayLeft(1);
+    m_leavingByCode = true;
+    m_qtdPrazo->setFocus(Qt::OtherFocusReason);
+    m_leavingByCode = false;
+}
+
+// ---------------------------------------------------------------------------
+// Finishing, cancelling, combos
+
+FinishOutcome TFEmissaoPedido::SpeedButton1Click()
+{
+    runPendingPaymentRules();
+    ensureEngine();
+    m_context.numeroPedido = m_numeroPedido;
+    m_context.pedidoCliente = m_pedidoCliente->text();
+    const FinishOutcome out = OrderFinishing(*m_session).Finalizar(m_context);
+    // The finishing refreshed the order, and emptied it when it was stored.
+    m_productModel->allChanged();
+    listOrderRows();
+    if (out.result == FinishOutcome::Result::Saved)
+        AtualizaTotais();
+    setBonusVisible(m_session->tiers().any());
+    showPanel();
+    if (out.focusFirstDay) {
+        m_leavingByCode = true;
+        m_prazos[0]->setFocus(Qt::OtherFocusReason);
+        m_leavingByCode = false;
+    }
+    if (out.result == FinishOutcome::Result::Saved && out.closeWindow && !m_inIntegrationRun)
+        closeWindow();
+    return out;
+}
+
+bool TFEmissaoPedido::SpeedButton2Click()
+{
+    if (!OrderFinishing::Cancelar(m_db, &m_context))
+        return false;
+    try {
+        m_engine.refreshWorkingOrder(m_db);
+    } catch (const db::DbError &) {
+    }
+    closeWindow();
+    return true;
+}
+
+void TFEmissaoPedido::closeWindow()
+{
+    orders::closeChildWindow(this);
+}
+
+void TFEmissaoPedido::ValidaCombosInseridos()
+{
+    const CustomerEntry *customer = currentCustomer();
+    const PriceTableEntry *table = currentTable();
+    if (!customer && !table)
+        return;
+    try {
+        const ComboCheck check = m_session->combos().ValidaCombosInseridos(customer ? customer->clienteId : QString(),
+                                                                           table ? table->tabelaId : QString());
+        if (check.offerChecked)
+            m_abrirCombos->setVisible(check.offerVisible);
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+    }
+}
+
+void TFEmissaoPedido::AbrirComboClick(QTableView *grid, const QModelIndex &index)
+{
+    const int e = engineIndexAt(grid, index);
+    if (e < 0 || !currentCustomer())
+        return;
+    const Product &p = m_engine.product(e);
+    OrderHandOver &handOver = OrderHandOver::instance();
+    try {
+        handOver.CombosAbrir = m_session->combos().combosToOpen(
+            currentCustomer()->clienteId, currentTable() ? currentTable()->tabelaId : QString(), p.produtoId, p.comboMark);
+    } catch (const db::DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+        return;
+    }
+    if (!handOver.CombosAbrir.isEmpty() && abrirCombos)
+        abrirCombos(this);
+}
+
+void TFEmissaoPedido::RemoverComboClick(QTableView *grid)
+{
+    const int e = engineIndexAt(grid, grid->currentIndex());
+    if (e < 0)
+        return;
+    const QString mark = m_engine.product(e).comboMark;
+    try {
+        if (!m_session->combos().removeCombo(mark))
+            return;
+    } catch (const db::DbError &ex) {
+        PopUpMessage(ex.message(), mtError, mbClose, mrClose);
+        return;
+    }
+    if (grid != m_productGrid)
+        m_productModel->clearRows();
+    AtualizarPedidos();
+    if (grid == m_productGrid)
+        m_productModel->allChanged();
+}
+
+QMenu *TFEmissaoPedido::gridMenu(QTableView *grid)
+{
+    auto *menu = new QMenu(this);
+    auto copy = [this, grid](bool barcode) {
+        const int e = engineIndexAt(grid, grid->currentIndex());
+        const QString value = e < 0 ? QString() : barcode ? m_engine.product(e).codigoBarra : m_engine.product(e).produtoId;
+        if (value.isEmpty()) {
+            notice(QStringLiteral("Nenhum produto foi selecionado!"), mtInformation);
+            return;
+        }
+        orders::copyToClipboard(value);
+    };
+    connect(menu->addAction(QStringLiteral("Copiar Código de Barras")), &QAction::triggered, this, [copy] { copy(true); });
+    connect(menu->addAction(QStringLiteral("Copiar Código Produto")), &QAction::triggered, this, [copy] { copy(false); });
+    QAction *remove = menu->addAction(QStringLiteral("Remover Combo"));
+    const int e = engineIndexAt(grid, grid->currentIndex());
+    remove->setVisible(e >= 0 && !m_engine.product(e).comboMark.isEmpty());
+    connect(remove, &QAction::triggered, this, [this, grid] { RemoverComboClick(grid); });
+    return menu;
 }
 
 // ---------------------------------------------------------------------------
@@ -1134,13 +1536,19 @@ bool TFEmissaoPedido::eventFilter(QObject *watched, QEvent *event)
             return gridKey(static_cast<QTableView *>(watched), key);
         if (QObject *grid = watched->property(kEditorGrid).value<QObject *>()) {
             // A quantity editor: only digits, Backspace and Enter stay there.
+            auto *view = static_cast<QTableView *>(grid);
             if (isCharacter(key) && !isDigitKey(key)) {
-                auto *view = static_cast<QTableView *>(grid);
                 view->setFocus();
                 return gridKey(view, key);
             }
+            if (view == m_productGrid && m_promocaoFechada && isEditKey(key)) {
+                notice(kMsgClosedPackage, mtWarning);
+                return true;
+            }
             return false;
         }
+        if (watched == m_qtdPrazo || dayOf(watched) > 0)
+            return paymentKey(qobject_cast<QLineEdit *>(watched), key);
         if (watched == m_customer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             if (m_customer->currentIndex() < 0 && m_customer->count() > 0) {
                 m_customer->setCurrentIndex(0);
@@ -1158,8 +1566,25 @@ bool TFEmissaoPedido::eventFilter(QObject *watched, QEvent *event)
             m_search->setFocus();
             return true;
         }
+    } else if (type == QEvent::KeyRelease) {
+        // The count box recomputes the days as the count is typed.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_qtdPrazo && !key->isAutoRepeat() && !m_qtdPrazo->text().isEmpty()
+            && (isDigitKey(key) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete))
+            countEntered();
     } else if (type == QEvent::FocusOut) {
-        if (watched == m_customer && m_customer->currentIndex() >= 0 && !m_customer->view()->isVisible())
+        // Leaving a payment box runs its rules; a dialog or a menu taking
+        // the focus for a moment is not leaving it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool leaving = !m_leavingByCode && !m_showingTerms && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason;
+        if (watched == m_qtdPrazo) {
+            if (leaving)
+                countLeft();
+        } else if (const int day = dayOf(watched); day > 0) {
+            if (leaving)
+                dayLeft(day);
+        } else if (watched == m_customer && m_customer->currentIndex() >= 0 && !m_customer->view()->isVisible())
             customerChosen();
         else if (watched == m_table && m_table->currentIndex() >= 0 && !m_table->view()->isVisible())
             tableChosen();
@@ -1216,18 +1641,8 @@ void TFEmissaoPedido::blink()
         QStringLiteral("QFrame#rangeFrame { border: 3px solid rgb(%1,%2,%3); }").arg(c.red()).arg(c.green()).arg(c.blue()));
 }
 
-void TFEmissaoPedido::updateBonusButton()
+void TFEmissaoPedido::setBonusVisible(bool visible)
 {
-    bool visible = false;
-    try {
-        const QVariant n = db::scalar(m_db,
-                                      QStringLiteral("select count(*) from desc_adicional d where d.data_inicial <= :hoje "
-                                                     "and d.data_final >= :hoje and (coalesce(d.todos_requisitos, '') <> 'N' "
-                                                     "or exists (select 1 from desc_adicional_item i where i.desc_id = d.desc_id))"),
-                                      {{":hoje", Clock::today()}});
-        visible = n.toInt() > 0;
-    } catch (const db::DbError &) {
-    }
     if (visible && m_bonus->isHidden())
         m_bonusPhase = 0;
     m_bonus->setVisible(visible);
@@ -1237,12 +1652,18 @@ void TFEmissaoPedido::runIntegration()
 {
     m_integrationStart->stop();
     OrderHandOver::instance().ImportacaoIntegrada = QStringLiteral("N");
+    // PRODUTOS_TEMP is taken by a product synchronisation: no run this time.
+    std::unique_lock parking(WorkingOrder::parkingLock(), std::try_to_lock);
+    if (!parking.owns_lock()) {
+        m_integrationClose->start();
+        return;
+    }
     WorkingOrder working(m_db);
     m_parked = false;
+    m_inIntegrationRun = true;
     try {
         if (working.orderUnderEdit()) {
-            if (finalizar)
-                finalizar(this);
+            SpeedButton1Click();
         } else {
             working.park();
             m_parked = true;
@@ -1256,6 +1677,7 @@ void TFEmissaoPedido::runIntegration()
     } catch (const db::DbError &e) {
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
     }
+    m_inIntegrationRun = false;
     m_integrationClose->start();
 }
 

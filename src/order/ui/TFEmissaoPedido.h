@@ -1,13 +1,17 @@
 #pragma once
 
+#include "order/OrderFinishing.h"
 #include "order/OrderGridModels.h"
 #include "order/OrderHeader.h"
+#include "order/OrderSession.h"
 #include "order/PricingEngine.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -26,10 +31,9 @@ namespace quorvel::order {
 // " Cadastro de Pedido": the order-entry window. It edits the working order
 // (PRODUTOS scratch columns) for the chosen customer and price table; the
 // prices come from the pricing engine, the grids are views over its models.
-//
-// The quantity rules, totals colouring, payment-term rules, finishing,
-// combos and imports are separate pieces that plug in through the hooks
-// below; without them the window writes typed quantities as they are.
+// The quantity chain, the totals, the payment-term panel, the combos and
+// finishing / cancelling are the rules of an OrderSession built around the
+// window's engine; the window shows what the session holds.
 class TFEmissaoPedido : public QWidget
 {
     Q_OBJECT
@@ -40,18 +44,11 @@ public:
 
     static TFEmissaoPedido *instance();
 
-    // Hooks for the rules that live elsewhere.
-    // Quantity typed in a grid (product grid when `productGrid`): returns
-    // true when it handled the commit itself.
-    std::function<bool(TFEmissaoPedido *, int engineIndex, const QString &text, bool productGrid)> quantityRules;
-    std::function<void(TFEmissaoPedido *)> validaCombosInseridos; // kit check
-    std::function<void(TFEmissaoPedido *)> verificaPrazo;         // payment terms
-    std::function<void(TFEmissaoPedido *)> finalizar;             // "Finalizar"
-    std::function<void(TFEmissaoPedido *)> cancelar;              // "Cancelar"
-    std::function<void(TFEmissaoPedido *)> importarArquivo;       // "Imp. Arq"
-    std::function<void(TFEmissaoPedido *)> abrirCombos;           // "Abrir Combos"
-    std::function<void(TFEmissaoPedido *)> abrirBonus;            // bonus button
-    std::function<void(TFEmissaoPedido *)> importacaoIntegrada;   // order-file import of an integration run
+    // What lives in other windows.
+    std::function<void(TFEmissaoPedido *)> importarArquivo;     // "Imp. Arq"
+    std::function<void(TFEmissaoPedido *)> abrirCombos;         // the combos window, modal (reads CombosAbrir)
+    std::function<void(TFEmissaoPedido *)> abrirBonus;          // bonus button: the additional-discount window
+    std::function<void(TFEmissaoPedido *)> importacaoIntegrada; // order-file import of an integration run
 
     // Operations of the window.
     void Inicio();
@@ -63,6 +60,16 @@ public:
     void AtualizaTotais();
     void BuscarPromocao(const QString &promotionId);
     void AtualizarPedidos(); // "Atualizar pedidos"
+    void VerificaPrazo();
+    void ValidaCombosInseridos();
+    // "Finalizar" and "Cancelar".
+    FinishOutcome SpeedButton1Click();
+    bool SpeedButton2Click();
+    // "Abrir Combo" of a row of a grid, "Remover Combo" of its pop-up menu.
+    void AbrirComboClick(QTableView *grid, const QModelIndex &index);
+    void RemoverComboClick(QTableView *grid);
+    // The pop-up menu of a grid for its focused row (owned by the caller).
+    QMenu *gridMenu(QTableView *grid);
     void Ajusta_font_grid();
     // The integration run (started by a timer at opening): parks the user's
     // order, runs the import hook, restores the order, then closes.
@@ -78,6 +85,8 @@ public:
     bool CombosAbertos = false;
     const PricingEngine &engine() const { return m_engine; }
     PricingEngine &engine() { return m_engine; }
+    OrderSession &session() { return *m_session; }
+    const OrderContext &context() const { return m_context; }
 
     // Widgets (tests and the hooks reach the window through these).
     QComboBox *customerBox() const { return m_customer; }
@@ -104,6 +113,9 @@ public:
     QLineEdit *pmParcelasBox() const { return m_pmParcelas; }
     QLabel *installmentValue() const { return m_valorParcela; }
     QLineEdit *totalBox(int i) const { return m_totals.value(i); } // Ped., Disp., ST., Fin., Bonus, Liq.
+    QFrame *totalsPanel() const { return m_totalsPanel; }
+    QPushButton *finalizarButton() const { return m_finalizar; }
+    QPushButton *cancelarButton() const { return m_cancelar; }
     QPushButton *abrirCombosButton() const { return m_abrirCombos; }
     QToolButton *bonusButton() const { return m_bonus; }
     QLabel *principioLabel() const { return m_principio; }
@@ -113,8 +125,10 @@ public:
     bool promocaoFechada() const { return m_promocaoFechada; }
     QString tipoPgtoFechada() const { return m_tipoPgtoFechada; }
 
-    // Writes one quantity as typed (no questions) and updates the grids.
-    void commitQuantity(int engineIndex, std::optional<qint64> quantity, bool productGrid);
+    // A quantity committed in a grid's "Qtde." cell: the quantity chain with
+    // its questions, the working order written, then the order refresh
+    // (product grid) or the deferred totals (in-order grid).
+    QuantityOutcome commitQuantity(int engineIndex, const QString &typed, bool productGrid);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -140,9 +154,25 @@ private:
     void gridCurrentChanged(QTableView *view, const QModelIndex &current);
     void showRanges(QTableView *view);
     bool gridKey(QTableView *view, QKeyEvent *event);
-    void onQuantityEdited(int engineIndex, const QString &text, bool productGrid);
+    void quantityEditorOpened(QTableView *view, QLineEdit *editor, const QModelIndex &index);
+    void quantityTyped(QLineEdit *editor, const QString &text);
+    void positionRanges();
     void blink();
-    void updateBonusButton();
+    void setBonusVisible(bool visible);
+    // The payment panel and the totals shown from the session.
+    void showPanel();
+    void showTotals(const TotalsPanel &panel);
+    void showTerms();
+    int dayOf(const QObject *object) const; // 1 .. 12, 0 for no day box
+    bool paymentKey(QLineEdit *box, QKeyEvent *event);
+    void dayEntered(int day);
+    void dayLeft(int day);
+    void countEntered();
+    void countLeft();
+    void runPendingPaymentRules();
+    void rebuildSession();
+    void closeWindow();
+    void listOrderRows();
     OrderGridModel *modelOf(QTableView *view) const;
     int engineIndexAt(QTableView *view, const QModelIndex &index) const;
 
@@ -158,6 +188,12 @@ private:
     QString m_tipoPgtoFechada;
     QString m_tabelaIdFechada;
     bool m_parked = false;
+    bool m_inIntegrationRun = false;
+    bool m_showingTerms = false;   // the panel is being written from the session
+    bool m_leavingByCode = false;  // focus moved by the finishing, leave rules already run
+    std::optional<qint64> m_editStartQuantity; // quantity of the row when editing began
+    std::unique_ptr<OrderSession> m_session;
+    OrderContext m_context;
     bool m_bannerPending = false;
     QString m_bannerPromotion;
     QList<CustomerEntry> m_customers;
@@ -191,6 +227,7 @@ private:
     QLineEdit *m_pmParcelas = nullptr;
     QLabel *m_valorParcela = nullptr;
     QList<QLineEdit *> m_totals;
+    QFrame *m_totalsPanel = nullptr;
     QTableView *m_productGrid = nullptr;
     QTableView *m_orderGrid = nullptr;
     QTableView *m_rangeGrid = nullptr;
