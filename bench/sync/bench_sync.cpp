@@ -105,6 +105,8 @@ struct Context
     };
     LiteralStats literalFull, literalSecond;
     QMap<QString, qint64> literalFullRows;
+    QMap<QString, qint64> clientSecondRows;
+    QMap<QString, qint64> literalSecondRows;
 };
 Context ctx;
 
@@ -846,6 +848,7 @@ void BM_ClientSecond(benchmark::State &state)
         ctx.secondCounts = sync::tableSyncCounts();
         state.ResumeTiming();
     }
+    ctx.clientSecondRows = tableCounts(db::connection());
     closeWork();
 }
 
@@ -880,6 +883,7 @@ void BM_LiteralSecond(benchmark::State &state)
         probe.end(db);
         state.ResumeTiming();
     }
+    ctx.literalSecondRows = tableCounts(db::connection());
     closeWork();
     state.counters["scripts"] = double(ctx.literalSecond.scripts);
 }
@@ -1088,8 +1092,12 @@ int main(int argc, char **argv)
     std::printf("rows changed or gone on the server: %lld; row statements of the client: %lld (%s); all statements "
                 "including the tables' preparations and follow-ups: %lld\n",
                 expectedWrites, writes, allMatch ? "exactly those rows" : "NOT only those rows", statements);
-    if (!ctx.literalFullRows.isEmpty() && ctx.literalFullRows != clientRows)
-        std::printf("warning: the literal scripts left other row counts than the client\n");
+    if (!ctx.literalFullRows.isEmpty())
+        std::printf("literal full: row counts %s the client's\n",
+                    ctx.literalFullRows == clientRows ? "equal to" : "DIFFERENT FROM");
+    if (!ctx.literalSecondRows.isEmpty() && !ctx.clientSecondRows.isEmpty())
+        std::printf("literal second: row counts %s the client's\n",
+                    ctx.literalSecondRows == ctx.clientSecondRows ? "equal to" : "DIFFERENT FROM");
     if (clientRows.value(QStringLiteral("TABELA_PRECO_ITEM")) == 0)
         std::printf("warning: the client's full synchronisation left TABELA_PRECO_ITEM empty\n");
     return 0;
