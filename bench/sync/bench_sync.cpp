@@ -609,20 +609,8 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
     }
     runScript(batch);
 
-    if (table == QLatin1String("PRODUTOS")) {
-        run(QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
-                           "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
-                           "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));
-        run(QStringLiteral(" DELETE FROM PRODUTOS_TEMP"));
-    }
-    if (table == QLatin1String("ESTOQUE")) {
-        run(QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
-                           "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"));
-        run(QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
-                           "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
-                           "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
-                           "a.quantidade>b.quantidade and b.quantidade<10"));
-    }
+    for (const QString &sql : sync::tableFollowUps(table))
+        run(sql);
 }
 
 void literalSync(QSqlDatabase db, const QByteArray &answerBody, Context::LiteralStats &stats)
@@ -852,40 +840,36 @@ void BM_ClientSecond(benchmark::State &state)
     closeWork();
 }
 
-void BM_LiteralFull(benchmark::State &state)
+// The literal way from a database file and an answer; returns the row
+// counts it leaves.
+QMap<QString, qint64> runLiteral(benchmark::State &state, const char *name, const QString &file,
+                                 const QByteArray &answer, Context::LiteralStats &stats)
 {
-    Probe probe("LiteralFull");
+    Probe probe(name);
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlDatabase db = openCopyOf(ctx.freshTemplate);
+        QSqlDatabase db = openCopyOf(file);
         probe.begin();
         state.ResumeTiming();
-        literalSync(db, ctx.fullAnswer, ctx.literalFull);
+        literalSync(db, answer, stats);
         state.PauseTiming();
         probe.end(db);
         state.ResumeTiming();
     }
-    ctx.literalFullRows = tableCounts(db::connection());
+    const auto rows = tableCounts(db::connection());
     closeWork();
-    state.counters["scripts"] = double(ctx.literalFull.scripts);
+    state.counters["scripts"] = double(stats.scripts);
+    return rows;
+}
+
+void BM_LiteralFull(benchmark::State &state)
+{
+    ctx.literalFullRows = runLiteral(state, "LiteralFull", ctx.freshTemplate, ctx.fullAnswer, ctx.literalFull);
 }
 
 void BM_LiteralSecond(benchmark::State &state)
 {
-    Probe probe("LiteralSecond");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QSqlDatabase db = openCopyOf(ctx.syncedFile);
-        probe.begin();
-        state.ResumeTiming();
-        literalSync(db, ctx.changedAnswer, ctx.literalSecond);
-        state.PauseTiming();
-        probe.end(db);
-        state.ResumeTiming();
-    }
-    ctx.literalSecondRows = tableCounts(db::connection());
-    closeWork();
-    state.counters["scripts"] = double(ctx.literalSecond.scripts);
+    ctx.literalSecondRows = runLiteral(state, "LiteralSecond", ctx.syncedFile, ctx.changedAnswer, ctx.literalSecond);
 }
 
 // What every synchronisation does before it can write: the answer read,

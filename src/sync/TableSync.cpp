@@ -313,6 +313,23 @@ struct LocalColumn
 
 } // namespace
 
+QStringList tableFollowUps(const QString &table)
+{
+    if (table == QLatin1String("PRODUTOS"))
+        return {QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
+                               "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
+                               "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"),
+                QStringLiteral(" DELETE FROM PRODUTOS_TEMP")};
+    if (table == QLatin1String("ESTOQUE"))
+        return {QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
+                               "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
+                QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
+                               "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
+                               "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
+                               "a.quantidade>b.quantidade and b.quantidade<10")};
+    return {};
+}
+
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks)
 {
     TableApplyResult result;
@@ -571,20 +588,8 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         }
 
         // Follow-ups.
-        if (table == QLatin1String("PRODUTOS")) {
-            run(QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
-                               "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
-                               "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));
-            run(QStringLiteral(" DELETE FROM PRODUTOS_TEMP"));
-        }
-        if (table == QLatin1String("ESTOQUE")) {
-            run(QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
-                               "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"));
-            run(QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
-                               "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
-                               "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
-                               "a.quantidade>b.quantidade and b.quantidade<10"));
-        }
+        for (const QString &sql : tableFollowUps(table))
+            run(sql);
         transaction.commit();
         result.applied = true;
     } catch (const db::DbError &e) {

@@ -55,6 +55,11 @@ struct ApplyHooks
 // Values are bound as parameters.
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {});
 
+// The statements that end a table's synchronisation inside its transaction:
+// PRODUTOS merges the parked working order back, ESTOQUE refreshes the
+// back-in-stock list from the stock copy taken before.
+QStringList tableFollowUps(const QString &table);
+
 // What AtualizacaoTabelas wrote since the last reset, per table name: rows
 // inserted or updated, rows deleted and write statements run. A process-wide
 // tally behind a lock, added to once per table, for benchmarks and
