@@ -28,6 +28,21 @@ QVariant nullInt()
     return QVariant(QMetaType::fromType<int>());
 }
 
+// One quantity write. The worker's table synchronisation may hold the
+// product row in its open transaction; the statement waits for it and, once
+// that transaction has committed, the database reports an update conflict.
+// The row is free by then, so the write is made again once.
+void writeQuantity(const QSqlDatabase &db, const QString &sql, db::Params params)
+{
+    try {
+        db::exec(db, sql, params);
+    } catch (const db::DbError &e) {
+        if (!e.message().contains(QLatin1String("update conflicts with concurrent update")))
+            throw;
+        db::exec(db, sql, params);
+    }
+}
+
 } // namespace
 
 WorkingOrder::WorkingOrder(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -36,15 +51,15 @@ QDateTime WorkingOrder::setQuantity(const QString &produtoId, std::optional<qint
 {
     const QDateTime now = Clock::now();
     if (quantidade && *quantidade > 0) {
-        db::exec(m_db,
-                 QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
-                                "where produto_id=:produto_id"),
-                 {{":quantidade", QVariant(qlonglong(*quantidade))}, {":data", now}, {":produto_id", produtoId}});
+        writeQuantity(m_db,
+                      QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
+                                     "where produto_id=:produto_id"),
+                      {{":quantidade", QVariant(qlonglong(*quantidade))}, {":data", now}, {":produto_id", produtoId}});
     } else {
-        db::exec(m_db,
-                 QStringLiteral("update produtos set quantidade = null, data_hora_alteracao=:data "
-                                "where produto_id=:produto_id"),
-                 {{":data", now}, {":produto_id", produtoId}});
+        writeQuantity(m_db,
+                      QStringLiteral("update produtos set quantidade = null, data_hora_alteracao=:data "
+                                     "where produto_id=:produto_id"),
+                      {{":data", now}, {":produto_id", produtoId}});
     }
     return now;
 }
@@ -52,13 +67,13 @@ QDateTime WorkingOrder::setQuantity(const QString &produtoId, std::optional<qint
 QDateTime WorkingOrder::setComboQuantity(const QString &produtoId, qint64 quantidade, const QString &comboId)
 {
     const QDateTime now = Clock::now();
-    db::exec(m_db,
-             QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
-                            "data_hora_alteracao=:data where produto_id=:produto_id"),
-             {{":quantidade", quantidade > 0 ? QVariant(qlonglong(quantidade)) : nullInt()},
-              {":combo", comboId.isEmpty() ? nullText() : QVariant(comboId)},
-              {":data", now},
-              {":produto_id", produtoId}});
+    writeQuantity(m_db,
+                  QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
+                                 "data_hora_alteracao=:data where produto_id=:produto_id"),
+                  {{":quantidade", quantidade > 0 ? QVariant(qlonglong(quantidade)) : nullInt()},
+                   {":combo", comboId.isEmpty() ? nullText() : QVariant(comboId)},
+                   {":data", now},
+                   {":produto_id", produtoId}});
     return now;
 }
 

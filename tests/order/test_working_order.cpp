@@ -1,11 +1,17 @@
 #include "PricingFixture.h"
 
 #include "app/Installation.h"
+#include "db/Connection.h"
 #include "order/WorkingOrder.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using namespace quorvel;
 using namespace quorvel::order;
@@ -91,6 +97,45 @@ private Q_SLOTS:
                                                  "coalesce(tabela_id_fechada, '-') from parametros"))
                      .toString(),
                  QStringLiteral("N--"));
+    }
+
+    // A quantity typed while the table synchronisation's transaction holds
+    // the product row is written once that transaction has ended.
+    void quantityWaitsForTheSynchronisation()
+    {
+        PricingFixture f;
+        f.product(prod("P1"));
+        const QString path = f.folder.databasePath();
+        std::promise<void> holding;
+        std::atomic<bool> written{false};
+        std::thread sync([&] {
+            {
+                QString error;
+                QVERIFY(db::openConnection(QStringLiteral("sync"), path, &error));
+                QSqlDatabase other = db::connection(QStringLiteral("sync"));
+                db::Transaction transaction(other);
+                db::exec(other, QStringLiteral("update produtos set nome_produto='NOVO' where produto_id='P1'"));
+                holding.set_value();
+                // Commits only once the window's statement had its chance to
+                // wait for this row.
+                QThread::msleep(300);
+                QVERIFY(!written);
+                transaction.commit();
+            }
+            db::closeConnection(QStringLiteral("sync"));
+        });
+        holding.get_future().wait();
+        QString failure;
+        try {
+            WorkingOrder(f.db).setQuantity(QStringLiteral("P1"), 7);
+        } catch (const db::DbError &e) {
+            failure = e.message();
+        }
+        written = true;
+        sync.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade || nome_produto from produtos where produto_id='P1'")).toString(),
+                 QStringLiteral("7NOVO"));
     }
 
     // An integration run sets the user's order aside and gives it back whole.
