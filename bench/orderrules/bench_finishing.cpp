@@ -4,6 +4,7 @@
 // same run: those 200 item rows inserted with one prepared statement in one
 // transaction. Target: finishing <= 5 x baseline.
 
+#include "../LargeCatalogue.h"
 #include "../TimingCollector.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
@@ -54,39 +55,7 @@ Context ctx;
 
 QString prepareDatabase(QString *error)
 {
-    const QString folder = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/bench-data");
-    QDir().mkpath(folder);
-    QFile generator(QStringLiteral(QUORVEL_DEMODATA_SOURCE));
-    generator.open(QIODevice::ReadOnly);
-    const QString stamp =
-        QString::fromLatin1(QCryptographicHash::hash(generator.readAll(), QCryptographicHash::Sha1).toHex().left(10));
-    const QString target = folder + QStringLiteral("/finishing-large-%1-%2-%3.FBD")
-                                        .arg(kSeed)
-                                        .arg(stamp, QStringLiteral(QUORVEL_VERSION));
-    if (QFile::exists(target))
-        return target;
-    const QString work = target + QStringLiteral(".tmp");
-    QFile::remove(work);
-    if (!QFile::copy(QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/DB_NOVO.FBD"), work)) {
-        *error = QStringLiteral("DB_NOVO.FBD missing");
-        return QString();
-    }
-    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner);
-    std::fprintf(stderr, "Building the large catalogue once (%s)...\n", qPrintable(target));
-    bool ok = false;
-    {
-        if (!db::openConnection(QStringLiteral("bench-build"), work, error))
-            return QString();
-        QSqlDatabase db = db::connection(QStringLiteral("bench-build"));
-        db::SchemaUpgrade upgrade(db);
-        ok = upgrade.run(QStringLiteral(QUORVEL_VERSION))
-             && demo::loadIntoDatabase(demo::generate(demo::Scale::Large, kSeed, kToday), db, kUser, error);
-    }
-    db::closeConnection(QStringLiteral("bench-build"));
-    if (!ok)
-        return QString();
-    QFile::rename(work, target);
-    return target;
+    return bench::largeCatalogue(QStringLiteral("finishing"), kSeed, kToday, kUser, error);
 }
 
 // The user's typing, not part of either figure: the 200 items go into the

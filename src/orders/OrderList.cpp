@@ -277,6 +277,15 @@ void handOverTerms(const order::StoredOrderHeader &header)
     h.PedidoClienteEdicao = header.pedidoCliente;
 }
 
+// Another order is open in the order window: the notice, then the offer to
+// go there and finish it.
+OrderListActions::Outcome offerOrderWindow(const QString &notice, int kind, int noticeDefault, const QString &question)
+{
+    PopUpMessage(notice, kind, mbClose, noticeDefault);
+    return PopUpMessage(question, mtConfirmation, mbYes | mbNo, mrYes) == mrYes ? OrderListActions::Outcome::OpenOrderWindow
+                                                                                  : OrderListActions::Outcome::None;
+}
+
 } // namespace
 
 OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
@@ -292,25 +301,17 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
     }
     try {
         if (const auto other = orderUnderEdit()) {
-            PopUpMessage(QStringLiteral("Existe um pedido em  \"Edição\".\rPor favor, finalizar o mesmo antes de editar um "
-                                        "novo pedido."),
-                         mtWarning, mbClose, mrClose);
-            if (PopUpMessage(QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido.:") + *other
-                                 + QLatin1Char('?'),
-                             mtConfirmation, mbYes | mbNo, mrYes)
-                == mrYes)
-                return Outcome::OpenOrderWindow;
-            return Outcome::None;
+            return offerOrderWindow(QStringLiteral("Existe um pedido em  \"Edição\".\rPor favor, finalizar o mesmo antes de "
+                                                   "editar um novo pedido."),
+                                    mtWarning, mrClose,
+                                    QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido.:")
+                                        + *other + QLatin1Char('?'));
         }
         if (workingOrderInUse()) {
-            PopUpMessage(QStringLiteral("Existe um pedido em \"Edição\".\rPor favor, finalizar o mesmo antes de editar um "
-                                        "novo pedido."),
-                         mtWarning, mbClose, mrClose);
-            if (PopUpMessage(QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o mesmo?"),
-                             mtConfirmation, mbYes | mbNo, mrYes)
-                == mrYes)
-                return Outcome::OpenOrderWindow;
-            return Outcome::None;
+            return offerOrderWindow(QStringLiteral("Existe um pedido em \"Edição\".\rPor favor, finalizar o mesmo antes de "
+                                                   "editar um novo pedido."),
+                                    mtWarning, mrClose,
+                                    QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o mesmo?"));
         }
         if (PopUpMessage(QStringLiteral("Deseja editar o pedido.:") + row.pedidoId + QLatin1Char('?'), mtConfirmation,
                          mbYes | mbNo, mrNo)
@@ -336,21 +337,14 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
         QStringLiteral(" Existe um pedido em modo de \"Edição\".\r Favor, finalizar o mesmo antes de clonar um pedido.");
     try {
         if (workingOrderInUse()) {
-            PopUpMessage(notice, mtInformation, mbClose, mrNone);
-            if (PopUpMessage(QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido em aberto?"),
-                             mtConfirmation, mbYes | mbNo, mrYes)
-                == mrYes)
-                return Outcome::OpenOrderWindow;
-            return Outcome::None;
+            return offerOrderWindow(
+                notice, mtInformation, mrNone,
+                QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido em aberto?"));
         }
         if (const auto other = orderUnderEdit()) {
-            PopUpMessage(notice, mtInformation, mbClose, mrNone);
-            if (PopUpMessage(QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido.:") + *other
-                                 + QLatin1Char('?'),
-                             mtConfirmation, mbYes | mbNo, mrYes)
-                == mrYes)
-                return Outcome::OpenOrderWindow;
-            return Outcome::None;
+            return offerOrderWindow(notice, mtInformation, mrNone,
+                                    QStringLiteral("Deseja ir para tela de cadastro de pedido, para finalizar o pedido.:")
+                                        + *other + QLatin1Char('?'));
         }
         if (PopUpMessage(QStringLiteral("Deseja cloar o pedido.:") + row.pedidoId + QLatin1Char('?'), mtConfirmation,
                          mbYes | mbNo, mrNo)

@@ -78,26 +78,9 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new QWidget(this);
-    applyStandardColour(panel);
-    auto *panelLayout = new QHBoxLayout(panel);
-    auto *title = new QLabel(QStringLiteral("Produtos que estavam em falta"), panel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 4);
-    title->setFont(bold);
-    panelLayout->addWidget(title);
-    panelLayout->addStretch(1);
-    auto *load = new QPushButton(QStringLiteral("Carregar itens"), panel);
-    load->setObjectName(QStringLiteral("carregar"));
-    panelLayout->addWidget(load);
-    layout->addWidget(panel);
-
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("pesquisa"));
-    m_search->setPlaceholderText(QStringLiteral("Pesquisar..."));
-    m_search->setClearButtonEnabled(true);
-    layout->addWidget(m_search);
+    QPushButton *load = addHeaderPanel(this, layout, QStringLiteral("Produtos que estavam em falta"),
+                                       QStringLiteral("Carregar itens"), QStringLiteral("carregar"));
+    m_search = addSearchBox(this, layout);
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);

@@ -96,11 +96,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     auto *detailTitle = new QLabel(QStringLiteral("Itens"), detail);
     detailLayout->addWidget(detailTitle);
-    m_search = new QLineEdit(detail);
-    m_search->setObjectName(QStringLiteral("pesquisa"));
-    m_search->setPlaceholderText(QStringLiteral("Pesquisar..."));
-    m_search->setClearButtonEnabled(true);
-    detailLayout->addWidget(m_search);
+    m_search = addSearchBox(detail, detailLayout);
     m_itemsProxy->setSourceModel(m_items);
     m_itemsProxy->setFilterKeyColumn(-1);
     m_itemsProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);

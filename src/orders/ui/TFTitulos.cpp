@@ -45,26 +45,8 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new QWidget(this);
-    applyStandardColour(panel);
-    auto *panelLayout = new QHBoxLayout(panel);
-    auto *title = new QLabel(kCaption, panel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 4);
-    title->setFont(bold);
-    panelLayout->addWidget(title);
-    panelLayout->addStretch(1);
-    auto *print = new QPushButton(QStringLiteral("Imprimir"), panel);
-    print->setObjectName(QStringLiteral("imprimir"));
-    panelLayout->addWidget(print);
-    layout->addWidget(panel);
-
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("pesquisa"));
-    m_search->setPlaceholderText(QStringLiteral("Pesquisar..."));
-    m_search->setClearButtonEnabled(true);
-    layout->addWidget(m_search);
+    QPushButton *print = addHeaderPanel(this, layout, kCaption, QStringLiteral("Imprimir"), QStringLiteral("imprimir"));
+    m_search = addSearchBox(this, layout);
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);

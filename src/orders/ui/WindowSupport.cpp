@@ -6,8 +6,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 
 namespace quorvel::orders {
 
@@ -17,6 +21,36 @@ void applyStandardColour(QWidget *panel)
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
     panel->setPalette(pal);
+}
+
+QPushButton *addHeaderPanel(QWidget *window, QBoxLayout *layout, const QString &title, const QString &buttonText,
+                            const QString &buttonName)
+{
+    auto *panel = new QWidget(window);
+    applyStandardColour(panel);
+    auto *panelLayout = new QHBoxLayout(panel);
+    auto *caption = new QLabel(title, panel);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    caption->setFont(bold);
+    panelLayout->addWidget(caption);
+    panelLayout->addStretch(1);
+    auto *button = new QPushButton(buttonText, panel);
+    button->setObjectName(buttonName);
+    panelLayout->addWidget(button);
+    layout->addWidget(panel);
+    return button;
+}
+
+QLineEdit *addSearchBox(QWidget *parent, QBoxLayout *layout)
+{
+    auto *search = new QLineEdit(parent);
+    search->setObjectName(QStringLiteral("pesquisa"));
+    search->setPlaceholderText(QStringLiteral("Pesquisar..."));
+    search->setClearButtonEnabled(true);
+    layout->addWidget(search);
+    return search;
 }
 
 void closeChildWindow(QWidget *window)

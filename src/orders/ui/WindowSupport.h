@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QBoxLayout;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace quorvel {
@@ -13,6 +16,14 @@ namespace orders {
 // Colours a window's header panel with the settings' COR_PADRAO (white when
 // that is not a colour).
 void applyStandardColour(QWidget *panel);
+
+// The header panel of a list window: its title in large bold type on the
+// standard colour and one button on the right, which is returned.
+QPushButton *addHeaderPanel(QWidget *window, QBoxLayout *layout, const QString &title, const QString &buttonText,
+                            const QString &buttonName);
+
+// The "Pesquisar..." box over a list.
+QLineEdit *addSearchBox(QWidget *parent, QBoxLayout *layout);
 
 // Closes a child window of the home window (its frame when it has one).
 void closeChildWindow(QWidget *window);
