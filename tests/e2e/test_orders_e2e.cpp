@@ -6,6 +6,7 @@
 
 #include "app/Clock.h"
 #include "db/Connection.h"
+#include "devserver/DevServer.h"
 #include "devserver/ServerCore.h"
 #include "devserver/ServerData.h"
 #include "order/OrderFinishing.h"
@@ -22,9 +23,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,38 +34,6 @@ using namespace quorvel::test;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-int portOf(const sockaddr_storage &address)
-{
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
-    return -1;
-}
-
-// Closes the connection a request came in on without answering it.
-void dropConnection(const httplib::Request &request)
-{
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : fds) {
-        bool ok = false;
-        const int fd = name.toInt(&ok);
-        if (!ok)
-            continue;
-        sockaddr_storage local{};
-        sockaddr_storage peer{};
-        socklen_t localLength = sizeof local;
-        socklen_t peerLength = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
-            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
-            continue;
-        if (portOf(local) == request.local_port && portOf(peer) == request.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
-            return;
-        }
-    }
-}
 
 struct Exchange
 {
@@ -115,7 +81,7 @@ public:
                 m_exchanges << e;
             }
             if (e.dropped || reply.drop) {
-                dropConnection(req);
+                devserver::dropConnection(req);
                 res.status = 500;
                 return;
             }

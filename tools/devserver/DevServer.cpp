@@ -27,9 +27,10 @@ int portOf(const sockaddr_storage &address)
     return -1;
 }
 
-// Closes the connection a request came in on, before any byte of an answer:
-// the client sees the connection dropped. The handler does not get the
-// socket, so it is found among the process's descriptors by its two ports.
+} // namespace
+
+// The handler does not get the socket, so it is found among the process's
+// descriptors by its two ports.
 void dropConnection(const httplib::Request &request)
 {
     const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
@@ -51,8 +52,6 @@ void dropConnection(const httplib::Request &request)
         }
     }
 }
-
-} // namespace
 
 DevServer::DevServer(const DevServerOptions &options)
     : DevServer(options, makeServerData(options.scale, options.seed, Clock::today()))

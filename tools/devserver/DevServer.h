@@ -11,9 +11,14 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace quorvel::devserver {
+
+// Closes the connection a request came in on, before any byte of an answer:
+// the client sees the connection dropped.
+void dropConnection(const httplib::Request &request);
 
 // The reference server on a loopback port: ServerCore behind cpp-httplib.
 //
