@@ -4,6 +4,7 @@
 // same run: those 200 item rows inserted with one prepared statement in one
 // transaction. Target: finishing <= 5 x baseline.
 
+#include "../BenchFolder.h"
 #include "../LargeCatalogue.h"
 #include "../TimingCollector.h"
 #include "app/Clock.h"
@@ -180,9 +181,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("db"));
-    setProgramFolder(home.path());
-    Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
+    bench::useProgramFolder(home, kToday);
 
     QString error;
     const QString source = prepareDatabase(&error);
@@ -190,10 +189,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot build the catalogue: %s\n", qPrintable(error));
         return 1;
     }
-    const QString path = home.filePath(QStringLiteral("db/DB.FBD"));
-    QFile::copy(source, path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (!db::openConnection(db::kMainConnection, path, &error)) {
+    if (!bench::openCopyAsProgramDatabase(home, source, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

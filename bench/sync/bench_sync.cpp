@@ -18,6 +18,7 @@
 //   peak heap and resident memory above the idle state during a full
 //     synchronisation                                          (<= 400 MB)
 
+#include "../BenchFolder.h"
 #include "../TimingCollector.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
@@ -925,9 +926,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("db"));
-    setProgramFolder(home.path());
-    Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
+    bench::useProgramFolder(home, kToday);
     ScriptedDialogPresenter dialogs; // a failing table's message is kept, not shown
 
     QString error;
