@@ -4,7 +4,9 @@
 #include "app/Dialogs.h"
 #include "app/Installation.h"
 #include "app/WorkerTaskList.h"
+#include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SchemaNames.h"
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
 
@@ -119,6 +121,7 @@ bool ServerSession::reportMissingConfig()
         m_configReported = true;
         showStartMessage(QStringLiteral("Configuração de conexão incompleta em Config.ini (%1)").arg(missing.join(QStringLiteral(", "))));
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     return true;
 }
@@ -133,6 +136,7 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
             break;
         QThread::msleep(100);
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     answer.status = http.status;
     if (forget
@@ -140,10 +144,12 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
         forgetAddress();
     if (http.status == 200 || http.status == 400 || http.status == 401) {
         m_ui.stripConnected();
+        m_stripRed = false;
         answer.object = parseAnswerBody(http.body);
     } else {
         if (http.status != 0)
             m_ui.stripFailure();
+        m_stripRed = true;
         answer.object = json::object();
     }
     if (answer.refused() && answer.object.contains("Erro")) {
@@ -220,9 +226,22 @@ QString ServerSession::TrataErro(const json &answer)
 
 void ServerSession::commercialWipe()
 {
-    for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
-                              "VENDAS_PENDENTES", "PRODUTOS"})
-        db::tryExec(m_db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // One transaction: a kill in the middle leaves either every table or
+    // none wiped. A statement the database refuses is skipped (the others
+    // still go), as the wipe always did.
+    try {
+        db::Transaction transaction(m_db);
+        for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
+                                  "VENDAS_PENDENTES", "PRODUTOS"}) {
+            QString error;
+            if (!db::tryExec(m_db, QStringLiteral("DELETE FROM ") + db::TableName::known(QLatin1String(table)).text(), {},
+                             &error))
+                qCWarning(lcSync).noquote() << "Limpeza de" << table << "falhou:" << error;
+        }
+        transaction.commit();
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Limpeza dos dados comerciais falhou:" << e.message();
+    }
 }
 
 bool ServerSession::BuscaBearrerTarvo()
