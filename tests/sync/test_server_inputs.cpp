@@ -48,9 +48,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!sync::UnpackUtf8(QString::fromLatin1(input.mid(1)), &error));
         QVERIFY2(error.contains(QStringLiteral("passa de")), qPrintable(error));
-        // The same bytes within the absolute cap but under the ratio: a
-        // large real table unpacks.
-        const QByteArray rows = QByteArray("{\"PRODUTO_ID\":\"0000001\",\"QUANTIDADE\":\"12\"},").repeated(200000);
+        // A large table of the usual kind (about 9 MB, a few times its
+        // compressed size) unpacks.
+        QByteArray rows;
+        for (int i = 0; i < 200000; ++i)
+            rows += "{\"PRODUTO_ID\":\"" + QByteArray::number(1000000 + i * 7919 % 8999999) + "\",\"QUANTIDADE\":\""
+                + QByteArray::number(i * 31 % 977) + "\"},";
         const auto back = sync::UnpackUtf8(sync::PackText(QString::fromLatin1(rows)));
         QVERIFY(back);
         QCOMPARE(back->size(), rows.size());
@@ -68,7 +71,7 @@ private Q_SLOTS:
         const QByteArray answer = regression(QStringLiteral("server_input-deep-answer"));
         QVERIFY(!answer.isEmpty());
         QVERIFY(sync::parseAnswerBody(answer.mid(1)).empty());
-        QCOMPARE(sync::jsonNestingDepth(R"({"a":[1,{"b":"[[[["}],"c":{}})"), 3);
+        QCOMPARE(sync::jsonNestingDepth("{\"a\":[1,{\"b\":\"[[[[\\\"\"}],\"c\":{}}"), 3);
     }
 
     // Sizes beyond int's range in a field definition are no sizes.
