@@ -236,11 +236,11 @@ void ServerSession::commercialWipe()
             QString error;
             if (!db::tryExec(m_db, QStringLiteral("DELETE FROM ") + db::TableName::known(QLatin1String(table)).text(), {},
                              &error))
-                qCWarning(lcSync).noquote() << "Limpeza de" << table << "falhou:" << error;
+                qCWarning(lcSync).noquote() << "Wiping" << table << "failed:" << error;
         }
         transaction.commit();
     } catch (const db::DbError &e) {
-        qCWarning(lcSync).noquote() << "Limpeza dos dados comerciais falhou:" << e.message();
+        qCWarning(lcSync).noquote() << "Wiping the commercial tables failed:" << e.message();
     }
 }
 

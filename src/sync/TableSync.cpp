@@ -789,13 +789,13 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         {
             const auto text = UnpackUtf8(*packed, &error);
             if (!text) {
-                qCWarning(lcSync).noquote() << "Tabela" << quoted(*name) << "não desempacota:" << error;
+                qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
                 return false;
             }
             dataset = parseDatasetUtf8(*text, &error);
         }
         if (!dataset) {
-            qCWarning(lcSync).noquote() << "Tabela" << quoted(*name) << "ilegível:" << error;
+            qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "unreadable:" << error;
             return false;
         }
         TableApplyResult result;

@@ -199,7 +199,7 @@ void TTred_Comunica::pass()
             m_pacing.failed();
             if (!s.stripShowsFailure())
                 m_ui.stripFailure();
-            qCWarning(lcSync) << "Falha na comunicação; nova tentativa em" << m_pacing.pauseMs() << "ms";
+            qCWarning(lcSync) << "A pass with the server failed; next try in" << m_pacing.pauseMs() << "ms";
         }
         return;
     }
