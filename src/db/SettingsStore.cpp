@@ -67,7 +67,7 @@ void SettingsStore::recordVersion(const QString &version)
 
 QString SettingsStore::userId() const
 {
-    return column("select usuario_id from parametros").toString().trimmed();
+    return column("select usuario_id from parametros").toString();
 }
 
 QString SettingsStore::authentication() const

@@ -108,7 +108,7 @@ public:
     // only these two columns when the table is empty.
     void recordVersion(const QString &version);
 
-    // USUARIO_ID, trimmed; empty without a row.
+    // USUARIO_ID as stored; empty without a row.
     QString userId() const;
     // AUTENTICACAO.
     QString authentication() const;
