@@ -1,8 +1,8 @@
 #include "app/SessionSettings.h"
 
 #include "app/Colors.h"
-#include "app/ProgramFolder.h"
 #include "app/Log.h"
+#include "app/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 
