@@ -147,8 +147,13 @@ std::optional<QDate> parseDateText(std::string_view input)
     size_t i = 0;
     for (int p = 0; p < 3; ++p) {
         const size_t start = i;
-        while (i < text.size() && isDigit(text[i]))
-            parts[p] = parts[p] * 10 + (text[i++] - '0');
+        // Only the first digits count: a part of more than four is refused
+        // below, and its value must not overflow on the way.
+        while (i < text.size() && isDigit(text[i])) {
+            if (i - start < 5)
+                parts[p] = parts[p] * 10 + (text[i] - '0');
+            ++i;
+        }
         const size_t digits = i - start;
         if (p < 2) {
             if (digits < 1 || digits > 2 || i >= text.size() || text[i] != '/')

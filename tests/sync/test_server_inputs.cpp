@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         const QDir folder(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/fuzz/regressions"));
         const QStringList names = folder.entryList({QStringLiteral("server_input-*")}, QDir::Files);
-        QVERIFY(names.size() >= 5);
+        QVERIFY(names.size() >= 6);
         for (const QString &name : names) {
             const QByteArray input = regression(name);
             QVERIFY2(!input.isEmpty(), qPrintable(name));
@@ -72,6 +72,16 @@ private Q_SLOTS:
         QVERIFY(!answer.isEmpty());
         QVERIFY(sync::parseAnswerBody(answer.mid(1)).empty());
         QCOMPARE(sync::jsonNestingDepth("{\"a\":[1,{\"b\":\"[[[[\\\"\"}],\"c\":{}}"), 3);
+    }
+
+    // A date part of many digits (the fuzzer's first finding: the part's
+    // value overflowed while its digits were read) is refused.
+    void longDateDigitsAreRefused()
+    {
+        QVERIFY(!regression(QStringLiteral("server_input-long-date-digits")).isEmpty());
+        QVERIFY(!sync::parseDateText("5555555555555555555555/01/2026"));
+        QVERIFY(!sync::parseDateText("01/01/55555555555555555555"));
+        QCOMPARE(sync::parseDateText("01/02/2026").value_or(QDate()), QDate(2026, 2, 1));
     }
 
     // Sizes beyond int's range in a field definition are no sizes.
