@@ -610,8 +610,12 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
     }
     runScript(batch);
 
-    for (const QString &sql : sync::tableFollowUps(table))
-        run(sql);
+    try {
+        sync::runTableFollowUps(db, table);
+    } catch (const db::DbError &e) {
+        if (stats.firstError.isEmpty())
+            stats.firstError = e.message();
+    }
 }
 
 void literalSync(QSqlDatabase db, const QByteArray &answerBody, Context::LiteralStats &stats)

@@ -3,6 +3,7 @@
 #include "app/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
+#include "order/OrderStore.h"
 
 #include <QSqlQuery>
 
@@ -137,12 +138,7 @@ Money committedAmount(const QSqlDatabase &db, const QString &clienteId, const QD
     const Money pending = Money::fromVariant(
         db::scalar(db, QStringLiteral("SELECT SUM(VALOR) FROM VENDAS_PENDENTES WHERE CLIENTE_ID = :cliente"),
                    {{":cliente", clienteId}}));
-    const Money orders = Money::fromVariant(
-        db::scalar(db,
-                   QStringLiteral("SELECT SUM(TOTAL_LIQUIDO) FROM PEDIDO WHERE CLIENTE_ID = :cliente "
-                                  "AND DATA_PEDIDO = :hoje AND COALESCE(STATUS, '') NOT IN ('I', 'A', 'B')"),
-                   {{":cliente", clienteId}, {":hoje", today}}));
-    return pending + orders;
+    return pending + OrderStore(db).committedOn(clienteId, today);
 }
 
 } // namespace quorvel::order

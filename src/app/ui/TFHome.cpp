@@ -5,6 +5,7 @@
 #include "app/Colors.h"
 #include "app/Dialogs.h"
 #include "app/HomeSetup.h"
+#include "app/Log.h"
 #include "app/Installation.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
@@ -12,6 +13,7 @@
 #include "app/ui/WorkerBridge.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
+#include "order/OrderStore.h"
 #include "platform/RemoteSupport.h"
 #include "sync/ServerOperations.h"
 
@@ -518,10 +520,12 @@ void TFHome::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    QSqlQuery q(db::connection());
-    q.setForwardOnly(true);
-    const bool pending = q.exec(QStringLiteral("SELECT * FROM PEDIDO WHERE STATUS ='C' ")) && q.next();
-    q.finish();
+    bool pending = false;
+    try {
+        pending = order::OrderStore(db::connection()).hasOrdersToSend();
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp) << "closing: orders to send not read:" << e.message();
+    }
     if (pending
         && PopUpMessage(QStringLiteral("Existem Pedidos a serem enviados!\rSe fechar o aplicativo o pedido não será "
                                        "enviado!\rDeseja realmente fechar o aplicativo?"),
