@@ -49,6 +49,7 @@ bool EnviaPedidos(ServerSession &session)
     }
 
     bool failed = false;
+    bool confirmed = false;
     for (const QSqlRecord &order : orders) {
         const QString pedidoId = order.value(QStringLiteral("PEDIDO_ID")).toString();
         nlohmann::ordered_json document;
@@ -72,6 +73,7 @@ bool EnviaPedidos(ServerSession &session)
                     failed = true;
                     continue;
                 }
+                confirmed = true;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
                                    QStringLiteral("Ped|"));
             }
@@ -83,6 +85,8 @@ bool EnviaPedidos(ServerSession &session)
             break;
         }
     }
+    if (confirmed)
+        session.ui().ordersChanged();
     return !failed;
 }
 
