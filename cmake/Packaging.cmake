@@ -56,10 +56,9 @@ set(CPACK_PACKAGE_VENDOR Quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QUORVEL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Emissão de pedidos para distribuidoras farmacêuticas")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Cliente de pedidos da distribuidora: mantém os dados comerciais do usuário num banco\n"
-  "Firebird embutido, monta os pedidos pelas regras da distribuidora e os troca com o\n"
-  "servidor dela.")
+set(CPACK_PACKAGE_DESCRIPTION "Cliente de pedidos da distribuidora: mantém os dados comerciais do usuário num banco
+Firebird embutido, monta os pedidos pelas regras da distribuidora e os troca com o
+servidor dela.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
