@@ -13,7 +13,31 @@ class TestFirstRunWindow : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ProgramFolderFixture> m_folder;
+    std::unique_ptr<ScriptedDialogPresenter> m_dialogs;
+    std::unique_ptr<TFHome> m_home;
+    TFConfInicio *m_window = nullptr;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<ProgramFolderFixture>();
+        m_dialogs = std::make_unique<ScriptedDialogPresenter>();
+        m_home = std::make_unique<TFHome>();
+        QVERIFY(!m_home->terminateRequested());
+        m_window = TFConfInicio::open(m_home.get());
+    }
+    void cleanupTestCase()
+    {
+        m_window->closeSilently();
+        m_home->closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_home.reset();
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
     // A click in the masked CNPJ box past the first empty position puts the
     // cursor there, so the digits typed next land; a click on a digit
     // already typed stays there to correct it.
@@ -26,7 +50,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("empty, right edge") << "" << -1 << 0 << "11222333000181" << "11.222.333/0001-81";
         QTest::newRow("empty, middle") << "" << 9 << 0 << "112" << "11.2__.___/____-__";
-        QTest::newRow("partly filled, right edge") << "11222" << -1 << 6 << "333000181" << "11.222.333/0001-81";
+        QTest::newRow("partly filled, right edge") << "11222" << -1 << 7 << "333000181" << "11.222.333/0001-81";
         QTest::newRow("partly filled, on a digit") << "11222" << 1 << 1 << "7" << "17.222.___/____-__";
         QTest::newRow("full, right edge") << "11222333000181" << -1 << 18 << "9" << "11.222.333/0001-81";
     }
@@ -36,30 +60,24 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, clickAt);
         QFETCH(QString, typedNext);
-        ProgramFolderFixture folder;
-        ScriptedDialogPresenter dialogs;
-        TFHome home;
-        QVERIFY(!home.terminateRequested());
-        TFConfInicio *window = TFConfInicio::open(&home);
-        QLineEdit *cnpj = window->cnpjField();
+        QLineEdit *cnpj = m_window->cnpjField();
+        cnpj->clear();
         cnpj->resize(360, cnpj->sizeHint().height());
         cnpj->setCursorPosition(0);
         QTest::keyClicks(cnpj, typed);
 
         QPoint at(cnpj->width() - 4, cnpj->height() / 2);
         if (clickAt >= 0) {
-            cnpj->setCursorPosition(clickAt);
-            at = cnpj->cursorRect().center() + QPoint(1, 0);
+            int x = 0;
+            while (x < cnpj->width() && cnpj->cursorPositionAt(QPoint(x, at.y())) < clickAt)
+                ++x;
+            at.setX(x + 1);
         }
         cnpj->end(false);
         QTest::mouseClick(cnpj, Qt::LeftButton, {}, at);
         QTEST(cnpj->cursorPosition(), "cursor");
         QTest::keyClicks(cnpj, typedNext);
         QTEST(cnpj->displayText(), "shown");
-
-        window->closeSilently();
-        home.closeAllChildren();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
