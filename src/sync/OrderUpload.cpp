@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "order/OrderStore.h"
 #include "sync/OrderDocuments.h"
 #include "sync/WireFormat.h"
@@ -20,7 +21,7 @@ bool EnviaPedidos(ServerSession &session)
     QString usuarioId;
     QList<QSqlRecord> orders;
     try {
-        usuarioId = db::scalar(db, QStringLiteral("select usuario_id from parametros")).toString();
+        usuarioId = db::SettingsStore(db).userId();
         // Only orders of the last 15 days go up.
         orders = order::OrderStore(db).ordersToSend(Clock::today().addDays(-15));
     } catch (const db::DbError &e) {
@@ -29,6 +30,7 @@ bool EnviaPedidos(ServerSession &session)
     }
 
     bool failed = false;
+    bool confirmed = false;
     for (const QSqlRecord &order : orders) {
         const QString pedidoId = order.value(QStringLiteral("PEDIDO_ID")).toString();
         nlohmann::ordered_json document;
@@ -55,6 +57,7 @@ bool EnviaPedidos(ServerSession &session)
                     failed = true;
                     continue;
                 }
+                confirmed = true;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
                                    QStringLiteral("Ped|"));
             }
@@ -66,6 +69,8 @@ bool EnviaPedidos(ServerSession &session)
             break;
         }
     }
+    if (confirmed)
+        session.ui().ordersChanged();
     return !failed;
 }
 

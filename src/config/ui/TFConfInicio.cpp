@@ -1,9 +1,11 @@
 #include "config/ui/TFConfInicio.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "sync/ServerSession.h"
 
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -23,6 +26,37 @@ namespace quorvel {
 namespace {
 const QString kConfInicio = QStringLiteral("TFConfInicio");
 const QString kAtualizacao = QStringLiteral("TFAtualizacao");
+
+// The masked CNPJ box: a click past the first empty position puts the cursor
+// there, so typed digits land instead of going past the mask's end. A click
+// on a digit already typed stays there, to correct it.
+class CnpjEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton)
+            moveToFirstEmpty();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && !hasSelectedText())
+            moveToFirstEmpty();
+    }
+
+private:
+    void moveToFirstEmpty()
+    {
+        const int empty = displayText().indexOf(QLatin1Char('_'));
+        if (empty >= 0 && cursorPosition() > empty)
+            setCursorPosition(empty);
+    }
+};
 } // namespace
 
 TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
@@ -57,7 +91,7 @@ TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
     auto *cnpjLayout = new QHBoxLayout(m_cnpjGroup);
     cnpjLayout->setContentsMargins(0, 0, 0, 0);
     cnpjLayout->addWidget(new QLabel(QStringLiteral("Cnpj")));
-    m_cnpj = new QLineEdit;
+    m_cnpj = new CnpjEdit;
     m_cnpj->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
     cnpjLayout->addWidget(m_cnpj);
     layout->addWidget(m_cnpjGroup, 3, 0, 1, 3);
@@ -133,8 +167,12 @@ void TFConfInicio::confirm()
         values.FirstRunCnpj.clear();
         values.CurrentUserId.clear();
     }
-    db::tryExec(db::connection(), QStringLiteral("update parametros set tipo_conexao=:tipo_conexao "),
-                {{":tipo_conexao", m_kind->currentText()}});
+    // The connection kind is kept even when the identification is refused.
+    try {
+        db::SettingsStore(db::connection()).setConnectionKind(m_kind->currentText());
+    } catch (const db::DbError &e) {
+        qCWarning(lcConfig) << "Storing the connection kind failed:" << e.message();
+    }
     if (cnpjMode()) {
         QString digits = m_cnpj->text();
         for (const QChar c : {QLatin1Char('/'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('_')})
