@@ -6,6 +6,7 @@
 #include "app/Dialogs.h"
 #include "app/HomeSetup.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
@@ -38,8 +39,6 @@
 namespace quorvel {
 
 namespace {
-
-TFHome *g_home = nullptr;
 
 void waitSeconds(int seconds)
 {
@@ -90,14 +89,8 @@ int g_alertCount = 0;
 
 } // namespace
 
-TFHome *TFHome::instance()
-{
-    return g_home;
-}
-
 TFHome::TFHome(QWidget *parent) : QMainWindow(parent)
 {
-    g_home = this;
     setWindowTitle(QStringLiteral("Pedido"));
     home::removeUpdateLeftovers();
     if (db::TDM::create() == db::TDM::Outcome::Terminate) {
@@ -169,8 +162,6 @@ TFHome::~TFHome()
     db::TDM::destroy();
     if (m_tray)
         m_tray->hide();
-    if (g_home == this)
-        g_home = nullptr;
 }
 
 void TFHome::createButtonBar()
@@ -242,12 +233,18 @@ void TFHome::setOpener(HomeButton button, std::function<void()> opener)
     updateButtons();
 }
 
+void TFHome::setOrderWindowOpener(std::function<void()> opener)
+{
+    m_orderOpener = std::move(opener);
+    updateButtons();
+}
+
 void TFHome::updateButtons()
 {
     for (auto it = m_buttons.constBegin(); it != m_buttons.constEnd(); ++it) {
         const HomeButton b = it.key();
         const bool hasWindow = b == HomeButton::TeamViewer || m_openers.contains(b)
-            || (b == HomeButton::NovoPedido && m_openers.contains(HomeButton::NovoPedido));
+            || (b == HomeButton::NovoPedido && m_orderOpener);
         it.value()->setVisible(m_state.visibleButtons.contains(b) && hasWindow);
     }
 }
@@ -320,10 +317,11 @@ void TFHome::bannerDoubleClicked(const QString &entry)
         return;
     const QString tipo = q.value(QStringLiteral("TIPO")).toString();
     q.finish();
+    // The banner waits for the next order window that opens.
     if (tipo == QLatin1String("A"))
-        PromocaoBanner = id;
+        m_orderRequest.promotionBanner = id;
     else if (tipo == QLatin1String("F"))
-        CombosBanner = id;
+        m_orderRequest.combosBanner = id;
     else
         return;
     if (!childWindow(QStringLiteral("TFEmissaoPedido")))
@@ -332,13 +330,12 @@ void TFHome::bannerDoubleClicked(const QString &entry)
 
 QWidget *TFHome::childWindow(const QString &key) const
 {
-    const QPointer<QMdiSubWindow> sub = m_children.value(key);
-    return sub ? sub->widget() : nullptr;
+    return m_windows.window(key);
 }
 
 QMdiSubWindow *TFHome::showChild(const QString &key, QWidget *window)
 {
-    if (QPointer<QMdiSubWindow> existing = m_children.value(key)) {
+    if (QMdiSubWindow *existing = m_windows.frame(key)) {
         if (window && window != existing->widget())
             window->deleteLater();
         existing->showMaximized();
@@ -348,18 +345,15 @@ QMdiSubWindow *TFHome::showChild(const QString &key, QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    m_children.insert(key, sub);
+    m_windows.add(key, sub);
     sub->showMaximized();
     return sub;
 }
 
 void TFHome::closeAllChildren(const QStringList &except)
 {
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (except.contains(it.key()) || !it.value())
-            continue;
-        it.value()->close();
-    }
+    for (QMdiSubWindow *frame : m_windows.frames(except))
+        frame->close();
 }
 
 void TFHome::setButtonBarEnabled(bool enabled)
@@ -410,8 +404,9 @@ void TFHome::openAlertAction(const QString &action)
     }
 }
 
-void TFHome::NovoPedidoClick()
+void TFHome::NovoPedidoClick(const order::OrderWindowRequest &request)
 {
+    m_orderRequest.merge(request);
     QSqlDatabase db = db::connection();
     try {
         if (db::scalar(db, QStringLiteral("select count(cliente_id) as qtd_cliente from clientes")).toInt() == 0) {
@@ -429,11 +424,12 @@ void TFHome::NovoPedidoClick()
             if (last.isNull() || !when.isValid())
                 return;
         }
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp) << "new order: customers or last update not read:" << e.message();
         return;
     }
-    if (auto opener = m_openers.value(HomeButton::NovoPedido))
-        opener();
+    if (m_orderOpener)
+        m_orderOpener();
 }
 
 void TFHome::AtualizarDadosClick()

@@ -128,11 +128,7 @@ void TFConfInicio::switchMode()
 void TFConfInicio::confirm()
 {
     auto &values = sync::ConnectionValues::instance();
-    {
-        QMutexLocker lock(&values.mutex);
-        values.FirstRunCnpj.clear();
-        values.CurrentUserId.clear();
-    }
+    values.clearIdentity();
     db::tryExec(db::connection(), QStringLiteral("update parametros set tipo_conexao=:tipo_conexao "),
                 {{":tipo_conexao", m_kind->currentText()}});
     if (cnpjMode()) {
@@ -140,8 +136,7 @@ void TFConfInicio::confirm()
         for (const QChar c : {QLatin1Char('/'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('_')})
             digits.remove(c);
         if (digits.size() == 14) {
-            QMutexLocker lock(&values.mutex);
-            values.FirstRunCnpj = digits;
+            values.setFirstRunCnpj(digits);
         } else {
             PopUpMessage(QStringLiteral("Informe um CNPJ válido!"), mtError, mbClose, mrClose);
             m_cnpj->selectAll();
@@ -158,8 +153,7 @@ void TFConfInicio::confirm()
         return;
     }
     m_user->setText(QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')));
-    QMutexLocker lock(&values.mutex);
-    values.CurrentUserId = m_user->text();
+    values.setCurrentUserId(m_user->text());
 }
 
 bool TFConfInicio::eventFilter(QObject *watched, QEvent *event)
