@@ -1,6 +1,7 @@
 #include "order/ui/OrderGridView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -9,6 +10,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace quorvel::order {
 
@@ -146,6 +149,36 @@ void OrderGridView::clearSort(Qt::SortOrder indicator)
 {
     m_proxy->sort(-1);
     horizontalHeader()->setSortIndicator(-1, indicator);
+}
+
+void OrderGridView::applyFont(int size)
+{
+    m_model->setFontSize(size);
+    QFont rows = font();
+    rows.setPointSize(size);
+    const QFontMetrics fm(rows);
+    const int margin = size > 9 ? 24 : 6;
+    setFont(rows);
+    verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    for (int col = 0; col < OrderGridModel::ColumnCount; ++col) {
+        const int caption = fm.horizontalAdvance(OrderGridModel::caption(col));
+        int width = caption + margin;
+        if (col == OrderGridModel::ColNomeProduto)
+            width = caption + 120;
+        else if (col == OrderGridModel::ColEst)
+            width = caption + 6;
+        else if (col == OrderGridModel::ColTributacao)
+            width = caption + 1;
+        else if (col == OrderGridModel::ColFabricante)
+            width = std::max(width, (margin + caption) / 2);
+        setColumnWidth(col, width);
+    }
+}
+
+void OrderGridView::applyColumns(const OrderGridModel::Visibility &visibility)
+{
+    for (int col = 0; col < OrderGridModel::ColumnCount; ++col)
+        setColumnHidden(col, OrderGridModel::isColumnHidden(m_kind, col, visibility));
 }
 
 } // namespace quorvel::order

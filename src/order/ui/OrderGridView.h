@@ -35,6 +35,11 @@ public:
     void selectQuantity(int viewRow);
     // Shows the rows in the model's own order again (no user sort).
     void clearSort(Qt::SortOrder indicator);
+    // The rows' font size ("Fonte Grid") and the column widths that go with it.
+    void applyFont(int size);
+    // Hides the columns this grid does not show for the customer, the stock
+    // setting and the font.
+    void applyColumns(const OrderGridModel::Visibility &visibility);
 
     // Every quantity editor opened in this grid, with its cell; the window
     // watches its keys (the editor carries the grid in a property).

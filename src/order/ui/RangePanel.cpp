@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +38,28 @@ RangePanel::RangePanel(QWidget *parent) : QFrame(parent), m_model(new PromotionR
 void RangePanel::setRanges(const QVector<RangeRow> &ranges)
 {
     m_model->setRanges(ranges);
+}
+
+void RangePanel::showProduct(const PricingEngine &engine, int e, GridKind kind)
+{
+    if (e < 0 || !engine.isLoaded()) {
+        setRanges({});
+        return;
+    }
+    setVisible(engine.product(e).comboMark.isEmpty());
+    setRanges(engine.ranges(e, kind));
+}
+
+void RangePanel::followTyping(QLineEdit *editor, const QString &text, std::optional<qint64> startQuantity)
+{
+    const TypingState typing = quantityTyping(text, m_model->ranges());
+    if (typing.eraseText) {
+        editor->backspace();
+        setQuantity(startQuantity);
+    } else {
+        setQuantity(typing.remembered ? typing.remembered : startQuantity);
+    }
+    positionOnQuantity();
 }
 
 void RangePanel::setQuantity(std::optional<qint64> quantity)

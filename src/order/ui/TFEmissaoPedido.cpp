@@ -18,9 +18,7 @@
 #include "orders/ui/WindowSupport.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -537,9 +535,8 @@ void TFEmissaoPedido::applyColumnVisibility()
     v.customerSt = c && c->st == QLatin1String("S");
     v.verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE"));
     v.fontSize = m_filters->fontSize();
-    for (OrderGridView *view : {m_productGrid, m_orderGrid})
-        for (int col = 0; col < OrderGridModel::ColumnCount; ++col)
-            view->setColumnHidden(col, OrderGridModel::isColumnHidden(view->kind(), col, v));
+    m_productGrid->applyColumns(v);
+    m_orderGrid->applyColumns(v);
 }
 
 void TFEmissaoPedido::Ajusta_font_grid()
@@ -547,29 +544,8 @@ void TFEmissaoPedido::Ajusta_font_grid()
     const int size = m_filters->fontSize();
     if (size < 5)
         return;
-    m_productModel->setFontSize(size);
-    m_orderModel->setFontSize(size);
-    QFont font = m_productGrid->font();
-    font.setPointSize(size);
-    const QFontMetrics fm(font);
-    const int margin = size > 9 ? 24 : 6;
-    for (OrderGridView *view : {m_productGrid, m_orderGrid}) {
-        view->setFont(font);
-        view->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
-        for (int col = 0; col < OrderGridModel::ColumnCount; ++col) {
-            const int caption = fm.horizontalAdvance(OrderGridModel::caption(col));
-            int width = caption + margin;
-            if (col == OrderGridModel::ColNomeProduto)
-                width = caption + 120;
-            else if (col == OrderGridModel::ColEst)
-                width = caption + 6;
-            else if (col == OrderGridModel::ColTributacao)
-                width = caption + 1;
-            else if (col == OrderGridModel::ColFabricante)
-                width = std::max(width, (margin + caption) / 2);
-            view->setColumnWidth(col, width);
-        }
-    }
+    m_productGrid->applyFont(size);
+    m_orderGrid->applyFont(size);
     applyColumnVisibility();
 }
 
@@ -646,14 +622,7 @@ void TFEmissaoPedido::gridCurrentChanged(OrderGridView *view, const QModelIndex 
 void TFEmissaoPedido::showRanges(OrderGridView *view)
 {
     m_rangeOwner = view;
-    const int e = view->currentEngineIndex();
-    if (e < 0 || !m_engine.isLoaded()) {
-        m_ranges->setRanges({});
-        return;
-    }
-    const bool comboItem = !m_engine.product(e).comboMark.isEmpty();
-    m_ranges->setVisible(!comboItem);
-    m_ranges->setRanges(m_engine.ranges(e, view->kind()));
+    m_ranges->showProduct(m_engine, view->currentEngineIndex(), view->kind());
 }
 
 bool TFEmissaoPedido::gridKey(OrderGridView *view, QKeyEvent *event)
@@ -698,20 +667,8 @@ void TFEmissaoPedido::quantityEditorOpened(OrderGridView *view, QLineEdit *edito
     m_editStartQuantity = e >= 0 ? m_engine.product(e).quantidade : std::nullopt;
     m_ranges->setQuantity(m_editStartQuantity);
     m_ranges->positionOnQuantity();
-    connect(editor, &QLineEdit::textEdited, this, [this, editor](const QString &text) { quantityTyped(editor, text); });
-}
-
-void TFEmissaoPedido::quantityTyped(QLineEdit *editor, const QString &text)
-{
-    const TypingState typing = quantityTyping(text, m_ranges->ranges());
-    if (typing.eraseText) {
-        // A quantity does not start with 0.
-        editor->backspace();
-        m_ranges->setQuantity(m_editStartQuantity);
-    } else {
-        m_ranges->setQuantity(typing.remembered ? typing.remembered : m_editStartQuantity);
-    }
-    m_ranges->positionOnQuantity();
+    connect(editor, &QLineEdit::textEdited, this,
+            [this, editor](const QString &text) { m_ranges->followTyping(editor, text, m_editStartQuantity); });
 }
 
 QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)

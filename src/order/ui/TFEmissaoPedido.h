@@ -120,7 +120,6 @@ private:
     void showRanges(OrderGridView *view);
     bool gridKey(OrderGridView *view, QKeyEvent *event);
     void quantityEditorOpened(OrderGridView *view, QLineEdit *editor, const QModelIndex &index);
-    void quantityTyped(QLineEdit *editor, const QString &text);
     void showPanel();
     void rebuildSession();
     void closeWindow();
