@@ -6,23 +6,7 @@
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace quorvel::order {
-
-ClosedPackageState readClosedPackageState(const QSqlDatabase &db)
-{
-    ClosedPackageState state;
-    QSqlQuery q = db::exec(db, QStringLiteral("SELECT PROMOCAO_FECHADA, TIPO_PGTO_FECHADA, TABELA_ID_FECHADA FROM PARAMETROS"));
-    if (q.next()) {
-        const QSqlRecord r = q.record();
-        state.promocaoFechada = r.value(QStringLiteral("PROMOCAO_FECHADA")).toString() == QLatin1String("S");
-        state.tipoPgtoFechada = r.value(QStringLiteral("TIPO_PGTO_FECHADA")).toString();
-        state.tabelaIdFechada = r.value(QStringLiteral("TABELA_ID_FECHADA")).toString();
-    }
-    return state;
-}
 
 namespace {
 
@@ -60,7 +44,7 @@ OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest
         tabela = request.tabelaId;
     }
     try {
-        o.closedPackage = readClosedPackageState(db);
+        o.closedPackage = db::SettingsStore(db).closedPackage();
     } catch (const db::DbError &e) {
         qCWarning(lcOrder) << "order window: closed-package settings not read:" << e.message();
     }
@@ -95,7 +79,7 @@ OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest
             o.customer = customerIndexByCnpj(o.customers, cnpj);
             if (o.customer >= 0) {
                 try {
-                    o.tables = priceTablesFor(db, o.customers[o.customer].clienteId, o.closedPackage.tipoPgtoFechada);
+                    o.tables = priceTablesFor(db, o.customers[o.customer].clienteId, o.closedPackage.paymentType);
                 } catch (const db::DbError &e) {
                     qCWarning(lcOrder) << "order window: price tables not read:" << e.message();
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SettingsStore.h"
 #include "order/OrderHeader.h"
 #include "order/OrderWindowRequest.h"
 
@@ -13,19 +14,6 @@ class SessionSettings;
 
 namespace quorvel::order {
 
-// The closed-package columns of the settings row, read afresh when the order
-// window opens (another window may have changed them since the settings
-// were cached).
-struct ClosedPackageState
-{
-    bool promocaoFechada = false;
-    QString tipoPgtoFechada;
-    QString tabelaIdFechada;
-};
-
-// Throws db::DbError.
-ClosedPackageState readClosedPackageState(const QSqlDatabase &db);
-
 // Everything the order window shows when it opens, worked out without a
 // widget: the settings it needs, the filter lists, the customers and tables
 // with the ones to select, the order number (of the order under edit, or
@@ -35,7 +23,9 @@ struct OrderOpening
 {
     enum class Focus { Customer, Table, Search };
 
-    ClosedPackageState closedPackage;
+    // The closed-package columns, read afresh (another window may have
+    // changed them since the settings were cached).
+    db::ClosedPackage closedPackage;
     QString headerColour; // a colour name (COR_PADRAO)
 
     QStringList categories;

@@ -66,9 +66,9 @@ private Q_SLOTS:
         f.exec("insert into seq_pedido (pedido_id) values (6)");
         const OrderOpening o = OrderOpening::read(f.db, {}, SessionSettings::instance());
         QVERIFY(o.errors.isEmpty());
-        QVERIFY(o.closedPackage.promocaoFechada);
-        QCOMPARE(o.closedPackage.tipoPgtoFechada, tipoPgtoFechada);
-        QCOMPARE(o.closedPackage.tabelaIdFechada, QStringLiteral("TB"));
+        QVERIFY(o.closedPackage.closed);
+        QCOMPARE(o.closedPackage.paymentType, tipoPgtoFechada);
+        QCOMPARE(o.closedPackage.tableId, QStringLiteral("TB"));
         QCOMPARE(o.numeroPedido, QStringLiteral("00007"));
         QCOMPARE(o.customer, 0);
         QStringList ids;

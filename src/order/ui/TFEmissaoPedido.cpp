@@ -286,7 +286,7 @@ void TFEmissaoPedido::Carrega_tabela()
     QList<PriceTableEntry> tables;
     if (const CustomerEntry *c = currentCustomer()) {
         try {
-            tables = priceTablesFor(m_db, c->clienteId, m_closed.tipoPgtoFechada);
+            tables = priceTablesFor(m_db, c->clienteId, m_closed.paymentType);
         } catch (const db::DbError &e) {
             qCWarning(lcOrder) << "order window: price tables not read:" << e.message();
         }
@@ -380,7 +380,7 @@ bool TFEmissaoPedido::ensureEngine()
     m_ranges->setRanges({});
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto result = m_engine.load(
-        m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.promocaoFechada));
+        m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
     QApplication::restoreOverrideCursor();
     if (!result.ok) {
         m_engineKey.clear();
@@ -507,7 +507,7 @@ void TFEmissaoPedido::VerificaPrazo()
 
 void TFEmissaoPedido::rebuildSession()
 {
-    m_session = std::make_unique<OrderSession>(m_db, m_engine, OrderRulesSettings::fromSession(m_closed.promocaoFechada));
+    m_session = std::make_unique<OrderSession>(m_db, m_engine, OrderRulesSettings::fromSession(m_closed.closed));
     if (m_payment)
         m_payment->setSession(m_session.get());
 }
@@ -633,7 +633,7 @@ bool TFEmissaoPedido::gridKey(OrderGridView *view, QKeyEvent *event)
         requireHeader();
         return true;
     }
-    if (view->isProductList() && m_closed.promocaoFechada && isEditKey(event)) {
+    if (view->isProductList() && m_closed.closed && isEditKey(event)) {
         notice(kMsgClosedPackage, mtWarning);
         return true;
     }
@@ -854,7 +854,7 @@ bool TFEmissaoPedido::eventFilter(QObject *watched, QEvent *event)
                 view->setFocus();
                 return gridKey(view, key);
             }
-            if (view == m_productGrid && m_closed.promocaoFechada && isEditKey(key)) {
+            if (view == m_productGrid && m_closed.closed && isEditKey(key)) {
                 notice(kMsgClosedPackage, mtWarning);
                 return true;
             }

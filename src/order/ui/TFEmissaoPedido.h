@@ -89,8 +89,8 @@ public:
     OrderSession &session() { return *m_session; }
     const OrderContext &context() const { return m_context; }
     // Closed-package state read from the settings row at opening.
-    bool promocaoFechada() const { return m_closed.promocaoFechada; }
-    QString tipoPgtoFechada() const { return m_closed.tipoPgtoFechada; }
+    bool promocaoFechada() const { return m_closed.closed; }
+    QString tipoPgtoFechada() const { return m_closed.paymentType; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -132,7 +132,7 @@ private:
     QString m_engineKey;        // customer|table the engine was loaded for
     bool m_baseMontada = false; // BaseProdutosMontada
     QString m_numeroPedido;
-    ClosedPackageState m_closed;
+    db::ClosedPackage m_closed;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
     bool m_parked = false;
     bool m_inIntegrationRun = false;
