@@ -125,6 +125,41 @@ private Q_SLOTS:
         QVERIFY(!o.combosOffered); // no promotion banner
     }
 
+    // Requests wait in the home window until an order window opens: a later
+    // one adds to the waiting one, and an edit or a clone brings its whole
+    // header (an empty remark of the later order clears the earlier one).
+    void waitingRequestsMerge()
+    {
+        OrderWindowRequest waiting;
+        waiting.promotionBanner = QStringLiteral("PROMO1");
+        waiting.shortagesFilter = true;
+        OrderWindowRequest edit;
+        edit.cnpj = QStringLiteral("00.000.000/0001-1");
+        edit.tabelaId = QStringLiteral("TA");
+        edit.obsCliente = QStringLiteral("urgente");
+        edit.prazos = QStringList{"28"};
+        waiting.merge(edit);
+        QCOMPARE(waiting.promotionBanner, QStringLiteral("PROMO1"));
+        QVERIFY(waiting.shortagesFilter);
+        QCOMPARE(waiting.obsCliente, QStringLiteral("urgente"));
+
+        OrderWindowRequest clone;
+        clone.cnpj = QStringLiteral("00.000.000/0001-2");
+        clone.tabelaId = QStringLiteral("TB");
+        waiting.merge(clone);
+        QCOMPARE(waiting.cnpj, QStringLiteral("00.000.000/0001-2"));
+        QCOMPARE(waiting.tabelaId, QStringLiteral("TB"));
+        QVERIFY(waiting.obsCliente.isEmpty());
+        QVERIFY(waiting.prazos.isEmpty());
+
+        OrderWindowRequest banner;
+        banner.combosBanner = QStringLiteral("K1");
+        waiting.merge(banner);
+        QCOMPARE(waiting.cnpj, QStringLiteral("00.000.000/0001-2"));
+        QCOMPARE(waiting.combosBanner, QStringLiteral("K1"));
+        QCOMPARE(waiting.promotionBanner, QStringLiteral("PROMO1"));
+    }
+
     // A banner promotion counts the combos as offered only when a customer
     // and a table are known to start with.
     void bannerPromotion_data()
