@@ -50,6 +50,7 @@ bool EnviaPedidos(ServerSession &session)
     }
 
     bool failed = false;
+    bool confirmed = false;
     for (const QSqlRecord &order : orders) {
         const QString pedidoId = order.value(QStringLiteral("PEDIDO_ID")).toString();
         nlohmann::ordered_json document;
@@ -73,6 +74,7 @@ bool EnviaPedidos(ServerSession &session)
                     failed = true;
                     continue;
                 }
+                confirmed = true;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
                                    QStringLiteral("Ped|"));
             }
@@ -84,6 +86,8 @@ bool EnviaPedidos(ServerSession &session)
             break;
         }
     }
+    if (confirmed)
+        session.ui().ordersChanged();
     return !failed;
 }
 

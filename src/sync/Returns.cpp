@@ -78,13 +78,17 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
     const ServerSession::Answer answer = session.call(QStringLiteral("BuscaRetornos"), "POST", &body, 300000);
     if (!answer.ok())
         return true;
+    bool applied = false;
     for (const OrderReturn &r : readReturns(answer.object)) {
         // A return for an order this installation does not know changes no
         // row and is still announced.
         if (!applyReturn(db, r))
             continue;
+        applied = true;
         session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'), QStringLiteral("Ret|"));
     }
+    if (applied)
+        session.ui().ordersChanged();
     return true;
 }
 

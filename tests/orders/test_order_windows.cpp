@@ -2,6 +2,7 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/TFHome.h"
+#include "app/ui/WorkerBridge.h"
 #include "orders/OpenTitles.h"
 #include "orders/OrdersFixture.h"
 #include "orders/Shortages.h"
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
 
 using namespace quorvel;
@@ -200,6 +202,60 @@ private Q_SLOTS:
         orderWindow->Inicio();
         QCOMPARE(orderWindow->NumeroPedido(), QStringLiteral("00042"));
         QCOMPARE(orderWindow->findChild<QLineEdit *>(QStringLiteral("pedidoCliente"))->text(), QStringLiteral("PC7"));
+        home.closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // An open order list follows the worker's status changes: the captions
+    // change ("Transmitindo" turns into "Enviado") while the focused order,
+    // its focused item, the search and the other rows stay as they were.
+    void orderListFollowsWorker()
+    {
+        addManufacturer(m_db, QStringLiteral("F1"), QStringLiteral("Fabricante Um"));
+        addProduct(m_db, QStringLiteral("P1"), QStringLiteral("Dipirona"), QStringLiteral("F1"), QStringLiteral("7891"));
+        addProduct(m_db, QStringLiteral("P2"), QStringLiteral("Soro"), QStringLiteral("F1"), QStringLiteral("7892"));
+        addProduct(m_db, QStringLiteral("P3"), QStringLiteral("Atadura"), QStringLiteral("F1"), QStringLiteral("7893"));
+        addOrder(m_db, QStringLiteral("00001"), QStringLiteral("B"), kToday);
+        addOrder(m_db, QStringLiteral("00002"), QStringLiteral("C"), kToday);
+        addOrder(m_db, QStringLiteral("00003"), QStringLiteral("C"), kToday);
+        for (const char *produto : {"P1", "P2", "P3"})
+            addItem(m_db, QStringLiteral("00002"), QLatin1String(produto), 2);
+
+        m_db = QSqlDatabase();
+        ScriptedDialogPresenter dialogs;
+        TFHome home;
+        QVERIFY(!home.terminateRequested());
+        TFPedidos *list = TFPedidos::open(&home);
+        list->reload(); // the home window itself is not shown here
+        QVERIFY(list->focusOrder(QStringLiteral("00002")));
+        list->searchBox()->setText(QStringLiteral("o")); // Dipirona, Soro
+        QCOMPARE(list->itemsProxy()->rowCount(), 2);
+        for (int row = 0; row < list->itemsProxy()->rowCount(); ++row)
+            if (list->itemsProxy()->index(row, OrderItemsModel::NomeProduto).data().toString() == QLatin1String("Soro"))
+                list->itemView()->setCurrentIndex(list->itemsProxy()->index(row, 0));
+        QCOMPARE(list->focusedItem()->produtoId, QStringLiteral("P2"));
+        QCOMPARE(list->focusedOrder()->status, QStringLiteral("Transmitindo"));
+
+        // The worker confirms both uploads and tells the windows from its
+        // own thread.
+        QSqlDatabase db = db::connection();
+        db::exec(db, QStringLiteral("update pedido set status='D' where pedido_id in ('00002','00003')"));
+        WorkerBridge bridge(&home);
+        std::unique_ptr<QThread> worker(QThread::create([&bridge] { bridge.ordersChanged(); }));
+        worker->start();
+        test::waitUntil([&] { return worker->isFinished(); });
+
+        QCOMPARE(list->focusedOrder()->pedidoId, QStringLiteral("00002"));
+        QCOMPARE(list->focusedOrder()->status, QStringLiteral("Enviado"));
+        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00003")))->status,
+                 QStringLiteral("Enviado"));
+        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00001")))->status,
+                 QStringLiteral("A Enviar"));
+        QCOMPARE(list->searchBox()->text(), QStringLiteral("o"));
+        QCOMPARE(list->itemsProxy()->rowCount(), 2);
+        QVERIFY(list->focusedItem());
+        QCOMPARE(list->focusedItem()->produtoId, QStringLiteral("P2"));
+        QVERIFY(dialogs.texts().isEmpty());
         home.closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,7 +1,9 @@
 #include "app/ui/Startup.h"
 
+#include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/PackagedInstallation.h"
 #include "app/ProgramFolder.h"
 #include "app/ui/LocalScheme.h"
 #include "app/ui/PopUpDialog.h"
@@ -23,6 +25,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -58,6 +61,10 @@ void wireStartupWindows(TFHome &home)
 
 int runProgram(int argc, char **argv)
 {
+    if (const auto answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);
@@ -68,6 +75,19 @@ int runProgram(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QUORVEL_AUTO_DIALOGS")) {
         presenter = std::make_unique<WidgetDialogPresenter>();
         setDialogPresenter(presenter.get());
+    }
+
+    // A packaged program keeps its program folder in the user's data folder,
+    // made on the first start from the installation files the package ships.
+    if (packaged::executableIsPackaged() && qEnvironmentVariableIsEmpty("QUORVEL_HOME")) {
+        const QString executableFolder = QCoreApplication::applicationDirPath();
+        QString error;
+        if (!packaged::prepareDataFolder(executableFolder, packaged::settingsFolder(executableFolder), programFolder(),
+                                         &error)) {
+            PopUpMessage(QStringLiteral("Não foi possível preparar a pasta de dados do aplicativo!\r") + error, mtError,
+                         mbAbort, mrAbort);
+            return 1;
+        }
     }
 
     const QString title = installation::applicationTitle(installation::readCompanyName());
@@ -86,10 +106,14 @@ int runProgram(int argc, char **argv)
     }
 
     QApplication::setApplicationName(title);
+    // Ties the windows to the installed menu entry (quorvel.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setApplicationDisplayName(title);
     const QPixmap icon(programPath(QStringLiteral("\\Logo\\Icone.ico")));
     if (!icon.isNull())
         QApplication::setWindowIcon(QIcon(icon));
+    else
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
 
     TFHome home;
     wireStartupWindows(home);

@@ -94,6 +94,8 @@ Q_SIGNALS:
     void settingsApplied();
     // A synchronisation changed the commercial data: lists are rebuilt.
     void productDataChanged();
+    // The worker changed stored orders (sent, returned, invoiced).
+    void ordersChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

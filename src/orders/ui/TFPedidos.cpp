@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -152,6 +153,8 @@ TFPedidos *TFPedidos::open(TFHome *home)
     window->startNewOrder = [home](const order::OrderWindowRequest &request) { startNewOrderFromHome(home, request); };
     QMdiSubWindow *sub = home->showChild(kKey, window);
     sub->installEventFilter(window);
+    // "Transmitindo" turns into "Enviado" while the clerk watches.
+    connect(home, &TFHome::ordersChanged, window, &TFPedidos::reload);
     return window;
 }
 
@@ -173,6 +176,8 @@ void TFPedidos::fitColumns()
 void TFPedidos::reload()
 {
     const QString focused = focusedOrder() ? focusedOrder()->pedidoId : QString();
+    const QString focusedProduct = focusedItem() ? focusedItem()->produtoId : QString();
+    const int itemScroll = m_itemView->verticalScrollBar()->value();
     try {
         m_master->setRows(loadOrders(m_db));
         m_allItems = loadOrderItems(m_db);
@@ -181,9 +186,22 @@ void TFPedidos::reload()
         m_master->setRows({});
         m_allItems.clear();
     }
-    if (focused.isEmpty() || !focusOrder(focused))
+    if (focused.isEmpty() || !focusOrder(focused)) {
         showItemsOf(nullptr);
+    } else {
+        // The focused order's items stay open as they were: the same item
+        // focused, the same rows in view.
+        for (int row = 0; row < m_items->rowCount() && !focusedProduct.isEmpty(); ++row) {
+            if (m_items->itemAt(row)->produtoId == focusedProduct) {
+                const QModelIndex at = m_itemsProxy->mapFromSource(m_items->index(row, 0));
+                if (at.isValid())
+                    m_itemView->setCurrentIndex(at);
+                break;
+            }
+        }
+    }
     fitColumns();
+    m_itemView->verticalScrollBar()->setValue(itemScroll);
 }
 
 bool TFPedidos::focusOrder(const QString &pedidoId)

@@ -35,7 +35,9 @@ public:
     // window's "Novo Pedido" after closing an open order window.
     std::function<void(const order::OrderWindowRequest &)> startNewOrder;
 
-    // Reopens both lists, keeping the focused order.
+    // Reopens both lists, keeping the focused order and its items as they
+    // were shown (focused item, scroll position); also run when the worker
+    // changes orders (TFHome::ordersChanged).
     void reload();
 
     const orders::OrderRow *focusedOrder() const;
