@@ -40,7 +40,7 @@ void finishStoredOrderUnderEdit(const QSqlDatabase &db)
         if (header->prazos.at(i).trimmed().toInt() > 0)
             count = i + 1;
     session.terms().loadInitial(QString::number(qMax(1, count)), header->prazos);
-    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo);
+    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo).applyTo(SessionSettings::instance());
     session.refresh();
 
     order::OrderContext context;

@@ -3,7 +3,6 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
-#include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 
 
@@ -154,23 +153,17 @@ void OrderListActions::deleteOrder(const QString &pedidoId, bool complementFirst
 
 namespace {
 
-// Forgets what an earlier edit or clone handed over.
-void clearOrderEdit(order::OrderHandOver &h)
+// The order's customer, table, terms, remark and customer order number for
+// the order window.
+order::OrderWindowRequest editRequest(const order::StoredOrderHeader &header, const QString &cnpj, const QString &tabelaId)
 {
-    h.CnpjEdicao.clear();
-    h.TabelaEdicao.clear();
-    h.PedidoClienteEdicao.clear();
-    h.ObsCliente.clear();
-    h.PrazosEdicao.clear();
-}
-
-// The order's terms, remark and customer order number for the order window.
-void handOverTerms(const order::StoredOrderHeader &header)
-{
-    order::OrderHandOver &h = order::OrderHandOver::instance();
-    h.PrazosEdicao = header.prazos;
-    h.ObsCliente = header.obsCliente;
-    h.PedidoClienteEdicao = header.pedidoCliente;
+    order::OrderWindowRequest request;
+    request.cnpj = cnpj;
+    request.tabelaId = tabelaId;
+    request.prazos = header.prazos;
+    request.obsCliente = header.obsCliente;
+    request.pedidoCliente = header.pedidoCliente;
+    return request;
 }
 
 // Another order is open in the order window: the notice, then the offer to
@@ -186,6 +179,7 @@ OrderListActions::Outcome offerOrderWindow(const QString &notice, int kind, int 
 
 OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
 {
+    orderRequest = {};
     const QString letter = row.statusId;
     if (letter == QLatin1String("A"))
         return Outcome::OpenOrderWindow;
@@ -213,13 +207,9 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        order::OrderHandOver &h = order::OrderHandOver::instance();
-        clearOrderEdit(h);
         // The status and the working order change together.
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).beginEdit(row.pedidoId);
-        h.CnpjEdicao = header.cnpj;
-        h.TabelaEdicao = header.tabelaId;
-        handOverTerms(header);
+        orderRequest = editRequest(header, header.cnpj, header.tabelaId);
     } catch (const db::DbError &e) {
         showError(QStringLiteral("Não foi possível editar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
@@ -231,6 +221,7 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
 {
     static const QString notice =
         QStringLiteral(" Existe um pedido em modo de \"Edição\".\r Favor, finalizar o mesmo antes de clonar um pedido.");
+    orderRequest = {};
     try {
         if (workingOrderInUse()) {
             return offerOrderWindow(
@@ -246,12 +237,8 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        order::OrderHandOver &h = order::OrderHandOver::instance();
-        clearOrderEdit(h);
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).mergeStoredOrder(row.pedidoId);
-        h.CnpjEdicao = row.cnpj;
-        h.TabelaEdicao = row.tabelaId;
-        handOverTerms(header);
+        orderRequest = editRequest(header, row.cnpj, row.tabelaId);
     } catch (const db::DbError &e) {
         showError(QStringLiteral("Não foi possível clonar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;

@@ -2,6 +2,7 @@
 
 #include "app/Money.h"
 #include "order/OrderStore.h"
+#include "order/OrderWindowRequest.h"
 
 #include <QColor>
 #include <QDate>
@@ -65,12 +66,17 @@ public:
         OpenOrderWindow, // reload, close the order window, start a new order, close the list
     };
 
+    // An accepted edit or clone leaves in orderRequest what the order window
+    // opens with (customer, table, terms, remark); other outcomes leave it
+    // empty.
     Outcome Editar(const OrderRow &row);
     Outcome Clonar(const OrderRow &row);
     Outcome Excluir(const OrderRow &row);
     // The Delete key on an order row: any status.
     Outcome ExcluirTecla(const OrderRow &row);
     Outcome Remover(const OrderRow &row);
+    order::OrderWindowRequest orderRequest;
+
     // Queues the worker's returns download when an order row is focused.
     void BuscarRetornos(const OrderRow *row);
 

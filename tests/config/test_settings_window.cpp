@@ -71,7 +71,6 @@ private Q_SLOTS:
         m_window->field(TFConfiguracao::DirPedidos)->setText(QStringLiteral("/outra"));
         QTest::mouseClick(m_window->retornarButton(), Qt::LeftButton);
         QCOMPARE(m_window->field(TFConfiguracao::DirPedidos)->text(), QStringLiteral("/p"));
-        QCOMPARE(TFConfiguracao::instance(), m_window.get());
     }
 
     // Typing into the fields follows their rules; Enter moves on.

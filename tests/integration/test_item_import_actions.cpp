@@ -258,7 +258,6 @@ private Q_SLOTS:
     void utilitiesWindow()
     {
         TFUtilitarios window(m_db);
-        QCOMPARE(TFUtilitarios::instance(), &window);
         QCOMPARE(window.size(), QSize(473, 106));
         QCOMPARE(window.importButton()->text(), QStringLiteral("Importar códigos de cliente"));
         QCOMPARE(window.exportButton()->text(), QStringLiteral("Exportar dicionários"));

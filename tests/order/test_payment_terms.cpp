@@ -145,6 +145,8 @@ private Q_SLOTS:
                                                         << "30";
         QTest::newRow("Pm Pedido 0 still ends") << "0" << "3" << 1 << 5000 << 12 << QStringList{"0", "0", "0"} << "3"
                                                 << "0";
+        QTest::newRow("limit and multiple of 0 take their defaults")
+            << "30" << "3" << 0 << 0 << 12 << QStringList{"15", "30", "45"} << "3" << "30";
         QTest::newRow("days kept under the limit") << "80" << "3" << 1 << 90 << 12 << QStringList{"30", "60", "90"}
                                                    << "3" << "60";
     }
@@ -163,8 +165,12 @@ private Q_SLOTS:
         setDays(t, {QStringLiteral("99"), QStringLiteral("98")});
         t.setPmPedido(pmPedido);
         t.setCount(count);
-        t.CalculoPrazo();
+        const TermSettingChanges changes = t.CalculoPrazo();
         QCOMPARE(t.days(), twelve(expected));
+        // A limit or a multiple of 0 is replaced by its default, and the
+        // replacement is handed back for the settings.
+        QCOMPARE(changes.prazoLimite, limit > 0 ? std::nullopt : std::optional<Money>(Money(5000)));
+        QCOMPARE(changes.prazoMultiplo, multiple > 0 ? std::nullopt : std::optional<Money>(Money(1)));
         QCOMPARE(t.count(), countAfter);
         QCOMPARE(t.pmParcelas(), pmParcelas);
         QCOMPARE(t.countCut(), qtdeParcelas < count.toInt());
@@ -306,19 +312,24 @@ private Q_SLOTS:
         PaymentTerms w(settings(1, 5000));
         w.setPmPedido(QStringLiteral("30"));
         w.setCount(QString());
-        w.countLeave();
+        QVERIFY(w.countLeave().isEmpty());
         QCOMPARE(w.count(), QStringLiteral("1"));
         QCOMPARE(w.day(1), QStringLiteral("30"));
     }
 
+    // The panel lowers its own multiple and hands the change back; the
+    // settings change only when the caller applies it.
     void customerMaximumLowersTheMultiple()
     {
         SessionSettings::instance().setNumber(QStringLiteral("PRAZO_MULTIPLO"), Money(30));
         PaymentTerms t(settings(30, 5000));
-        t.applyCustomerMaximum(20);
+        const TermSettingChanges lowered = t.applyCustomerMaximum(20);
         QCOMPARE(t.settings().prazoMultiplo, Money(20));
+        QCOMPARE(lowered.prazoMultiplo, std::optional<Money>(Money(20)));
+        QCOMPARE(SessionSettings::instance().number(QStringLiteral("PRAZO_MULTIPLO")), Money(30));
+        lowered.applyTo(SessionSettings::instance());
         QCOMPARE(SessionSettings::instance().number(QStringLiteral("PRAZO_MULTIPLO")), Money(20));
-        t.applyCustomerMaximum(45);
+        QVERIFY(t.applyCustomerMaximum(45).isEmpty());
         QCOMPARE(t.settings().prazoMultiplo, Money(20));
         SessionSettings::instance().clear();
     }

@@ -3,7 +3,6 @@
 #include "app/WorkerTaskList.h"
 #include "app/ui/TFHome.h"
 #include "app/ui/WorkerBridge.h"
-#include "order/OrderHandOver.h"
 #include "orders/OpenTitles.h"
 #include "orders/OrdersFixture.h"
 #include "orders/Shortages.h"
@@ -11,6 +10,7 @@
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
 #include "order/ui/OrderWindowWiring.h"
+#include "order/ui/TFEmissaoPedido.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -80,7 +80,6 @@ private Q_SLOTS:
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
         m_folder = std::make_unique<ProgramFolderFixture>();
         m_db = m_folder->open();
-        order::OrderHandOver::instance() = order::OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     void cleanup()
@@ -106,7 +105,7 @@ private Q_SLOTS:
 
         TFPedidos window(m_db);
         int started = 0;
-        window.startNewOrder = [&] { ++started; };
+        window.startNewOrder = [&](const order::OrderWindowRequest &) { ++started; };
         window.show();
         QCOMPARE(window.masterModel()->rowCount(), 3);
         QVERIFY(window.focusOrder(QStringLiteral("00001")));
@@ -149,21 +148,21 @@ private Q_SLOTS:
         auto *window = new TFPedidos(m_db);
         QPointer<TFPedidos> alive(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        int started = 0;
-        window->startNewOrder = [&] { ++started; };
+        QList<order::OrderWindowRequest> started;
+        window->startNewOrder = [&](const order::OrderWindowRequest &request) { started << request; };
         window->show();
         QVERIFY(window->focusOrder(QStringLiteral("00001")));
         ScriptedDialogPresenter dialogs;
         dialogs.answers = {mrYes};
         window->ClonarPedidoClick();
-        QCOMPARE(started, 1);
-        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().cnpj, QStringLiteral("11222333000181"));
         test::waitUntil([&] { return !alive; });
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 
     // Editing from the list opened in the home window: the order goes to
-    // "A" and the order window opens with the hand-over values, the list
+    // "A" and the order window opens on the order's request, the list
     // closes.
     void editOpensOrderWindowFromHome()
     {
@@ -175,7 +174,7 @@ private Q_SLOTS:
         db::exec(m_db, QStringLiteral("update parametros set data_hora_atualizacao=current_timestamp"));
         addManufacturer(m_db, QStringLiteral("F1"), QStringLiteral("Fabricante Um"));
         addProduct(m_db, QStringLiteral("P1"), QStringLiteral("Dipirona"));
-        addOrder(m_db, QStringLiteral("00042"), QStringLiteral("B"), kToday);
+        addOrder(m_db, QStringLiteral("00042"), QStringLiteral("B"), kToday, {{QStringLiteral("PEDIDO_CLIENTE"), QStringLiteral("PC7")}});
         addItem(m_db, QStringLiteral("00042"), QStringLiteral("P1"), 4);
 
         // The home window's data module opens the connection again.
@@ -196,9 +195,13 @@ private Q_SLOTS:
         QSqlDatabase db = db::connection();
         QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
-        // Waiting for the order window, which reads them when it is shown.
-        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
-        QCOMPARE(order::OrderHandOver::instance().TabelaEdicao, QStringLiteral("T1"));
+        // The order window took the request: opening shows the order.
+        QVERIFY(!home.takeOrderWindowRequest().editsOrder());
+        auto *orderWindow = home.windows().find<order::TFEmissaoPedido>();
+        QVERIFY(orderWindow);
+        orderWindow->Inicio();
+        QCOMPARE(orderWindow->NumeroPedido(), QStringLiteral("00042"));
+        QCOMPARE(orderWindow->findChild<QLineEdit *>(QStringLiteral("pedidoCliente"))->text(), QStringLiteral("PC7"));
         home.closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -285,8 +288,8 @@ private Q_SLOTS:
 
         TFFaltas window(m_db);
         QAbstractItemModelTester tester(window.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        int started = 0;
-        window.startNewOrder = [&] { ++started; };
+        QList<order::OrderWindowRequest> started;
+        window.startNewOrder = [&](const order::OrderWindowRequest &request) { started << request; };
         window.show();
         QCOMPARE(window.proxy()->rowCount(), 3);
         QCOMPARE(window.proxy()->distinctValues(ShortagesModel::Fabricante), (QStringList{"Alfa Lab", "Beta Lab"}));
@@ -303,8 +306,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("P1"));
 
         window.CarregarItensClick();
-        QCOMPARE(started, 1);
-        QCOMPARE(order::OrderHandOver::instance().FiltroFaltas, QStringLiteral("S"));
+        QCOMPARE(started.size(), 1);
+        QVERIFY(started.first().shortagesFilter);
     }
 
     // Overdue titles first and in bold red; the footer follows the search.

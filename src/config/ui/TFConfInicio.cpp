@@ -162,11 +162,7 @@ void TFConfInicio::switchMode()
 void TFConfInicio::confirm()
 {
     auto &values = sync::ConnectionValues::instance();
-    {
-        QMutexLocker lock(&values.mutex);
-        values.FirstRunCnpj.clear();
-        values.CurrentUserId.clear();
-    }
+    values.clearIdentity();
     // The connection kind is kept even when the identification is refused.
     try {
         db::SettingsStore(db::connection()).setConnectionKind(m_kind->currentText());
@@ -178,8 +174,7 @@ void TFConfInicio::confirm()
         for (const QChar c : {QLatin1Char('/'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('_')})
             digits.remove(c);
         if (digits.size() == 14) {
-            QMutexLocker lock(&values.mutex);
-            values.FirstRunCnpj = digits;
+            values.setFirstRunCnpj(digits);
         } else {
             PopUpMessage(QStringLiteral("Informe um CNPJ válido!"), mtError, mbClose, mrClose);
             m_cnpj->selectAll();
@@ -196,8 +191,7 @@ void TFConfInicio::confirm()
         return;
     }
     m_user->setText(QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')));
-    QMutexLocker lock(&values.mutex);
-    values.CurrentUserId = m_user->text();
+    values.setCurrentUserId(m_user->text());
 }
 
 bool TFConfInicio::eventFilter(QObject *watched, QEvent *event)

@@ -27,7 +27,6 @@ using namespace orders;
 namespace {
 
 const QString kKey = QStringLiteral("TFPedidos");
-QPointer<TFPedidos> g_instance;
 
 // The status cell keeps its colour on a selected row, with black text.
 class StatusDelegate : public QStyledItemDelegate
@@ -67,8 +66,6 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Pedidos"));
-    g_instance = this;
-    startNewOrder = [] { startNewOrderFromHome(TFHome::instance()); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,25 +140,17 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     });
 }
 
-TFPedidos::~TFPedidos()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TFPedidos *TFPedidos::instance()
-{
-    return g_instance.data();
-}
+TFPedidos::~TFPedidos() = default;
 
 TFPedidos *TFPedidos::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        g_instance->reload();
-        return g_instance;
+    if (TFPedidos *existing = home->windows().find<TFPedidos>()) {
+        home->showChild(kKey, existing);
+        existing->reload();
+        return existing;
     }
     auto *window = new TFPedidos(db::connection());
+    window->startNewOrder = [home](const order::OrderWindowRequest &request) { startNewOrderFromHome(home, request); };
     QMdiSubWindow *sub = home->showChild(kKey, window);
     sub->installEventFilter(window);
     // "Transmitindo" turns into "Enviado" while the clerk watches.
@@ -274,7 +263,7 @@ void TFPedidos::apply(OrderListActions::Outcome outcome)
         reload();
         QPointer<TFPedidos> self(this);
         if (startNewOrder)
-            startNewOrder();
+            startNewOrder(m_actions.orderRequest);
         if (self)
             closeChildWindow(self);
         return;

@@ -32,7 +32,6 @@ namespace {
 
 const QString kKey = QStringLiteral("TFTitulos");
 const QString kCaption = QStringLiteral("Relatório de Titulos");
-QPointer<TFTitulos> g_instance;
 
 } // namespace
 
@@ -41,7 +40,6 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(kKey);
     setWindowTitle(kCaption);
-    g_instance = this;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,22 +88,13 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
     updateFooter();
 }
 
-TFTitulos::~TFTitulos()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TFTitulos *TFTitulos::instance()
-{
-    return g_instance.data();
-}
+TFTitulos::~TFTitulos() = default;
 
 TFTitulos *TFTitulos::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        return g_instance;
+    if (TFTitulos *existing = home->windows().find<TFTitulos>()) {
+        home->showChild(kKey, existing);
+        return existing;
     }
     auto *window = new TFTitulos(db::connection());
     home->showChild(kKey, window);
