@@ -6,6 +6,7 @@
 #include "app/WorkerTaskList.h"
 #include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SchemaNames.h"
 #include "db/SettingsStore.h"
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
@@ -149,6 +150,7 @@ bool ServerSession::reportMissingConfig()
         m_configReported = true;
         showStartMessage(QStringLiteral("Configuração de conexão incompleta em Config.ini (%1)").arg(missing.join(QStringLiteral(", "))));
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     return true;
 }
@@ -163,6 +165,7 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
             break;
         QThread::msleep(100);
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     answer.status = http.status;
     if (forget
@@ -170,10 +173,12 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
         forgetAddress();
     if (http.status == 200 || http.status == 400 || http.status == 401) {
         m_ui.stripConnected();
+        m_stripRed = false;
         answer.object = parseAnswerBody(http.body);
     } else {
         if (http.status != 0)
             m_ui.stripFailure();
+        m_stripRed = true;
         answer.object = json::object();
     }
     if (answer.refused() && answer.object.contains("Erro")) {
@@ -250,9 +255,22 @@ QString ServerSession::TrataErro(const json &answer)
 
 void ServerSession::commercialWipe()
 {
-    for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
-                              "VENDAS_PENDENTES", "PRODUTOS"})
-        db::tryExec(m_db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // One transaction: a kill in the middle leaves either every table or
+    // none wiped. A statement the database refuses is skipped (the others
+    // still go), as the wipe always did.
+    try {
+        db::Transaction transaction(m_db);
+        for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
+                                  "VENDAS_PENDENTES", "PRODUTOS"}) {
+            QString error;
+            if (!db::tryExec(m_db, QStringLiteral("DELETE FROM ") + db::TableName::known(QLatin1String(table)).text(), {},
+                             &error))
+                qCWarning(lcSync).noquote() << "Wiping" << table << "failed:" << error;
+        }
+        transaction.commit();
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Wiping the commercial tables failed:" << e.message();
+    }
 }
 
 bool ServerSession::BuscaBearrerTarvo()

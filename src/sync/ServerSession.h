@@ -105,6 +105,9 @@ public:
     QString firstRunCnpj() const;
     void setFirstRunCnpj(const QString &cnpj);
 
+    // Whether the last strip report of a request was "failure".
+    bool stripShowsFailure() const { return m_stripRed; }
+
     QSqlDatabase database() const { return m_db; }
     WorkerUi &ui() { return m_ui; }
     const ServerConfig &config() const { return m_config; }
@@ -123,6 +126,7 @@ private:
     QString m_companyName;
     void setDirectoryToken(const QString &token);
     bool m_configReported = false;
+    bool m_stripRed = false;
 };
 
 } // namespace quorvel::sync

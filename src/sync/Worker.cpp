@@ -174,16 +174,29 @@ void TTred_Comunica::pass()
         return;
     }
     if (!s.currentUserId().isEmpty()) {
+        // After a failure the server is left alone for the pause; the red
+        // strip keeps showing the failure meanwhile.
+        if (!m_pacing.due())
+            return;
         ensureAddress();
+        bool ok = true;
         if (!s.serverToken().isEmpty()) {
             const QString task = tasks.takeBlanksAndPeek();
             if (!task.isEmpty())
-                runTask(task);
+                ok = runTask(task);
         } else if (startupOpen) {
             if (m_ui.startupWindowNoClose() && tasks.count() > 0 && !s.Login(QStringLiteral("N"), s.currentUserId()))
                 tasks.clear();
         } else {
-            s.Login(QStringLiteral("N"), s.currentUserId());
+            ok = s.Login(QStringLiteral("N"), s.currentUserId());
+        }
+        if (ok) {
+            m_pacing.succeeded();
+        } else {
+            m_pacing.failed();
+            if (!s.stripShowsFailure())
+                m_ui.stripFailure();
+            qCWarning(lcSync) << "A pass with the server failed; next try in" << m_pacing.pauseMs() << "ms";
         }
         return;
     }
@@ -201,7 +214,7 @@ void TTred_Comunica::afterSynchronisation()
     m_ui.closeProgressWindow();
 }
 
-void TTred_Comunica::runTask(const QString &task)
+bool TTred_Comunica::runTask(const QString &task)
 {
     WorkerTaskList &tasks = WorkerTaskList::instance();
     SyncOperations &op = *m_operations;
@@ -223,7 +236,7 @@ void TTred_Comunica::runTask(const QString &task)
             m_ui.productListStale();
         }
         afterSynchronisation();
-        return;
+        return ok;
     }
     bool ok = true;
     if (task == QLatin1String("BuscaArquivos"))
@@ -236,6 +249,7 @@ void TTred_Comunica::runTask(const QString &task)
         ok = s.ValidaUsuario();
     if (ok)
         tasks.remove(task);
+    return ok;
 }
 
 void TTred_Comunica::idleClockStep(int n)
