@@ -17,3 +17,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcPromo)
 Q_DECLARE_LOGGING_CATEGORY(lcCatalog)
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
+
+#include <QString>
+
+namespace quorvel {
+
+// The text of the exception being handled, for a catch (...) block that
+// logs what it caught.
+QString currentExceptionText();
+
+} // namespace quorvel

@@ -1,6 +1,7 @@
 #include "app/SessionSettings.h"
 
 #include "app/Colors.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
 
@@ -196,10 +197,12 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
             state.wiped = true;
         }
         state.ok = true;
-    } catch (const MissingColumn &) {
+    } catch (const MissingColumn &e) {
+        qCWarning(lcApp).noquote() << "Home state: the settings record has no column" << e.name;
         state.visibleButtons.clear();
         state.ok = false;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp).noquote() << "Home state: the settings record could not be read:" << e.message();
         state.visibleButtons.clear();
         state.ok = false;
     }

@@ -1,6 +1,7 @@
 #include "config/IntegrationConfig.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "platform/Autostart.h"
 
@@ -167,7 +168,8 @@ SaveOutcome Gravar(const QSqlDatabase &db, const IntegrationConfig &config, cons
     try {
         saveIntegrationConfig(db, config);
         out.stored = true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcConfig).noquote() << "Integration settings not stored:" << e.message();
         PopUpMessage(QStringLiteral("Erro ao gravar parametro"), mtError, mbClose, mrClose);
     }
 

@@ -1,6 +1,7 @@
 #include "orders/OrderList.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "order/OrderHandOver.h"
@@ -325,6 +326,7 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
         h.TabelaEdicao = header.tabelaId;
         handOverTerms(header);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be opened for editing:" << e.message();
         showError(QStringLiteral("Não foi possível editar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -357,6 +359,7 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
         h.TabelaEdicao = row.tabelaId;
         handOverTerms(header);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be cloned:" << e.message();
         showError(QStringLiteral("Não foi possível clonar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -371,6 +374,7 @@ OrderListActions::Outcome OrderListActions::deleteAsked(const OrderRow &row, con
     try {
         deleteOrder(row.pedidoId, complementFirst);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be deleted:" << e.message();
         showError(QStringLiteral("Não foi possível excluir o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }

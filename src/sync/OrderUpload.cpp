@@ -1,6 +1,7 @@
 #include "sync/ServerOperations.h"
 
 #include "app/Clock.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "sync/OrderDocuments.h"
 #include "sync/WireFormat.h"
@@ -44,7 +45,8 @@ bool EnviaPedidos(ServerSession &session)
         QSqlQuery q = db::exec(db, QString::fromLatin1(kOrdersToSend), {{":DATA_PEDIDO", Clock::today().addDays(-15)}});
         while (q.next())
             orders << q.record();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Order upload: the orders to send could not be read:" << e.message();
         return false;
     }
 
@@ -54,7 +56,8 @@ bool EnviaPedidos(ServerSession &session)
         nlohmann::ordered_json document;
         try {
             document = OrderJsonBuilder::build(db, order, usuarioId);
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync).noquote() << "Order upload: order" << pedidoId << "could not be read:" << e.message();
             failed = true;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "sync/ServerOperations.h"
 
 #include "app/Clock.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "sync/OrderDocuments.h"
 
@@ -47,7 +48,8 @@ bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
                   {":PEDIDO_ID", r.pedidoId}});
         transaction.commit();
         return true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Return of order" << r.pedidoId << "not written:" << e.message();
         return false;
     }
 }
@@ -69,7 +71,8 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
         QSqlQuery q = db::exec(db, sql, {{":data_pedido", Clock::today().addDays(invoices ? -2 : -30)}});
         while (q.next())
             orders << q.record();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Returns: the orders to ask for could not be read:" << e.message();
         // Asked again by the idle clock.
         return true;
     }

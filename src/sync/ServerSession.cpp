@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "sync/ServerAddress.h"
@@ -213,6 +214,7 @@ QString ServerSession::TrataErro(const json &answer)
             }
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "The server's error list could not be read:" << currentExceptionText();
         return QString();
     }
     return message;

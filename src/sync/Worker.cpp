@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/HomeSetup.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
@@ -129,6 +130,7 @@ void TTred_Comunica::startSteps()
                 m_ui.showProgressWindow(false);
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "Start-up routing: the settings record could not be read:" << currentExceptionText();
         m_ui.showStartupWindow();
     }
     for (const QString &file : home::runtimeFiles()) {

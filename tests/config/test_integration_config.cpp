@@ -2,6 +2,7 @@
 #include "config/IntegrationConfig.h"
 #include "db/Connection.h"
 #include "platform/Autostart.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -79,4 +79,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestOrderItemImport)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_order_item_import.moc"

@@ -242,4 +242,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestComboRules)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_combo_rules.moc"

@@ -359,4 +359,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestEmissaoPedido)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_emissao_pedido.moc"

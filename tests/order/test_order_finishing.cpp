@@ -665,4 +665,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestOrderFinishing)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_order_finishing.moc"

@@ -325,4 +325,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestPaymentTerms)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_payment_terms.moc"

@@ -377,4 +377,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestQuantityRules)
+#include "support/ScriptedDialogPresenter.h"
 #include "test_quantity_rules.moc"

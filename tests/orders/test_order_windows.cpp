@@ -10,6 +10,7 @@
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
 #include "order/ui/OrderWindowWiring.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -156,7 +157,7 @@ private Q_SLOTS:
         window->ClonarPedidoClick();
         QCOMPARE(started, 1);
         QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
-        test::waitUntil([&] { return !alive; });
+        QUORVEL_WAIT_UNTIL("the order list is closed after the clone", [&] { return !alive; });
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 
@@ -190,7 +191,8 @@ private Q_SLOTS:
         list->EditarPedidoClick();
         QCOMPARE(dialogs.texts().value(0), QStringLiteral("Deseja editar o pedido.:00042?"));
         QVERIFY(home.childWindow(QStringLiteral("TFEmissaoPedido")));
-        test::waitUntil([&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
+        QUORVEL_WAIT_UNTIL("the order list is closed after the edit",
+                           [&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
         QSqlDatabase db = db::connection();
         QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);

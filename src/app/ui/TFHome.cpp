@@ -6,6 +6,7 @@
 #include "app/Dialogs.h"
 #include "app/HomeSetup.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
@@ -429,7 +430,8 @@ void TFHome::NovoPedidoClick()
             if (last.isNull() || !when.isValid())
                 return;
         }
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp).noquote() << "New order: the customers or the last update could not be read:" << e.message();
         return;
     }
     if (auto opener = m_openers.value(HomeButton::NovoPedido))
