@@ -7,6 +7,7 @@
 #include "integration/ui/OrderItemImport.h"
 #include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,5 +80,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestOrderItemImport)
-#include "support/ScriptedDialogPresenter.h"
 #include "test_order_item_import.moc"

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "order/ComboRules.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -242,5 +243,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestComboRules)
-#include "support/ScriptedDialogPresenter.h"
 #include "test_combo_rules.moc"

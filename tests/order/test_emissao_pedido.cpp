@@ -7,6 +7,7 @@
 #include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -359,5 +360,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestEmissaoPedido)
-#include "support/ScriptedDialogPresenter.h"
 #include "test_emissao_pedido.moc"

@@ -6,6 +6,7 @@
 #include "order/ImportedOrderFinisher.h"
 #include "order/OrderFinishing.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -665,5 +666,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestOrderFinishing)
-#include "support/ScriptedDialogPresenter.h"
 #include "test_order_finishing.moc"
