@@ -136,6 +136,8 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
         m_ui.stripFailure();
     }
     answer.status = http.status;
+    if (http.status != 200)
+        qCWarning(lcSync).noquote() << "Server call" << req.url << "answered" << http.status << http.errorText;
     if (forget
         && (http.status == 0 || http.status == 500 || http.errorText.contains(QLatin1String("Socket Error # 10061"))))
         forgetAddress();

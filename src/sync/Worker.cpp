@@ -224,6 +224,8 @@ void TTred_Comunica::runTask(const QString &task)
             db::tryExec(s.database(), sql);
             tasks.remove(task);
             m_ui.productListStale();
+        } else {
+            qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
         }
         afterSynchronisation();
         return;
@@ -239,6 +241,8 @@ void TTred_Comunica::runTask(const QString &task)
         ok = s.ValidaUsuario();
     if (ok)
         tasks.remove(task);
+    else
+        qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
 }
 
 void TTred_Comunica::idleClockStep(int n)
