@@ -49,7 +49,7 @@ struct SaveCase
     bool integrado = false;
     bool autostart = false; // "Iniciar com Windows"
     bool entryBefore = false;
-    QStringList texts;
+    QStringList texts{};
     bool stored = true;
     bool entryAfter = false;
     bool restart = false;

@@ -34,8 +34,8 @@ struct PanelCase
     double committed = 0;    // orders already placed today
     double minInstallment = 0;
 
-    QString totalLiq;
-    QString installment;
+    QString totalLiq{};
+    QString installment{};
     int pmPedido = 0;
     bool belowMinimum = false;
     bool installmentLow = false;

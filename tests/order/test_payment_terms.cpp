@@ -39,21 +39,21 @@ void setDays(PaymentTerms &t, const QStringList &days)
 // and settings, then the days and boxes after (the days start as 99, 98).
 struct TermsCase
 {
-    QString pmPedido;
-    QString count;
+    QString pmPedido{};
+    QString count{};
     int multiple = 1;      // PRAZO_MULTIPLO
     int limit = 5000;      // PRAZO_LIMITE
     int qtdeParcelas = 12; // QTDE_PARCELAS
-    QStringList days;
-    QString countAfter;
-    QString pmParcelas;
+    QStringList days{};
+    QString countAfter{};
+    QString pmParcelas{};
 };
 
 // The same for an imported order, whose Pm Pedido comes from its items.
 struct ImportTermsCase
 {
-    QString pmPedido;
-    QString count;
+    QString pmPedido{};
+    QString count{};
     int multiple = 1;
     int limit = 5000;
     int qtdeParcelas = 12;
@@ -61,10 +61,10 @@ struct ImportTermsCase
     int sumTotal = 100; // sum of TOTAL_LIQUIDO
     int maximum = 90;   // the customer's PRAZO_MEDIO_MAXIMO
     bool ok = true;
-    QStringList days;
-    QString countAfter;
-    QString pmAfter;
-    QStringList messages;
+    QStringList days{};
+    QString countAfter{};
+    QString pmAfter{};
+    QStringList messages{};
 };
 
 } // namespace

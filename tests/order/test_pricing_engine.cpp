@@ -64,7 +64,7 @@ struct ValidityCase
 {
     int startsIn = 0; // the first day, in days from today
     int endsIn = 0;   // the last day, in days from today
-    QString linkedCustomer; // empty: no customer rows; the order's customer is "1"
+    QString linkedCustomer{}; // empty: no customer rows; the order's customer is "1"
     bool linkedToTable = false;
     QString condicao = QStringLiteral("A"); // the promotion's payment kind
     int difInicial = 0; // DIF_DATA_INICIAL_PROMO

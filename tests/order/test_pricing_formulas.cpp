@@ -20,13 +20,13 @@ Money m(const char *text)
 struct RangeCase
 {
     GridKind grid = GridKind::Products;
-    QString preco;
-    QString preco1;
-    QString desconto;
+    QString preco{};
+    QString preco1{};
+    QString desconto{};
     QString minimo = QStringLiteral("0");
     bool applyMinimum = true;
-    QString net;
-    QString real;
+    QString net{};
+    QString real{};
 };
 } // namespace
 

@@ -45,16 +45,16 @@ RangeRow range(const char *progressivo, qint64 min, qint64 max, double preco, do
 struct ChainCase
 {
     GridKind grid = GridKind::Products;
-    QString typed;
+    QString typed{};
     int current = -1;  // the quantity in the order before; -1: not in the order
     int stock = 500;
     int limit = 0;     // the daily sale limit; 0: none
     int multiple = 1;  // the sale multiple
     int box = 0;       // the standard box; 0: none
-    QList<int> answers;
+    QList<int> answers{};
     Result result = Result::Written;
     int stored = -1;   // the quantity in the order after; -1: not in the order
-    QStringList messages;
+    QStringList messages{};
 };
 
 } // namespace
