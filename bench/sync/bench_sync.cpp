@@ -30,6 +30,7 @@
 #include "demodata/DemoData.h"
 #include "devserver/ServerCore.h"
 #include "devserver/ServerData.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"

@@ -97,15 +97,15 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
         return out;
     };
     try {
-        // 2. The committed amount is computed by the refresh of step 6; the
-        // engine already holds the working order (every writer asks for the
+        // The committed amount comes from the refresh below; the engine
+        // already holds the working order (every writer asks for the
         // refresh).
-        // 3. A count left empty: one installment on Pm Pedido.
+        // A count left empty: one installment on Pm Pedido.
         if (terms.count().trimmed().isEmpty() || terms.count() == QLatin1String("0")) {
             terms.setCount(QStringLiteral("1"));
             terms.setDay(1, terms.pmPedido());
         }
-        // 4. Imported orders take the installment count of the layout.
+        // Imported orders take the installment count of the layout.
         const QString layout = terms.settings().parcelasLayout.trimmed();
         if (context.importacaoIntegrada && !layout.isEmpty() && layout != QLatin1String("0")) {
             terms.setCount(layout);
@@ -114,18 +114,18 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
             if (!terms.calculo_prazo(sums.calculoPrazo, sums.totalLiquido, maximum))
                 return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::InstallmentLimit);
         }
-        // 5. Minimum order value.
+        // The minimum order value of the user or the price table.
         const Money minimum = settings.minimumOrder(engine.isLoaded() ? engine.priceTable().valorMinimo : Money());
         // The reads (and kit repairs) before the checks share one
         // transaction, committed before any message is shown.
         SharedTransaction reads(db);
-        // 6. Kits, refresh, terms.
+        // Combo kits are repaired, the order refreshed and the terms checked.
         m_session.combos().ValidaCombosInseridos(m_session.clienteId(), m_session.tabelaId());
         m_session.refresh();
         m_session.VerificaPrazo();
         const Money committed = m_session.valorComprometido();
 
-        // 7. Local data must be of today.
+        // Local data must be of today.
         const QDateTime lastUpdate = db::SettingsStore(db).lastFullUpdate();
         reads.commit();
         if (!lastUpdate.isValid() || lastUpdate < QDateTime(Clock::today(), QTime(0, 0))) {
@@ -137,12 +137,12 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
             return stop(FinishOutcome::Result::NotSaved, FinishOutcome::Stop::StaleData);
         }
         const TotalsPanel &panel = m_session.panel();
-        // 8. Something must be ordered.
+        // Something must be ordered.
         if (panel.totalPed <= Money()) {
             notice(kMsgEmptyOrder, mtInformation);
             return stop(FinishOutcome::Result::NotSaved, FinishOutcome::Stop::EmptyOrder);
         }
-        // 9. Installments on average beyond the order's term.
+        // Installments on average beyond the order's term.
         if (terms.prazoMedioExcedido()) {
             notice(QStringLiteral("Prazo médio parcelas está menor que prazo médio do pedido!"), mtWarning);
             notice(terms.settings().prazoMultiplo <= Money(1)
@@ -152,7 +152,7 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
             out.focusFirstDay = true;
             return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::AverageTermExceeded);
         }
-        // 10. Minimum order value, with what the customer committed today.
+        // Minimum order value, with what the customer committed today.
         if (settings.exirgePedidoMinimo && minimum > panel.totalPed + committed) {
             notice(QStringList{QStringLiteral("O total do pedido, não atingiu o valor mínimo."),
                                QStringLiteral("Valor mínimo do pedido R$ ") + amountText(minimum) + QLatin1Char('.'),
@@ -160,7 +160,7 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
                    mtWarning);
             return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumOrder);
         }
-        // 11. The same with what the stock can serve.
+        // The same with what the stock can serve.
         if (settings.exirgePedidoMinimo && minimum > panel.totalDisp + committed) {
             notice(QStringList{QStringLiteral("O total pedido atingiu o valor mínimo, mas alguns produtos estão com "
                                               "estoque zerado ou baixo."),
@@ -170,7 +170,7 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
                    mtWarning);
             return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumWithStock);
         }
-        // 12. Minimum installment value.
+        // Minimum installment value.
         const int count = installmentCount(terms.count());
         if (settings.exirgePedidoMinimo && terms.count() != QLatin1String("1")
             && settings.valorMinimoParcelas > panel.totalPed / Money(count)) {
@@ -180,7 +180,7 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
                    mtWarning);
             return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::InstallmentMinimum);
         }
-        // 13. Status.
+        // The status: asked of the user, or from the integration for an imported order.
         QString status;
         if (!context.importacaoIntegrada) {
             if (!askYesNo(QStringLiteral("Deseja gravar o pedido.:") + context.numeroPedido + QLatin1Char('?'), true))
@@ -192,19 +192,19 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
             status = context.pedidoPendente || context.tipoIntegracao == QLatin1String("1") ? QStringLiteral("B")
                                                                                            : QStringLiteral("C");
         }
-        // 14, 17, 18, 20. Header, items, working order, sequence: one transaction.
+        // Header, items, working order, sequence: one transaction.
         storeOrder(db, buildOrderDocument(engine, terms, context, status, Clock::now()));
         out.status = status;
     } catch (const db::DbError &e) {
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
         return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::DatabaseError);
     }
-    // 15. Upload.
+    // An order to send queues the upload.
     if (out.status == QLatin1String("C")) {
         WorkerTaskList::instance().append(kTaskEnviaPedidos);
         out.uploadQueued = true;
     }
-    // 16, 19.
+    // The customer's note and the integration kind belonged to this order.
     context.obsCliente.clear();
     context.tipoIntegracao.clear();
     // The engine follows the emptied working order without reading it back

@@ -164,9 +164,9 @@ void PaymentTerms::VerificaPrazo()
     for (int i = 1; i <= kDays; ++i)
         if (day(i).trimmed().isEmpty() || value(day(i)).isZero())
             setDay(i, QStringLiteral("0"));
-    // 1. Clamp to the limit.
+    // No day beyond the limit.
     clamp();
-    // 2. Increasing days, then no gaps, until both hold.
+    // Increasing days, then no gaps, until both hold.
     for (;;) {
         for (int i = 2; i <= kDays; ++i) {
             if (isZeroText(day(i)) || (i == 2 && isZeroText(day(1))))
@@ -186,23 +186,23 @@ void PaymentTerms::VerificaPrazo()
         setDay(gap, day(gap + 1));
         setDay(gap + 1, QStringLiteral("0"));
     }
-    // 3. Count.
+    // The count is the number of days in use.
     int count = 0;
     for (int i = 1; i <= kDays; ++i)
         if (!isZeroText(day(i)))
             ++count;
-    // 4. Clamp again.
+    // Moving days up may have passed the limit: clamp again.
     clamp();
-    // 5. Average of the days.
+    // The average of the days in use.
     qint64 sum = 0;
     for (int i = 1; i <= kDays; ++i)
         sum += truncInt(value(day(i)));
     const qint64 average = count > 0 ? sum / count : 0;
     m_pmParcelas = QString::number(average);
-    // 6. Above the order's average term: flagged, finishing refuses it.
+    // Above the order's average term: flagged, finishing refuses it.
     m_exceeded = average > truncInt(pmPedidoValue());
     m_orange = m_exceeded;
-    // 7.
+    // The count box shows the days in use.
     m_count = QString::number(count);
 }
 

@@ -1,6 +1,7 @@
 #include "orders/OrderList.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
@@ -211,6 +212,7 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).beginEdit(row.pedidoId);
         orderRequest = editRequest(header, header.cnpj, header.tabelaId);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be opened for editing:" << e.message();
         showError(QStringLiteral("Não foi possível editar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -240,6 +242,7 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).mergeStoredOrder(row.pedidoId);
         orderRequest = editRequest(header, row.cnpj, row.tabelaId);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be cloned:" << e.message();
         showError(QStringLiteral("Não foi possível clonar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -254,6 +257,7 @@ OrderListActions::Outcome OrderListActions::deleteAsked(const OrderRow &row, con
     try {
         deleteOrder(row.pedidoId, complementFirst);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be deleted:" << e.message();
         showError(QStringLiteral("Não foi possível excluir o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }

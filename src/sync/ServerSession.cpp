@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "app/Log.h"
 #include "db/Connection.h"
@@ -168,6 +169,8 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
         m_stripRed = true;
     }
     answer.status = http.status;
+    if (http.status != 200)
+        qCWarning(lcSync).noquote() << "Server call" << req.url << "answered" << http.status << http.errorText;
     if (forget
         && (http.status == 0 || http.status == 500 || http.errorText.contains(QLatin1String("Socket Error # 10061"))))
         forgetAddress();
@@ -248,6 +251,7 @@ QString ServerSession::TrataErro(const json &answer)
             }
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "The server's error list could not be read:" << currentExceptionText();
         return QString();
     }
     return message;

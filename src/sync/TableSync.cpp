@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
@@ -693,6 +694,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         transaction.commit();
         result.applied = true;
     } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Table" << table << "not written:" << e.message();
         result.error = e.message();
         return result;
     }

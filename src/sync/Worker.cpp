@@ -127,6 +127,7 @@ void TTred_Comunica::startSteps()
                 m_ui.showProgressWindow(false);
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "Start-up routing: the settings record could not be read:" << currentExceptionText();
         m_ui.showStartupWindow();
     }
     for (const QString &file : home::runtimeFiles()) {
@@ -234,6 +235,8 @@ bool TTred_Comunica::runTask(const QString &task)
             }
             tasks.remove(task);
             m_ui.productListStale();
+        } else {
+            qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
         }
         afterSynchronisation();
         return ok;
@@ -249,6 +252,8 @@ bool TTred_Comunica::runTask(const QString &task)
         ok = s.ValidaUsuario();
     if (ok)
         tasks.remove(task);
+    else
+        qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
     return ok;
 }
 

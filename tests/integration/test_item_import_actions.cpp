@@ -5,6 +5,7 @@
 #include "integration/ItemImport.h"
 #include "integration/ItemImportActions.h"
 #include "integration/ui/TFUtilitarios.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

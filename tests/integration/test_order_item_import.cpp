@@ -7,6 +7,7 @@
 #include "integration/ui/OrderItemImport.h"
 #include "order/OrderWindowParts.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

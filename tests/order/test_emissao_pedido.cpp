@@ -7,6 +7,7 @@
 #include "order/ComboRules.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include "demodata/DemoData.h"
 #include "order/OrderWindowParts.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -183,7 +184,7 @@ void open(TFEmissaoPedido &w)
     w.show();
     QCoreApplication::processEvents(); // the opening runs right after the show
     w.activateWindow();
-    test::waitUntil([&] { return w.isActiveWindow(); });
+    QUORVEL_WAIT_UNTIL("the order window is active", [&] { return w.isActiveWindow(); });
 }
 
 // The customer and table chosen in the two selectors, as the drop-downs do.
@@ -241,7 +242,7 @@ void typeQuantity(QTableView *grid, int row, const QString &text)
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the editor from the event loop.
-    test::waitUntil([&] { return !grid->indexWidget(cell); });
+    QUORVEL_WAIT_UNTIL("the quantity editor is committed and closed", [&] { return !grid->indexWidget(cell); });
 }
 
 // Replaces the text of a payment box as typed, then Enter.
@@ -340,7 +341,8 @@ private Q_SLOTS:
             totalSt += e.item->valorSt() * Money(int(e.quantity));
         }
         // The deferred totals of the in-order grid.
-        test::waitUntil([&] { return OrderWindowParts(w).total("totalPed")->text() == total.toDisplay(2); });
+        QUORVEL_WAIT_UNTIL("the in-order total shows the expected amount",
+                           [&] { return OrderWindowParts(w).total("totalPed")->text() == total.toDisplay(2); });
         QCOMPARE(OrderWindowParts(w).total("totalDisp")->text(), total.toDisplay(2));
         QCOMPARE(OrderWindowParts(w).total("totalSt")->text(), totalSt.toDisplay(2));
 

@@ -4,6 +4,7 @@
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 #include "orders/OrdersFixture.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>

@@ -11,6 +11,7 @@
 #include "orders/ui/TFTitulos.h"
 #include "order/ui/OrderWindowWiring.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -157,7 +158,7 @@ private Q_SLOTS:
         window->ClonarPedidoClick();
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().cnpj, QStringLiteral("11222333000181"));
-        test::waitUntil([&] { return !alive; });
+        QUORVEL_WAIT_UNTIL("the order list is closed after the clone", [&] { return !alive; });
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 
@@ -191,7 +192,8 @@ private Q_SLOTS:
         list->EditarPedidoClick();
         QCOMPARE(dialogs.texts().value(0), QStringLiteral("Deseja editar o pedido.:00042?"));
         QVERIFY(home.childWindow(QStringLiteral("TFEmissaoPedido")));
-        test::waitUntil([&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
+        QUORVEL_WAIT_UNTIL("the order list is closed after the edit",
+                           [&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
         QSqlDatabase db = db::connection();
         QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
@@ -243,7 +245,7 @@ private Q_SLOTS:
         WorkerBridge bridge(&home);
         std::unique_ptr<QThread> worker(QThread::create([&bridge] { bridge.ordersChanged(); }));
         worker->start();
-        test::waitUntil([&] { return worker->isFinished(); });
+        QUORVEL_WAIT_UNTIL("the worker thread has finished", [&] { return worker->isFinished(); });
 
         QCOMPARE(list->focusedOrder()->pedidoId, QStringLiteral("00002"));
         QCOMPARE(list->focusedOrder()->status, QStringLiteral("Enviado"));

@@ -4,6 +4,8 @@
 #include "app/Dialogs.h"
 #include "app/Installation.h"
 #include "app/PackagedInstallation.h"
+#include "app/Log.h"
+#include "app/LogFile.h"
 #include "app/ProgramFolder.h"
 #include "app/ui/LocalScheme.h"
 #include "app/ui/PopUpDialog.h"
@@ -104,6 +106,9 @@ int runProgram(int argc, char **argv)
         PopUpMessage(QStringLiteral("Aplicativo já está aberto!"), mtInformation, mbClose, mrClose);
         return 0;
     }
+    // The running copy alone writes the log file of its folder.
+    LogFileHandler logFile(LogFileHandler::defaultPath());
+    qCInfo(lcApp).noquote() << "Started" << title << "version" << QStringLiteral(QUORVEL_VERSION);
 
     QApplication::setApplicationName(title);
     // Ties the windows to the installed menu entry (quorvel.desktop).
@@ -128,6 +133,7 @@ int runProgram(int argc, char **argv)
     const int code = app.exec();
     home.stopWorker();
     setDialogPresenter(nullptr);
+    qCInfo(lcApp) << "Ended with code" << code;
     return code;
 }
 

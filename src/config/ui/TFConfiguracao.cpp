@@ -3,6 +3,7 @@
 #include "app/Colors.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/SessionSettings.h"
 #include "app/ui/TFHome.h"
@@ -269,6 +270,7 @@ void TFConfiguracao::Retornar()
     try {
         setValues(config::loadIntegrationConfig(m_db, m_return->currentIndex()));
     } catch (const db::DbError &e) {
+        qCWarning(lcConfig).noquote() << "Integration settings could not be read:" << e.message();
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/OrderList.h"
@@ -140,6 +141,7 @@ void TFFaltas::reload()
     try {
         m_model->setRows(loadShortages(m_db, Clock::now()));
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Shortages could not be read:" << e.message();
         m_model->setRows({});
         PopUpMessage(QStringLiteral("Não foi possível ler os produtos.\r") + e.message(), mtError, mbClose, mrClose);
     }

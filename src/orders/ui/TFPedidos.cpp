@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/ui/WindowSupport.h"
@@ -182,6 +183,7 @@ void TFPedidos::reload()
         m_master->setRows(loadOrders(m_db));
         m_allItems = loadOrderItems(m_db);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order list could not be read:" << e.message();
         PopUpMessage(QStringLiteral("Não foi possível ler os pedidos.\r") + e.message(), mtError, mbClose, mrClose);
         m_master->setRows({});
         m_allItems.clear();

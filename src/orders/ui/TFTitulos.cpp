@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/ui/WindowSupport.h"
@@ -116,6 +117,7 @@ void TFTitulos::reload()
     try {
         m_model->setRows(loadTitles(m_db, Clock::today()));
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Open titles could not be read:" << e.message();
         m_model->setRows({});
         PopUpMessage(QStringLiteral("Não foi possível ler os títulos.\r") + e.message(), mtError, mbClose, mrClose);
     }
