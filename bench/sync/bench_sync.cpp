@@ -30,6 +30,7 @@
 #include "demodata/DemoData.h"
 #include "devserver/ServerCore.h"
 #include "devserver/ServerData.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
@@ -609,8 +610,12 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
     }
     runScript(batch);
 
-    for (const QString &sql : sync::tableFollowUps(table))
-        run(sql);
+    try {
+        sync::runTableFollowUps(db, table);
+    } catch (const db::DbError &e) {
+        if (stats.firstError.isEmpty())
+            stats.firstError = e.message();
+    }
 }
 
 void literalSync(QSqlDatabase db, const QByteArray &answerBody, Context::LiteralStats &stats)

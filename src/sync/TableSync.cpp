@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
@@ -412,13 +413,18 @@ QList<BoundStatement> tablePreparations(const QString &table)
     return {};
 }
 
-QStringList tableFollowUps(const QString &table)
+int runTableFollowUps(const QSqlDatabase &db, const QString &table)
 {
     if (table == QLatin1String("PRODUTOS"))
-        return {QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
-                               "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
-                               "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"),
-                QStringLiteral(" DELETE FROM PRODUTOS_TEMP")};
+        return order::WorkingOrder(db).mergeParkedBack();
+    const QStringList statements = tableFollowUps(table);
+    for (const QString &sql : statements)
+        db::exec(db, sql);
+    return int(statements.size());
+}
+
+QStringList tableFollowUps(const QString &table)
+{
     if (table == QLatin1String("ESTOQUE"))
         return {QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
                                "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
@@ -684,12 +690,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             }
         }
 
-        // Follow-ups.
-        for (const QString &sql : tableFollowUps(table))
-            run(sql);
+        result.statements += runTableFollowUps(db, table);
         transaction.commit();
         result.applied = true;
     } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Table" << table << "not written:" << e.message();
         result.error = e.message();
         return result;
     }

@@ -90,9 +90,12 @@ struct BoundStatement
 // returns to stock older than a week.
 QList<BoundStatement> tablePreparations(const QString &table);
 
-// The statements that end a table's synchronisation inside its transaction:
-// PRODUTOS merges the parked working order back, ESTOQUE refreshes the
-// back-in-stock list from the stock copy taken before.
+// What ends a table's synchronisation inside its transaction: PRODUTOS
+// merges the parked working order back (the working order's own step),
+// ESTOQUE refreshes the back-in-stock list from the stock copy taken before.
+// Throws db::DbError; returns the statements run.
+int runTableFollowUps(const QSqlDatabase &db, const QString &table);
+// The statements of tables whose follow-ups are plain statements.
 QStringList tableFollowUps(const QString &table);
 
 // What AtualizacaoTabelas wrote since the last reset, per table name: rows

@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/Dataset.h"
 #include "sync/ServerAddress.h"

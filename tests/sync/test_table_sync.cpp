@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "db/Connection.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"

@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/ServerSession.h"
 #include "sync/Worker.h"
