@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
