@@ -22,6 +22,17 @@ std::optional<qint64> opt(int v)
     return v < 0 ? std::nullopt : std::optional<qint64>(v);
 }
 
+PromoItemSpec band(int qmin, int qmax = 0, double preco = 10, double d1 = 0, std::optional<double> minimo = {})
+{
+    PromoItemSpec s;
+    s.qmin = qmin;
+    s.qmax = qmax;
+    s.preco = preco;
+    s.d1 = d1;
+    s.minimo = minimo;
+    return s;
+}
+
 } // namespace
 
 class TestComboKits : public QObject
@@ -79,22 +90,22 @@ private Q_SLOTS:
 
         // "121": 2 x P1 at 10.00 less 10 %, 1 x P2 at 5.00.
         f.promotion(QStringLiteral("121"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("121"), QStringLiteral("P1"), {.preco = 10, .d1 = 10, .qmin = 2});
-        f.promoItem(QStringLiteral("121"), QStringLiteral("P2"), {.preco = 5, .qmin = 1});
+        f.promoItem(QStringLiteral("121"), QStringLiteral("P1"), band(2, 0, 10, 10));
+        f.promoItem(QStringLiteral("121"), QStringLiteral("P2"), band(1, 0, 5));
         // Limited by stock alone (line maximum 0): 7 / 3 = 2 kits; a line
         // without a stock row does not count.
         f.promotion(QStringLiteral("K2"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("K2"), QStringLiteral("P3"), {.qmin = 3, .qmax = 0});
-        f.promoItem(QStringLiteral("K2"), QStringLiteral("P5"), {.qmin = 1});
+        f.promoItem(QStringLiteral("K2"), QStringLiteral("P3"), band(3));
+        f.promoItem(QStringLiteral("K2"), QStringLiteral("P5"), band(1));
         // The line's maximum below the stock: 6 / 2 = 3 kits.
         f.promotion(QStringLiteral("K3"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("K3"), QStringLiteral("P4"), {.qmin = 2, .qmax = 6});
+        f.promoItem(QStringLiteral("K3"), QStringLiteral("P4"), band(2, 6));
         // Shares P1 with "121".
         f.promotion(QStringLiteral("K4"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("K4"), QStringLiteral("P1"), {.qmin = 1});
+        f.promoItem(QStringLiteral("K4"), QStringLiteral("P1"), band(1));
         // A line of 0 units counts as 0.01: 3 / 0.01 = 300 kits.
         f.promotion(QStringLiteral("K6"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("K6"), QStringLiteral("P6"), {.qmin = 0});
+        f.promoItem(QStringLiteral("K6"), QStringLiteral("P6"), band(0));
         // Left out: unavailable for the customer, starting after today + 2,
         // an open promotion, another customer's combo.
         f.promotion(QStringLiteral("K9"), QStringLiteral("F"));
@@ -109,7 +120,7 @@ private Q_SLOTS:
         f.promoCustomer(QStringLiteral("K8"), QStringLiteral("C2"));
         // Starts in two days: inside today + 2.
         f.promotion(QStringLiteral("K1"), QStringLiteral("F"), kToday.addDays(2));
-        f.promoItem(QStringLiteral("K1"), QStringLiteral("P4"), {.qmin = 1});
+        f.promoItem(QStringLiteral("K1"), QStringLiteral("P4"), band(1));
 
         m_context = *PromoContext::read(f.db, QStringLiteral("00.000.000/0001-C1"), QStringLiteral("T1"));
     }

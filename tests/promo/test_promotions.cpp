@@ -45,6 +45,17 @@ QStringList ids(const QVector<PromotionRow> &rows)
     return out;
 }
 
+PromoItemSpec band(int qmin, int qmax = 0, double preco = 10, double d1 = 0, std::optional<double> minimo = {})
+{
+    PromoItemSpec s;
+    s.qmin = qmin;
+    s.qmax = qmax;
+    s.preco = preco;
+    s.d1 = d1;
+    s.minimo = minimo;
+    return s;
+}
+
 } // namespace
 
 class TestPromotions : public QObject
@@ -64,7 +75,7 @@ class TestPromotions : public QObject
         return s;
     }
 
-    std::optional<qint64> stored(const QString &id)
+    std::optional<qint64> storedQuantity(const QString &id)
     {
         const QVariant v = db::scalar(m_f->db, QStringLiteral("select quantidade from produtos where produto_id = :p"),
                                       {{":p", id}});
@@ -96,11 +107,11 @@ private Q_SLOTS:
 
         // Listed: an open promotion and a combo, each with a sellable line.
         f.promotion(QStringLiteral("A1"));
-        f.promoItem(QStringLiteral("A1"), QStringLiteral("P1"), {.qmin = 1, .qmax = 5});
-        f.promoItem(QStringLiteral("A1"), QStringLiteral("P1"), {.preco = 9, .qmin = 6, .qmax = 12});
+        f.promoItem(QStringLiteral("A1"), QStringLiteral("P1"), band(1, 5));
+        f.promoItem(QStringLiteral("A1"), QStringLiteral("P1"), band(6, 12, 9));
         f.promoItem(QStringLiteral("A1"), QStringLiteral("P3"));
         f.promotion(QStringLiteral("F1"), QStringLiteral("F"));
-        f.promoItem(QStringLiteral("F1"), QStringLiteral("P2"), {.qmin = 2});
+        f.promoItem(QStringLiteral("F1"), QStringLiteral("P2"), band(2));
         // Not listed: every product out of stock, without stock, blocked.
         f.promotion(QStringLiteral("A2"));
         f.promoItem(QStringLiteral("A2"), QStringLiteral("P3"));
@@ -206,10 +217,10 @@ private Q_SLOTS:
     {
         PricingFixture &f = *m_f;
         f.promotion(QStringLiteral("L1"));
-        f.promoItem(QStringLiteral("L1"), QStringLiteral("P7"), {.qmin = 10});             // stock exactly 10
-        f.promoItem(QStringLiteral("L1"), QStringLiteral("P7"), {.qmin = 9, .qmax = 9});   // stock 10 > 9
-        f.promoItem(QStringLiteral("L1"), QStringLiteral("P2"), {.qmin = 5, .qmax = 9});
-        f.promoItem(QStringLiteral("L1"), QStringLiteral("P2"), {.qmin = 1, .qmax = 4});
+        f.promoItem(QStringLiteral("L1"), QStringLiteral("P7"), band(10)); // stock exactly 10
+        f.promoItem(QStringLiteral("L1"), QStringLiteral("P7"), band(9, 9)); // stock 10 > 9
+        f.promoItem(QStringLiteral("L1"), QStringLiteral("P2"), band(5, 9));
+        f.promoItem(QStringLiteral("L1"), QStringLiteral("P2"), band(1, 4));
         f.promoItem(QStringLiteral("L1"), QStringLiteral("P5"));                          // blocked for the customer
         f.promoItem(QStringLiteral("L1"), QStringLiteral("P6"));                          // general block
         f.quantity(QStringLiteral("P2"), 3);
@@ -294,8 +305,8 @@ private Q_SLOTS:
         f.exec("update produtos set preco_minimo = 9.5 where produto_id = 'P9'");
         f.promotion(QStringLiteral("M1"));
         f.exec("update tabela_promocional set respeita_preco_min_produto = 'S' where tabela_id = 'M1'");
-        f.promoItem(QStringLiteral("M1"), QStringLiteral("P8"), {.d1 = 20, .minimo = 9});
-        f.promoItem(QStringLiteral("M1"), QStringLiteral("P1"), {.d1 = 20, .minimo = 9});
+        f.promoItem(QStringLiteral("M1"), QStringLiteral("P8"), band(1, 0, 10, 20, 9));
+        f.promoItem(QStringLiteral("M1"), QStringLiteral("P1"), band(1, 0, 10, 20, 9));
         f.exec("insert into tabela_promocional_item_brinde (tabela_id, produto_id, produto_ref_id, preco, desconto1, "
                "desconto2, quantidade, prazo) values ('M1', 'P9', 'P1', 10, 10, 0, 2, 30)");
         f.exec("insert into tabela_promocional_item_brinde (tabela_id, produto_id, produto_ref_id, preco, desconto1, "
@@ -487,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(out.ran);
         QVERIFY(out.written);
         QCOMPARE(out.quantity, opt(stored));
-        QCOMPARE(stored(QStringLiteral("P1")), opt(stored));
+        QCOMPARE(storedQuantity(QStringLiteral("P1")), opt(stored));
         QCOMPARE(out.cellText, stored < 0 ? QString() : QString::number(stored));
         // The kit mark is never touched.
         QVERIFY(db::scalar(m_f->db, QStringLiteral("select tabela_promocional_id from produtos where produto_id = 'P1'"))
@@ -507,7 +518,7 @@ private Q_SLOTS:
         l.quantidade.reset();
         QVERIFY(!chain.commit(l, QString()).ran);
         QVERIFY(dialogs.requests.isEmpty());
-        QCOMPARE(stored(QStringLiteral("P1")), opt(7));
+        QCOMPARE(storedQuantity(QStringLiteral("P1")), opt(7));
     }
 
     void noticesHaveTheirKinds()
