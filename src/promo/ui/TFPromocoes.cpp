@@ -443,8 +443,8 @@ bool TFPromocoes::eventFilter(QObject *watched, QEvent *event)
             return true;
         return false;
     }
-    if (watched == m_lineTable && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && m_lineTable->state() != QAbstractItemView::EditingState) {
+    // Keys reach the table itself only while no cell is being edited.
+    if (watched == m_lineTable && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         const int row = m_lineTable->currentRow();
         if (row + 1 < m_lineTable->rowCount())
             m_lineTable->setCurrentCell(row + 1, std::max(0, m_lineTable->currentColumn()));
