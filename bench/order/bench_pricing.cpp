@@ -406,11 +406,7 @@ int main(int argc, char **argv)
         return 1;
     }
     ctx.db = db::connection();
-    {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral("select * from parametros"));
-        if (q.next())
-            ctx.settings = PricingSettings::fromSettingsRecord(q.record());
-    }
+    ctx.settings = PricingSettings::read(ctx.db);
     // A customer under ST with the largest price table it may use: of the
     // first few, the one that sees the most products.
     {

@@ -195,11 +195,7 @@ int main(int argc, char **argv)
     }
     ctx.db = db::connection();
     db::exec(ctx.db, QStringLiteral("update parametros set data_hora_atualizacao = :d"), {{":d", Clock::now()}});
-    {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral("select * from parametros"));
-        if (q.next())
-            ctx.pricing = PricingSettings::fromSettingsRecord(q.record());
-    }
+    ctx.pricing = PricingSettings::read(ctx.db);
     // The customer under ST with the largest price table.
     {
         QSqlQuery q = db::exec(ctx.db, QStringLiteral(

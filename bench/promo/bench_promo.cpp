@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -113,13 +112,9 @@ int main(int argc, char **argv)
         return 1;
     }
     ctx.db = db::connection();
-    {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral("select * from parametros"));
-        if (q.next())
-            ctx.settings.pricing = order::PricingSettings::fromSettingsRecord(q.record());
-        ctx.settings.qtdEstoquePopup = Money(10);
-        ctx.settings.percEmbPadrao = Money(80);
-    }
+    ctx.settings.pricing = order::PricingSettings::read(ctx.db);
+    ctx.settings.qtdEstoquePopup = Money(10);
+    ctx.settings.percEmbPadrao = Money(80);
     // The customer and table of the pricing benchmark: a customer under ST
     // with the largest price table it may use.
     {

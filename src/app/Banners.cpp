@@ -83,4 +83,21 @@ QStringList slideEntries(QStringList *paths)
     return entries;
 }
 
+BannerTarget promotionalTarget(const QSqlDatabase &db, const QString &promotionId)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select * from tabela_promocional where tabela_id=:tabela_id"));
+    q.bindValue(QStringLiteral(":tabela_id"), promotionId);
+    if (!q.exec() || !q.next())
+        return BannerTarget::None;
+    const QString kind = q.value(QStringLiteral("TIPO")).toString();
+    q.finish();
+    if (kind == QLatin1String("A"))
+        return BannerTarget::Promotion;
+    if (kind == QLatin1String("F"))
+        return BannerTarget::Combos;
+    return BannerTarget::None;
+}
+
 } // namespace quorvel::banners

@@ -22,6 +22,14 @@ QStringList removeExpiredPromotional(QSqlDatabase db, int startOffsetDays, int e
 // general pictures; only names matching "*.jpg*". `paths` gets the files.
 QStringList slideEntries(QStringList *paths = nullptr);
 
+// What a double click on a promotional banner opens.
+enum class BannerTarget {
+    None,      // an unknown promotion or another kind
+    Promotion, // kind "A": the order window on the promotion
+    Combos,    // kind "F": the order window on the promotion's combos
+};
+BannerTarget promotionalTarget(const QSqlDatabase &db, const QString &promotionId);
+
 bool isPromotionsEntry(const QString &entry); // general banner standing for the promotions window
 bool isPromotionalEntry(const QString &entry);
 

@@ -1,13 +1,13 @@
 #include "app/SessionSettings.h"
 
 #include "app/Colors.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace quorvel {
 
@@ -93,12 +93,11 @@ struct MissingColumn
     QString name;
 };
 
-QVariant field(const QSqlRecord &record, const QString &name)
+QVariant field(const db::SettingsRecord &record, const QString &name)
 {
-    const int index = record.indexOf(name);
-    if (index < 0)
+    if (!record.has(name))
         throw MissingColumn{name};
-    return record.value(index);
+    return record.value(name);
 }
 
 const char *const kWipe[] = {
@@ -124,11 +123,10 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
 {
     HomeState state;
     try {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select * from parametros")) || !q.next())
+        const std::optional<db::SettingsRecord> row = db::SettingsStore(db).read();
+        if (!row)
             return state;
-        const QSqlRecord record = q.record();
+        const db::SettingsRecord &record = *row;
         // 1. Values.
         for (const Entry &e : kEntries) {
             const QString name = QString::fromLatin1(e.name);
@@ -154,18 +152,17 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
             settings.setNumber(QStringLiteral("prazo_limite"), Money(5000));
         if (settings.text(QStringLiteral("prazo_tipo")) == QLatin1String("M"))
             settings.setNumber(QStringLiteral("prazo_limite"), Money(5000));
-        q.finish();
 
         // 2. Buttons.
         const QString status = field(record, QStringLiteral("STATUS")).toString();
         state.statusActive = status == QLatin1String("S");
         if (state.statusActive) {
-            if (db::isYes(field(record, QStringLiteral("PORTIFOLIO"))))
+            if (db::flagFromStored(field(record, QStringLiteral("PORTIFOLIO"))))
                 state.visibleButtons << HomeButton::Portfolio;
-            if (db::isYes(field(record, QStringLiteral("CATALOGO")))
+            if (db::flagFromStored(field(record, QStringLiteral("CATALOGO")))
                 && !field(record, QStringLiteral("LINK_CATALOGO")).toString().isEmpty())
                 state.visibleButtons << HomeButton::Catalogo;
-            if (db::isYes(field(record, QStringLiteral("CONEXAO_REMOTA"))))
+            if (db::flagFromStored(field(record, QStringLiteral("CONEXAO_REMOTA"))))
                 state.visibleButtons << HomeButton::TeamViewer;
             state.visibleButtons << HomeButton::NovoPedido << HomeButton::Pedidos << HomeButton::Promocoes
                                  << HomeButton::Titulos;
@@ -196,10 +193,12 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
             state.wiped = true;
         }
         state.ok = true;
-    } catch (const MissingColumn &) {
+    } catch (const MissingColumn &missing) {
+        qCWarning(lcApp) << "Settings row without column" << missing.name;
         state.visibleButtons.clear();
         state.ok = false;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp) << "Reading the settings row failed:" << e.message();
         state.visibleButtons.clear();
         state.ok = false;
     }

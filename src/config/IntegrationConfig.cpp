@@ -1,10 +1,11 @@
 #include "config/IntegrationConfig.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "platform/Autostart.h"
 
-#include <QSqlQuery>
 
 namespace quorvel::config {
 
@@ -98,63 +99,52 @@ IntegrationConfig loadIntegrationConfig(const QSqlDatabase &db, int currentRetur
 {
     IntegrationConfig c;
     c.returnType = currentReturn;
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
-    if (!q.next())
+    const std::optional<db::IntegrationFiles> stored = db::SettingsStore(db).integrationFiles();
+    if (!stored)
         return c;
-    auto text = [&q](const char *column) { return q.value(QLatin1String(column)).toString(); };
-    c.dirPedidos = text("DIR_PEDIDOS");
-    c.dirRetornos = text("DIR_RETORNOS");
-    c.dirNotas = text("DIR_NOTAS");
-    c.dirRelatorios = text("DIR_RELATORIOS");
-    c.nomeArqPed = text("NOME_ARQ_PED");
-    c.nomeArqRet = text("NOME_ARQ_RET");
-    c.nomeArqNot = text("NOME_ARQ_NOT");
-    c.nomeArqRel = text("NOME_ARQ_REL");
-    c.extencaoPed = text("EXTENCAO_PED");
-    c.extencaoRet = text("EXTENCAO_RET");
-    c.extencaoNot = text("EXTENCAO_NOT");
-    c.extencaoRel = text("EXTENCAO_REL");
-    c.parcelasLayout = text("PARCELAS_LAYOUT");
-    c.layout = layoutChoiceFor(text("LAYOUT_INTEGRACAO"));
-    c.returnType = returnChoiceFor(text("STATUS_RETORNO"), currentReturn);
-    c.integrado = text("INTEGRADO") == QLatin1String("S");
-    c.iniciarComWindows = text("INICIAR_COM_WINDOWS") == QLatin1String("S");
+    const db::IntegrationFiles &f = *stored;
+    c.dirPedidos = f.ordersFolder;
+    c.dirRetornos = f.returnsFolder;
+    c.dirNotas = f.invoicesFolder;
+    c.dirRelatorios = f.reportsFolder;
+    c.nomeArqPed = f.orderFileName;
+    c.nomeArqRet = f.returnFileName;
+    c.nomeArqNot = f.invoiceFileName;
+    c.nomeArqRel = f.reportFileName;
+    c.extencaoPed = f.orderExtension;
+    c.extencaoRet = f.returnExtension;
+    c.extencaoNot = f.invoiceExtension;
+    c.extencaoRel = f.reportExtension;
+    c.parcelasLayout = f.instalments;
+    c.layout = layoutChoiceFor(f.layout);
+    c.returnType = returnChoiceFor(f.returnState, currentReturn);
+    c.integrado = f.integrated;
+    c.iniciarComWindows = f.startWithSession;
     applyLayoutRule(c);
     return c;
 }
 
 void saveIntegrationConfig(const QSqlDatabase &db, const IntegrationConfig &c)
 {
-    auto flag = [](bool on) { return on ? QStringLiteral("S") : QStringLiteral("N"); };
-    db::exec(db,
-             QStringLiteral("update parametros set dir_pedidos=:dir_pedidos "
-                            ",dir_retornos=:dir_retornos, dir_relatorios=:dir_relatorios, "
-                            "dir_notas=:dir_notas, nome_arq_ped=:nome_arq_ped, "
-                            "nome_arq_ret=:nome_arq_ret,nome_arq_not=:nome_arq_not,"
-                            "nome_arq_rel=:nome_arq_rel, "
-                            "extencao_ped=:extencao_ped,extencao_ret=:extencao_ret,"
-                            "extencao_not=:extencao_not, extencao_rel=:extencao_rel, "
-                            "layout_integracao=:layout_integracao,"
-                            "iniciar_com_windows=:iniciar_com_windows, "
-                            "integrado=:integrado, parcelas_layout=:parcelas_layout, "
-                            "status_retorno=:status_retorno "),
-             {{":dir_pedidos", c.dirPedidos},
-              {":dir_retornos", c.dirRetornos},
-              {":dir_relatorios", c.dirRelatorios},
-              {":dir_notas", c.dirNotas},
-              {":nome_arq_ped", c.nomeArqPed},
-              {":nome_arq_ret", c.nomeArqRet},
-              {":nome_arq_not", c.nomeArqNot},
-              {":nome_arq_rel", c.nomeArqRel},
-              {":extencao_ped", c.extencaoPed},
-              {":extencao_ret", c.extencaoRet},
-              {":extencao_not", c.extencaoNot},
-              {":extencao_rel", c.extencaoRel},
-              {":layout_integracao", layoutStoredFor(c.layout)},
-              {":iniciar_com_windows", flag(c.iniciarComWindows)},
-              {":integrado", flag(c.integrado)},
-              {":parcelas_layout", c.parcelasLayout},
-              {":status_retorno", returnStoredFor(c.returnType)}});
+    db::IntegrationFiles f;
+    f.ordersFolder = c.dirPedidos;
+    f.returnsFolder = c.dirRetornos;
+    f.invoicesFolder = c.dirNotas;
+    f.reportsFolder = c.dirRelatorios;
+    f.orderFileName = c.nomeArqPed;
+    f.returnFileName = c.nomeArqRet;
+    f.invoiceFileName = c.nomeArqNot;
+    f.reportFileName = c.nomeArqRel;
+    f.orderExtension = c.extencaoPed;
+    f.returnExtension = c.extencaoRet;
+    f.invoiceExtension = c.extencaoNot;
+    f.reportExtension = c.extencaoRel;
+    f.layout = layoutStoredFor(c.layout);
+    f.instalments = c.parcelasLayout;
+    f.returnState = returnStoredFor(c.returnType);
+    f.integrated = c.integrado;
+    f.startWithSession = c.iniciarComWindows;
+    db::SettingsStore(db).saveIntegrationFiles(f);
 }
 
 SaveOutcome Gravar(const QSqlDatabase &db, const IntegrationConfig &config, const SaveEnvironment &env)
@@ -167,7 +157,8 @@ SaveOutcome Gravar(const QSqlDatabase &db, const IntegrationConfig &config, cons
     try {
         saveIntegrationConfig(db, config);
         out.stored = true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qCWarning(lcConfig) << "Saving the integration settings failed:" << e.message();
         PopUpMessage(QStringLiteral("Erro ao gravar parametro"), mtError, mbClose, mrClose);
     }
 

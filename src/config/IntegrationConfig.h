@@ -72,7 +72,7 @@ struct InstalmentCheck
 InstalmentCheck checkInstalments(const QString &text, qint64 maximum);
 QString instalmentNotice(qint64 maximum);
 
-// "Retornar": the columns of "select * from parametros". `currentReturn`
+// "Retornar": the integration columns of the settings row. `currentReturn`
 // stays when the stored return state is unknown. Throws db::DbError.
 IntegrationConfig loadIntegrationConfig(const QSqlDatabase &db, int currentReturn = -1);
 // The seventeen columns in one statement. Throws db::DbError.

@@ -2,8 +2,10 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SettingsStore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -219,7 +221,14 @@ void SchemaUpgrade::repairOrders()
     exec(QStringLiteral("update PEDIDO set pedido_id=lpad ( pedido_id, 5, '0')"));
     exec(QStringLiteral("update PEDIDO_ITEM set pedido_id=lpad ( pedido_id, 5, '0')"));
     exec(QStringLiteral("update PEDIDO_ITEM_COMPLEMENTO set pedido_id=lpad ( pedido_id, 5, '0')"));
-    exec(QStringLiteral("update pedido set autenticacao=(select autenticacao from parametros) where autenticacao is null "));
+    // Orders without an authentication code take the user's.
+    try {
+        const QString code = SettingsStore(m_db).authentication();
+        tryExec(m_db, QStringLiteral("update pedido set autenticacao=:autenticacao where autenticacao is null "),
+                {{":autenticacao", code.isNull() ? QVariant() : QVariant(code)}});
+    } catch (const DbError &e) {
+        qCWarning(lcDb) << "Reading the authentication code failed:" << e.message();
+    }
     exec(QStringLiteral("update PEDIDO set total_liquido_estoque=total_liquido where total_liquido_estoque is null"));
     tryExec(m_db, QStringLiteral("update pedido set data_hora_envio=:data_hora_envio where data_hora_envio is null "),
             {{":data_hora_envio", Clock::now()}});
@@ -227,22 +236,17 @@ void SchemaUpgrade::repairOrders()
 
 bool SchemaUpgrade::recordVersion(const QString &version)
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from parametros")))
+    SettingsStore settings(m_db);
+    try {
+        settings.read();
+    } catch (const DbError &e) {
+        qCWarning(lcDb) << "Reading the settings row before recording the version failed:" << e.message();
         return false;
-    const bool hasRow = q.next();
-    q.finish();
-    QString error;
-    if (hasRow) {
-        if (!tryExec(m_db, QStringLiteral("update PARAMETROS set versao=:versao, ID=:ID "),
-                     {{":versao", version}, {":ID", QStringLiteral("1")}}, &error)) {
-            PopUpMessage(error, mtError, mbClose, mrClose);
-            return false;
-        }
-    } else if (!tryExec(m_db, QStringLiteral("insert into parametros (versao,ID) values(:versao,:ID)"),
-                        {{":versao", version}, {":ID", QStringLiteral("1")}}, &error)) {
-        PopUpMessage(error, mtError, mbClose, mrClose);
+    }
+    try {
+        settings.recordVersion(version);
+    } catch (const DbError &e) {
+        PopUpMessage(e.message(), mtError, mbClose, mrClose);
         return false;
     }
     return true;

@@ -2,12 +2,9 @@
 
 #include "app/ProgramFolder.h"
 #include "app/SessionSettings.h"
-#include "db/Connection.h"
+#include "db/SettingsStore.h"
 
 #include <QDir>
-
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace quorvel::integration {
 
@@ -44,10 +41,10 @@ template <typename Text> IntegrationSettings fill(Text text)
 
 IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
 {
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from parametros"));
-    if (!q.next())
+    const std::optional<db::SettingsRecord> row = db::SettingsStore(db).read();
+    if (!row)
         return IntegrationSettings();
-    return fill([&q](const char *column) { return q.value(QLatin1String(column)).toString(); });
+    return fill([&row](const char *column) { return row->text(QLatin1String(column)); });
 }
 
 IntegrationSettings IntegrationSettings::fromSession(const SessionSettings &session)

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/SessionSettings.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "order/ImportedOrderFinisher.h"
 #include "order/OrderFinishing.h"
 #include "order/OrderSession.h"
@@ -18,55 +19,13 @@ namespace quorvel::integration {
 
 // ------------------------------------------------------------ the run
 
-namespace {
-
-// The closed-package columns of the settings row: finishing an imported
-// order resets them, so the user's own order gets them back afterwards.
-struct ClosedPackage
-{
-    QVariant promocaoFechada;
-    QVariant tipoPgtoFechada;
-    QVariant tabelaIdFechada;
-
-    static ClosedPackage read(const QSqlDatabase &db)
-    {
-        ClosedPackage c;
-        QSqlQuery q = db::exec(db,
-                               QStringLiteral("select promocao_fechada, tipo_pgto_fechada, "
-                                              "tabela_id_fechada from parametros"));
-        if (q.next()) {
-            c.promocaoFechada = q.value(0);
-            c.tipoPgtoFechada = q.value(1);
-            c.tabelaIdFechada = q.value(2);
-        }
-        return c;
-    }
-
-    void write(const QSqlDatabase &db) const
-    {
-        db::exec(
-            db,
-            QStringLiteral("update parametros set promocao_fechada=:promocao_fechada, "
-                           "tipo_pgto_fechada=:tipo_pgto_fechada, "
-                           "tabela_id_fechada=:tabela_id_fechada"),
-            {{":promocao_fechada", promocaoFechada}, {":tipo_pgto_fechada", tipoPgtoFechada}, {":tabela_id_fechada", tabelaIdFechada}});
-    }
-};
-
-} // namespace
-
 void finishStoredOrderUnderEdit(const QSqlDatabase &db)
 {
     order::WorkingOrder working(db);
     const std::optional<order::StoredOrderHeader> header = working.orderUnderEdit();
     if (!header)
         return;
-    order::PricingSettings pricing;
-    {
-        QSqlQuery q = db::exec(db, QStringLiteral("SELECT * FROM PARAMETROS"));
-        if (q.next())
-            pricing = order::PricingSettings::fromSettingsRecord(q.record());
-    }
+    const order::PricingSettings pricing = order::PricingSettings::read(db);
     order::PricingEngine engine;
     const order::PricingEngine::LoadResult loaded = engine.load(db, header->clienteId, header->tabelaId, pricing);
     if (!loaded.ok) {
@@ -115,7 +74,10 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         return r;
     }
     order::WorkingOrder working(m_db);
-    ClosedPackage closed;
+    // The closed-package columns of the settings row: finishing an imported
+    // order resets them, so the user's own order gets them back afterwards.
+    db::SettingsStore settingsStore(m_db);
+    db::ClosedPackageSnapshot closed;
     try {
         // Rows already parked belong to an order that is still waiting to
         // come back (a run that was interrupted, or the schema upgrade
@@ -133,7 +95,7 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         // Whatever is still in the working order now (a new order of the
         // user, or an order under edit whose finishing did not go through)
         // is set aside, so that no imported order takes the user's items.
-        closed = ClosedPackage::read(m_db);
+        closed = settingsStore.closedPackageSnapshot();
         working.park();
         r.parked = true;
     } catch (const db::DbError &e) {
@@ -158,7 +120,7 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
                                 "where quantidade is not null or tabela_promocional_id is not "
                                 "null"));
         working.restore();
-        closed.write(m_db);
+        settingsStore.restoreClosedPackage(closed);
         r.restored = true;
     } catch (const db::DbError &e) {
         // The parked rows stay in PRODUTOS_TEMP; the next run waits for
@@ -232,7 +194,7 @@ IntegrationRunResult IntegrationTimers::runImport()
     // it is read from the settings row at each run, as the order window
     // reads it at each opening.
     try {
-        s.closedPaymentType = db::scalar(m_db, QStringLiteral("select tipo_pgto_fechada from parametros")).toString();
+        s.closedPaymentType = db::SettingsStore(m_db).closedPackage().paymentType;
     } catch (const db::DbError &e) {
         m_lastRun = IntegrationRunResult();
         m_lastRun.error = e.message();

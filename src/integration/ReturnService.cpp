@@ -2,6 +2,7 @@
 
 #include "app/Money.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 
 #include <QSqlQuery>
 
@@ -96,7 +97,8 @@ ReturnOutcome Gera_arquivo_retorno_pedido(const QSqlDatabase &db, const QString 
         }
         QString baseName;
         if (layout != 0) {
-            baseName = db::scalar(db, QStringLiteral("select nome_arq_ret from parametros")).toString();
+            if (const auto files = db::SettingsStore(db).integrationFiles())
+                baseName = files->returnFileName;
             if (baseName.isEmpty())
                 baseName = companyName;
         }

@@ -17,11 +17,8 @@ integration::OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &o
     PricingSettings pricing;
     bool promocaoFechada = false;
     try {
-        QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT * FROM PARAMETROS"));
-        if (q.next()) {
-            pricing = PricingSettings::fromSettingsRecord(q.record());
-            promocaoFechada = pricing.promocaoFechada;
-        }
+        pricing = PricingSettings::read(m_db);
+        promocaoFechada = pricing.promocaoFechada;
     } catch (const db::DbError &e) {
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
         m_last.result = FinishOutcome::Result::Aborted;

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "order/OrderMessages.h"
 #include "order/SharedTransaction.h"
 #include "order/WorkingOrder.h"
@@ -277,10 +278,9 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
         const Money committed = m_session.valorComprometido();
 
         // 7. Local data must be of today.
-        const QVariant updated = db::scalar(db, QStringLiteral("SELECT FIRST 1 DATA_HORA_ATUALIZACAO FROM PARAMETROS"));
-        const QDateTime lastUpdate = updated.toDateTime();
+        const QDateTime lastUpdate = db::SettingsStore(db).lastFullUpdate();
         reads.commit();
-        if (updated.isNull() || !lastUpdate.isValid() || lastUpdate < QDateTime(Clock::today(), QTime(0, 0))) {
+        if (!lastUpdate.isValid() || lastUpdate < QDateTime(Clock::today(), QTime(0, 0))) {
             WorkerTaskList::instance().append(kTaskAtualizaDados);
             notice(QStringList{QStringLiteral("Antes de gravar este pedido, precisamos atualizar os dados!"),
                                QStringLiteral("Fique tranquilo seu pedido ficará salvo, assim que finalizar,"),

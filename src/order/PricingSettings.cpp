@@ -1,36 +1,31 @@
 #include "order/PricingSettings.h"
 
 #include "app/SessionSettings.h"
+#include "db/SettingsStore.h"
 
 #include <QVariant>
 
 namespace quorvel::order {
 
-namespace {
-QVariant field(const QSqlRecord &r, const char *name)
-{
-    const int i = r.indexOf(QLatin1String(name));
-    return i < 0 ? QVariant() : r.value(i);
-}
-bool yes(const QSqlRecord &r, const char *name)
-{
-    return field(r, name).toString() == QLatin1String("S");
-}
-} // namespace
-
-PricingSettings PricingSettings::fromSettingsRecord(const QSqlRecord &r)
+PricingSettings PricingSettings::fromSettingsRecord(const db::SettingsRecord &r)
 {
     PricingSettings s;
-    s.verEstoque = yes(r, "VER_ESTOQUE");
-    s.estoqueZerado = yes(r, "ESTOQUE_ZERADO");
-    s.vinculoPromTabela = yes(r, "VINCULO_PROM_TABELA");
-    s.vinculoPromTabelaTipo = yes(r, "VINCULO_PROM_TABELA_TIPO");
-    s.difDataInicialPromo = field(r, "DIF_DATA_INICIAL_PROMO").toInt();
-    s.difDataFinalPromo = field(r, "DIF_DATA_FINAL_PROMO").toInt();
-    const QString respeita = field(r, "RESPEITA_PRECO_MIN_PRODUTO").toString().trimmed();
+    s.verEstoque = r.flag(QStringLiteral("VER_ESTOQUE"));
+    s.estoqueZerado = r.flag(QStringLiteral("ESTOQUE_ZERADO"));
+    s.vinculoPromTabela = r.flag(QStringLiteral("VINCULO_PROM_TABELA"));
+    s.vinculoPromTabelaTipo = r.flag(QStringLiteral("VINCULO_PROM_TABELA_TIPO"));
+    s.difDataInicialPromo = r.value(QStringLiteral("DIF_DATA_INICIAL_PROMO")).toInt();
+    s.difDataFinalPromo = r.value(QStringLiteral("DIF_DATA_FINAL_PROMO")).toInt();
+    const QString respeita = r.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).trimmed();
     s.respeitaPrecoMinProduto = respeita.isEmpty() || respeita == QLatin1String("S");
-    s.promocaoFechada = yes(r, "PROMOCAO_FECHADA");
+    s.promocaoFechada = r.flag(QStringLiteral("PROMOCAO_FECHADA"));
     return s;
+}
+
+PricingSettings PricingSettings::read(const QSqlDatabase &db)
+{
+    const std::optional<db::SettingsRecord> row = db::SettingsStore(db).read();
+    return row ? fromSettingsRecord(*row) : PricingSettings();
 }
 
 PricingSettings PricingSettings::fromSession(const SessionSettings &session, bool promocaoFechada)

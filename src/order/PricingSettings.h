@@ -1,9 +1,13 @@
 #pragma once
 
-#include <QSqlRecord>
+#include <QSqlDatabase>
 
 namespace quorvel {
 class SessionSettings;
+}
+
+namespace quorvel::db {
+class SettingsRecord;
 }
 
 namespace quorvel::order {
@@ -21,8 +25,11 @@ struct PricingSettings
     bool respeitaPrecoMinProduto = true;  // RESPEITA_PRECO_MIN_PRODUTO ('S' or empty)
     bool promocaoFechada = false;         // PROMOCAO_FECHADA: closed package in the order
 
-    // From a record of the settings row (column names in any case).
-    static PricingSettings fromSettingsRecord(const QSqlRecord &record);
+    // From the settings row as read.
+    static PricingSettings fromSettingsRecord(const db::SettingsRecord &record);
+    // Reads the settings row; the defaults when the table is empty. Throws
+    // db::DbError.
+    static PricingSettings read(const QSqlDatabase &db);
     // From the session settings; the closed-package flag comes from the
     // order window's own copy of the settings row.
     static PricingSettings fromSession(const SessionSettings &session, bool promocaoFechada);

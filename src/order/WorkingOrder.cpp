@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Installation.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -88,7 +89,7 @@ void WorkingOrder::clear()
 
 void WorkingOrder::resetClosedPackage()
 {
-    db::exec(m_db, QStringLiteral("update parametros set promocao_fechada='N', tipo_pgto_fechada=null, tabela_id_fechada=null"));
+    db::SettingsStore(m_db).resetClosedPackage();
 }
 
 QList<WorkingItem> WorkingOrder::items() const

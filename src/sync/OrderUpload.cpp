@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "sync/OrderDocuments.h"
 #include "sync/WireFormat.h"
 
@@ -40,7 +41,7 @@ bool EnviaPedidos(ServerSession &session)
     QString usuarioId;
     QList<QSqlRecord> orders;
     try {
-        usuarioId = db::scalar(db, QStringLiteral("select usuario_id from parametros")).toString();
+        usuarioId = db::SettingsStore(db).userId();
         QSqlQuery q = db::exec(db, QString::fromLatin1(kOrdersToSend), {{":DATA_PEDIDO", Clock::today().addDays(-15)}});
         while (q.next())
             orders << q.record();

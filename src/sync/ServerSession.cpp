@@ -4,11 +4,12 @@
 #include "app/Dialogs.h"
 #include "app/Installation.h"
 #include "app/WorkerTaskList.h"
+#include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
 
-#include <QSqlQuery>
 #include <QThread>
 
 namespace quorvel::sync {
@@ -106,7 +107,11 @@ void ServerSession::showStartMessage(const QString &text)
 
 void ServerSession::forgetAddress()
 {
-    db::tryExec(m_db, QStringLiteral("update parametros set endereco_conexao='' "));
+    try {
+        db::SettingsStore(m_db).forgetServerAddress();
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync) << "Forgetting the server address failed:" << e.message();
+    }
     setServerBaseUrl(QString());
 }
 
@@ -277,7 +282,7 @@ bool ServerSession::BuscaBaseURL()
     for (const json &element : *list) {
         if (!element.is_object() || !element.contains("id"))
             continue;
-        const QString kind = db::scalar(m_db, QStringLiteral("select tipo_conexao from parametros")).toString();
+        const QString kind = db::SettingsStore(m_db).connectionKind();
         std::optional<QString> address;
         if (kind == QLatin1String("Interna"))
             address = stringMember(element, "interno");
@@ -293,8 +298,11 @@ bool ServerSession::BuscaBaseURL()
         const auto decoded = decodeAddress(*address);
         if (!decoded)
             continue;
-        db::tryExec(m_db, QStringLiteral("update parametros set endereco_conexao=:endereco_conexao"),
-                    {{":endereco_conexao", *address}});
+        try {
+            db::SettingsStore(m_db).setServerAddress(*address);
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync) << "Storing the server address failed:" << e.message();
+        }
         setServerBaseUrl(decoded->baseUrl());
         success = true;
     }
@@ -324,45 +332,34 @@ bool ServerSession::Login(const QString &cnpj, const QString &userId)
     const auto data = answer.object.find("Dados");
     if (data != answer.object.end() && data->is_array()) {
         for (const json &element : *data) {
-            QString sql = QStringLiteral("update parametros set endereco_conexao=endereco_conexao ");
-            QSqlQuery q(m_db);
-            QList<QPair<QString, QString>> values;
-            if (const auto id = stringMember(element, "UsuarioId")) {
-                sql += QStringLiteral(" ,usuario_id=:usuario_id ");
-                values << qMakePair(QStringLiteral(":usuario_id"), *id);
+            const std::optional<QString> id = stringMember(element, "UsuarioId");
+            if (id) {
                 setCurrentUserId(*id);
                 setFirstRunCnpj(QString());
                 m_ui.closeFirstRunWindow();
             }
-            if (const auto status = stringMember(element, "Status")) {
-                sql += QStringLiteral(" ,status=:status ");
-                values << qMakePair(QStringLiteral(":status"), *status);
-            }
-            if (const auto auth = stringMember(element, "Autenticacao")) {
-                sql += QStringLiteral(" ,Autenticacao=:Autenticacao ");
-                values << qMakePair(QStringLiteral(":Autenticacao"), *auth);
-            }
-            if (q.prepare(sql)) {
-                for (const auto &v : values)
-                    q.bindValue(v.first, v.second);
-                q.exec();
+            try {
+                db::SettingsStore(m_db).storeLogin(id, stringMember(element, "Status"), stringMember(element, "Autenticacao"));
+            } catch (const db::DbError &e) {
+                qCWarning(lcSync) << "Storing the login answer failed:" << e.message();
             }
             m_ui.closeStartupWindow();
         }
     }
     // Refresh decision.
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("select data_hora_atualizacao, data_hora_atualizacao_estoque from parametros")) && q.next()) {
-        const QVariant full = q.value(0);
-        const QVariant stock = q.value(1);
-        q.finish();
+    std::optional<db::RefreshMoments> moments;
+    try {
+        moments = db::SettingsStore(m_db).refreshMoments();
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync) << "Reading the refresh moments failed:" << e.message();
+    }
+    if (moments) {
         const QDateTime now = Clock::now();
-        if (!full.isNull() && now.date() <= full.toDateTime().date()) {
-            if (stock.isNull() || stock.toDateTime() < now.addSecs(-3600))
+        if (moments->full.isValid() && now.date() <= moments->full.date()) {
+            if (!moments->stock.isValid() || moments->stock < now.addSecs(-3600))
                 WorkerTaskList::instance().append(QStringLiteral("AtualizaEstoque"));
         } else {
-            if (full.isNull())
+            if (!moments->full.isValid())
                 m_ui.showProgressWindow(true);
             WorkerTaskList::instance().append(QStringLiteral("AtualizaGeral"));
         }
@@ -392,8 +389,8 @@ bool ServerSession::ValidaUsuario()
         const auto moment = parseWireDateTime(*text);
         if (!moment)
             continue;
-        const QVariant last = db::scalar(m_db, QStringLiteral("select data_hora_atualizacao from parametros"));
-        if (!last.isNull() && last.toDateTime() < *moment)
+        const QDateTime last = db::SettingsStore(m_db).lastFullUpdate();
+        if (last.isValid() && last < *moment)
             WorkerTaskList::instance().append(QStringLiteral("AtualizaGeral"));
     }
     return true;

@@ -4,7 +4,9 @@
 #include "app/HomeSetup.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
+#include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "sync/ServerAddress.h"
 
 #include <QFile>
@@ -97,13 +99,9 @@ void TTred_Comunica::startSteps()
 {
     ServerSession &s = *m_session;
     try {
-        QSqlQuery q(s.database());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM PARAMETROS")))
-            throw db::DbError(QStringLiteral("PARAMETROS"));
-        const bool hasRow = q.next();
-        const QSqlRecord r = q.record();
-        auto value = [&](const char *name) { return hasRow ? r.value(QLatin1String(name)) : QVariant(); };
+        const std::optional<db::SettingsRecord> row = db::SettingsStore(s.database()).read();
+        const db::SettingsRecord r = row.value_or(db::SettingsRecord());
+        auto value = [&r](const char *name) { return r.value(QLatin1String(name)); };
         const QString address = value("ENDERECO_CONEXAO").toString();
         if (!address.isEmpty()) {
             if (const auto decoded = decodeAddress(address))
@@ -116,7 +114,6 @@ void TTred_Comunica::startSteps()
         }
         const QString version = value("VERSAO").toString();
         const QVariant full = value("DATA_HORA_ATUALIZACAO");
-        q.finish();
         if (version != programVersion()) {
             m_ui.showStartupWindow();
         } else if (userId.isEmpty()) {
@@ -216,10 +213,11 @@ void TTred_Comunica::runTask(const QString &task)
             ok = op.BuscaArquivosFirebird() && op.BuscaArquivos();
         ok = ok && op.AtualizacaoTabelas(task) && op.BuscaBannersPromocional() && op.BuscaBanners();
         if (ok) {
-            const QString sql = full ? QStringLiteral("update parametros set data_hora_atualizacao=current_timestamp, "
-                                                      "data_hora_atualizacao_estoque=current_timestamp")
-                                     : QStringLiteral("update parametros set data_hora_atualizacao_estoque=current_timestamp");
-            db::tryExec(s.database(), sql);
+            try {
+                db::SettingsStore(s.database()).markSynchronised(full);
+            } catch (const db::DbError &e) {
+                qCWarning(lcSync) << "Recording the synchronisation's moment failed:" << e.message();
+            }
             tasks.remove(task);
             m_ui.productListStale();
         }
@@ -270,14 +268,15 @@ void TTred_Comunica::idleClockStep(int n)
             tasks.append(QStringLiteral("BuscaRetornos"));
     } else if (n % 600 == 0) {
         tasks.append(QStringLiteral("ValidaUsuario"));
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("select data_hora_atualizacao, data_hora_atualizacao_estoque from parametros")) && q.next()) {
-            const QVariant full = q.value(0);
-            const QVariant stock = q.value(1);
-            q.finish();
-            if (!full.isNull() && today <= full.toDateTime().date()) {
-                if (!stock.isNull() && stock.toDateTime() < Clock::now().addSecs(-3600)
+        std::optional<db::RefreshMoments> moments;
+        try {
+            moments = db::SettingsStore(db).refreshMoments();
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync) << "Reading the refresh moments failed:" << e.message();
+        }
+        if (moments) {
+            if (moments->full.isValid() && today <= moments->full.date()) {
+                if (moments->stock.isValid() && moments->stock < Clock::now().addSecs(-3600)
                     && !tasks.contains(QStringLiteral("Atualiza")))
                     tasks.append(QStringLiteral("AtualizaEstoque"));
             } else {

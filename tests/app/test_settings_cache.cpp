@@ -1,4 +1,5 @@
 #include "app/Colors.h"
+#include "app/HomeChecks.h"
 #include "app/SessionSettings.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
@@ -7,6 +8,8 @@
 
 using namespace quorvel;
 using quorvel::test::ProgramFolderFixture;
+
+Q_DECLARE_METATYPE(quorvel::home::NewOrderGate)
 
 class TestSettingsCache : public QObject
 {
@@ -110,6 +113,34 @@ private Q_SLOTS:
         for (const char *table : {"estoque", "tabela_preco", "titulos"})
             QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(), 0);
         QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from clientes")).toInt(), 1);
+    }
+
+    // "Novo Pedido": no customer only warns; a day of data before today
+    // refreshes first, and never refreshed does not open the window.
+    void newOrderGate_data()
+    {
+        QTest::addColumn<bool>("customers");
+        QTest::addColumn<QVariant>("lastUpdate");
+        QTest::addColumn<home::NewOrderGate>("expected");
+        const QDate today(2026, 5, 20);
+        QTest::newRow("no customer") << false << QVariant(QDateTime(today, QTime(9, 0))) << home::NewOrderGate::NoCustomers;
+        QTest::newRow("never") << true << QVariant() << home::NewOrderGate::NeverSynchronised;
+        QTest::newRow("yesterday late") << true << QVariant(QDateTime(today.addDays(-1), QTime(23, 59, 59)))
+                                        << home::NewOrderGate::Stale;
+        QTest::newRow("midnight") << true << QVariant(QDateTime(today, QTime(0, 0))) << home::NewOrderGate::Ready;
+        QTest::newRow("this morning") << true << QVariant(QDateTime(today, QTime(8, 30))) << home::NewOrderGate::Ready;
+    }
+
+    void newOrderGate()
+    {
+        QFETCH(bool, customers);
+        QFETCH(QVariant, lastUpdate);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        if (customers)
+            db::exec(db, QStringLiteral("insert into clientes (cliente_id) values ('C')"));
+        db::exec(db, QStringLiteral("update parametros set data_hora_atualizacao=:d"), {{":d", lastUpdate}});
+        QTEST(home::newOrderGate(db, QDate(2026, 5, 20)), "expected");
     }
 
     void colours_data()

@@ -10,7 +10,6 @@
 
 #include <QSet>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 #include <cmath>
@@ -435,11 +434,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(loadIntoDatabase(d, db, user, &error), qPrintable(error));
         promo::PromoSettings settings;
-        {
-            QSqlQuery q = db::exec(db, QStringLiteral("SELECT * FROM PARAMETROS"));
-            QVERIFY(q.next());
-            settings.pricing = order::PricingSettings::fromSettingsRecord(q.record());
-        }
+        settings.pricing = order::PricingSettings::read(db);
         for (const QString &clienteId : d.user(user)->customerIds) {
             const QString cnpj =
                 db::scalar(db, QStringLiteral("SELECT CNPJ FROM CLIENTES WHERE CLIENTE_ID = :c"), {{":c", clienteId}}).toString();

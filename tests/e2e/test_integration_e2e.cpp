@@ -215,11 +215,8 @@ private Q_SLOTS:
             for (const ExpectedItem &item : expected)
                 db::exec(db, QStringLiteral("update produtos set quantidade=:q where produto_id=:p"),
                          {{":q", item.quantity}, {":p", item.produtoId}});
-            QSqlQuery settings = db::exec(db, QStringLiteral("SELECT * FROM PARAMETROS"));
-            QVERIFY(settings.next());
             order::PricingEngine engine;
-            QVERIFY(engine.load(db, customerId, tableId, order::PricingSettings::fromSettingsRecord(settings.record())).ok);
-            settings.finish();
+            QVERIFY(engine.load(db, customerId, tableId, order::PricingSettings::read(db)).ok);
             engine.refreshWorkingOrder(db);
             for (ExpectedItem &item : expected) {
                 const int index = engine.indexOf(item.produtoId);

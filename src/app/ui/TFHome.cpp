@@ -4,14 +4,17 @@
 #include "app/Clock.h"
 #include "app/Colors.h"
 #include "app/Dialogs.h"
+#include "app/HomeChecks.h"
 #include "app/HomeSetup.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
 #include "app/ui/WorkerBridge.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
+#include "db/SettingsStore.h"
 #include "platform/RemoteSupport.h"
 #include "sync/ServerOperations.h"
 
@@ -27,7 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -136,11 +138,14 @@ TFHome::TFHome(QWidget *parent) : QMainWindow(parent)
     home::createStandardFolders();
 
     if (!m_terminate) {
-        QSqlQuery q(db::connection());
-        q.setForwardOnly(true);
-        const bool integrated = q.exec(QStringLiteral("select integrado from parametros")) && q.next()
-            && q.value(0).toString() == QLatin1String("S");
-        q.finish();
+        // The settings cache is filled only when the window is shown: the
+        // tray icon is decided on the stored setting.
+        bool integrated = false;
+        try {
+            integrated = db::SettingsStore(db::connection()).integrated();
+        } catch (const db::DbError &e) {
+            qCWarning(lcApp) << "Reading the integration switch failed:" << e.message();
+        }
         if (integrated && QSystemTrayIcon::isSystemTrayAvailable()) {
             m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
             m_tray->setToolTip(QApplication::applicationName());
@@ -312,20 +317,16 @@ void TFHome::bannerDoubleClicked(const QString &entry)
     if (!banners::isPromotionalEntry(entry))
         return;
     const QString id = banners::entryPromotionId(entry);
-    QSqlQuery q(db::connection());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from tabela_promocional where tabela_id=:tabela_id"));
-    q.bindValue(QStringLiteral(":tabela_id"), id);
-    if (!q.exec() || !q.next())
-        return;
-    const QString tipo = q.value(QStringLiteral("TIPO")).toString();
-    q.finish();
-    if (tipo == QLatin1String("A"))
+    switch (banners::promotionalTarget(db::connection(), id)) {
+    case banners::BannerTarget::Promotion:
         PromocaoBanner = id;
-    else if (tipo == QLatin1String("F"))
+        break;
+    case banners::BannerTarget::Combos:
         CombosBanner = id;
-    else
+        break;
+    case banners::BannerTarget::None:
         return;
+    }
     if (!childWindow(QStringLiteral("TFEmissaoPedido")))
         NovoPedidoClick();
 }
@@ -412,25 +413,25 @@ void TFHome::openAlertAction(const QString &action)
 
 void TFHome::NovoPedidoClick()
 {
-    QSqlDatabase db = db::connection();
-    try {
-        if (db::scalar(db, QStringLiteral("select count(cliente_id) as qtd_cliente from clientes")).toInt() == 0) {
-            PopUpMessage(QStringLiteral("Não existe nenhum cliente para esse usuario, por favor entre em contato com suporte!"),
-                         mtWarning, mbClose, mrClose);
-            return;
-        }
-        const QVariant last = db::scalar(db, QStringLiteral("select data_hora_atualizacao from parametros"));
-        const QDateTime when = last.toDateTime();
-        if (last.isNull() || !when.isValid() || when < QDateTime(Clock::today(), QTime(0, 0))) {
-            WorkerTaskList::instance().append(QStringLiteral("AtualizaDados"));
-            PopUpMessageTimed(QStringLiteral("Antes de iniciar iremos atualizar os dados, por favor aguarde!"), 10,
-                              mtConfirmation, mrYes, 0, mbYes);
-            waitSeconds(10);
-            if (last.isNull() || !when.isValid())
-                return;
-        }
-    } catch (const db::DbError &) {
+    const home::NewOrderGate gate = home::newOrderGate(db::connection(), Clock::today());
+    switch (gate) {
+    case home::NewOrderGate::Unreadable:
         return;
+    case home::NewOrderGate::NoCustomers:
+        PopUpMessage(QStringLiteral("Não existe nenhum cliente para esse usuario, por favor entre em contato com suporte!"),
+                     mtWarning, mbClose, mrClose);
+        return;
+    case home::NewOrderGate::NeverSynchronised:
+    case home::NewOrderGate::Stale:
+        WorkerTaskList::instance().append(QStringLiteral("AtualizaDados"));
+        PopUpMessageTimed(QStringLiteral("Antes de iniciar iremos atualizar os dados, por favor aguarde!"), 10, mtConfirmation,
+                          mrYes, 0, mbYes);
+        waitSeconds(10);
+        if (gate == home::NewOrderGate::NeverSynchronised)
+            return;
+        break;
+    case home::NewOrderGate::Ready:
+        break;
     }
     if (auto opener = m_openers.value(HomeButton::NovoPedido))
         opener();
@@ -518,11 +519,7 @@ void TFHome::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    QSqlQuery q(db::connection());
-    q.setForwardOnly(true);
-    const bool pending = q.exec(QStringLiteral("SELECT * FROM PEDIDO WHERE STATUS ='C' ")) && q.next();
-    q.finish();
-    if (pending
+    if (home::hasOrdersToSend(db::connection())
         && PopUpMessage(QStringLiteral("Existem Pedidos a serem enviados!\rSe fechar o aplicativo o pedido não será "
                                        "enviado!\rDeseja realmente fechar o aplicativo?"),
                         mtConfirmation, mbYes | mbNo, mrNo)

@@ -1,9 +1,11 @@
 #include "config/ui/TFConfInicio.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "sync/ServerSession.h"
 
 #include <QComboBox>
@@ -133,8 +135,12 @@ void TFConfInicio::confirm()
         values.FirstRunCnpj.clear();
         values.CurrentUserId.clear();
     }
-    db::tryExec(db::connection(), QStringLiteral("update parametros set tipo_conexao=:tipo_conexao "),
-                {{":tipo_conexao", m_kind->currentText()}});
+    // The connection kind is kept even when the identification is refused.
+    try {
+        db::SettingsStore(db::connection()).setConnectionKind(m_kind->currentText());
+    } catch (const db::DbError &e) {
+        qCWarning(lcConfig) << "Storing the connection kind failed:" << e.message();
+    }
     if (cnpjMode()) {
         QString digits = m_cnpj->text();
         for (const QChar c : {QLatin1Char('/'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('_')})

@@ -7,13 +7,13 @@
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
+#include "db/StartupRouting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -91,38 +91,26 @@ void TFAutorizacao::onTimer()
 {
     m_timer.stop();
     NaoFecharFormLocal = false;
-    QSqlDatabase db = db::connection();
-    db::tryExec(db, QStringLiteral("update parametros set data_hora_atualizacao= null "));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from parametros"))) {
-        setMessage(QStringLiteral("Atualizando versão. Aguarde"));
-        if (!FNaoFecharForm)
-            routeFirstRun();
+    db::StartupRouting routing(db::connection(), QStringLiteral(QUORVEL_VERSION),
+                               {[this](const QString &text) { setMessage(text); },
+                                [this] {
+                                    // The window cannot be closed during the
+                                    // upgrade; leaving the program is asked
+                                    // until it succeeded.
+                                    NaoFecharFormLocal = true;
+                                    FNaoFecharForm = true;
+                                    const bool ok = Upgrade();
+                                    if (ok)
+                                        FNaoFecharForm = false;
+                                    NaoFecharFormLocal = false;
+                                    return ok;
+                                }});
+    const db::StartupRoute route = routing.run(FNaoFecharForm);
+    if (route == db::StartupRoute::Stay)
         return;
-    }
-    const bool hasRow = q.next();
-    const QString version = hasRow ? q.value(QStringLiteral("VERSAO")).toString() : QString();
-    q.finish();
-    if (version != QStringLiteral(QUORVEL_VERSION)) {
-        setMessage(QStringLiteral("Atualizando versão. Aguarde"));
-        NaoFecharFormLocal = true;
-        FNaoFecharForm = true;
-        if (Upgrade())
-            FNaoFecharForm = false;
-        NaoFecharFormLocal = false;
-    }
-    QString userId;
-    QSqlQuery again(db);
-    again.setForwardOnly(true);
-    if (again.exec(QStringLiteral("select usuario_id from parametros")) && again.next())
-        userId = again.value(0).toString().trimmed();
-    again.finish();
-    bool numeric = false;
-    userId.toLongLong(&numeric);
     NaoFecharFormLocal = false;
     FNaoFecharForm = false;
-    if (userId.isEmpty() || !numeric)
+    if (route == db::StartupRoute::FirstRun)
         routeFirstRun();
     else
         routeUpdate();

@@ -5,6 +5,7 @@
 #include "app/SessionSettings.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "integration/CustomerList.h"
 #include "integration/ItemImportActions.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -62,11 +62,10 @@ TFPesquisa::TFPesquisa(QSqlDatabase db, QWidget *parent) : QDialog(parent, Qt::F
     m_model = new QStandardItemModel(0, 2, this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("CNPJ"), QStringLiteral("Razão Social")});
     try {
-        QSqlQuery q = db::exec(db, QStringLiteral("select * from clientes order by razao_social"));
-        while (q.next()) {
-            auto *cnpj = new QStandardItem(q.value(QStringLiteral("CNPJ")).toString());
-            cnpj->setData(q.value(QStringLiteral("CLIENTE_ID")).toString(), Qt::UserRole);
-            m_model->appendRow({cnpj, new QStandardItem(q.value(QStringLiteral("RAZAO_SOCIAL")).toString())});
+        for (const CustomerEntry &customer : customersByName(db)) {
+            auto *cnpj = new QStandardItem(customer.cnpj);
+            cnpj->setData(customer.id, Qt::UserRole);
+            m_model->appendRow({cnpj, new QStandardItem(customer.name)});
         }
     } catch (const db::DbError &e) {
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
