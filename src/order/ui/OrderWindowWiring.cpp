@@ -4,6 +4,7 @@
 #include "integration/ui/OrderItemImport.h"
 #include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "promo/ui/PromoWiring.h"
 
 namespace quorvel::order {
 
@@ -25,6 +26,16 @@ void wireOrderWindow(TFHome &home)
         }
         auto *window = new TFEmissaoPedido;
         window->importarArquivo = integration::SpeedButton3Click;
+        window->abrirCombos = [](TFEmissaoPedido *w) {
+            OrderHandOver &handOver = OrderHandOver::instance();
+            const QString combos = handOver.CombosAbrir;
+            handOver.CombosAbrir.clear();
+            promo::openCombosWindow(w, combos, [w] { w->AtualizarPedidos(); });
+        };
+        window->abrirBonus = [&home](TFEmissaoPedido *) {
+            if (home.openBonus)
+                home.openBonus();
+        };
         home.showChild(key, window);
     });
     QObject::connect(&home, &TFHome::productDataChanged, &home, [] {

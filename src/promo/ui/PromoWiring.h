@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvel {
+class TFHome;
+}
+
+namespace quorvel::promo {
+
+// Makes the home window's "Promoções" button (and the "promocoes" banner)
+// open the promotions window, and the bonus window open from the
+// synchronisation and the order window's bonus button; one instance each,
+// brought to the front when it is open.
+void wirePromoWindows(TFHome &home);
+
+// The combos window, modal over `parent`, on the kits of `combosToOpen`
+// (ids each followed by ","); `refreshOrder` runs after every kit count
+// and when the window closes.
+void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::function<void()> &refreshOrder);
+
+} // namespace quorvel::promo
