@@ -969,17 +969,29 @@ private:
                 row[cMaximum] = 0;
         }
 
-        // The open promotion: one more product in two bands, with a gift.
+        // The open promotion: one more product without a daily limit, in
+        // two bands that beat the standard table, with a gift.
         const QString promotion = QStringLiteral("301");
-        const QString banded = takeClean(inTable.value(promotion));
+        QSet<QString> avoid = inTable.value(promotion);
+        QString banded;
+        for (int tries = 0; tries < clean.size() && banded.isEmpty(); ++tries) {
+            const QString id = takeClean(avoid);
+            if (m_products.at(byId.value(id)).limit == 0)
+                banded = id;
+            avoid.insert(id);
+        }
+        if (banded.isEmpty())
+            return;
         const QString gift = takeClean({banded});
-        const Product &p = m_products.at(byId.value(banded));
+        const int index = byId.value(banded);
+        const Product &p = m_products.at(index);
         const QString no = QStringLiteral("N"), yes = QStringLiteral("S");
-        const qint64 price = p.sale;
+        const qint64 price = m_standardPrice.at(index);
+        const int discount = m_standardDiscount.at(index);
         const int second = 10 * std::max(1, p.multiple);
-        items.rows.append({banded, promotion, yes, money(800), money(0), money(0), 0, money(price), QVariant(),
+        items.rows.append({banded, promotion, yes, money(discount + 1000), money(0), money(0), 0, money(price), QVariant(),
                            QStringLiteral("9000001"), no, std::max(1, p.multiple), second - 1});
-        items.rows.append({banded, promotion, yes, money(1200), money(0), money(0), 0, money(price), QVariant(),
+        items.rows.append({banded, promotion, yes, money(discount + 1500), money(0), money(0), 0, money(price), QVariant(),
                            QStringLiteral("9000002"), no, second, 0});
         gifts.rows.append({gift, banded, promotion, money(10000), money(0), money(0), 0,
                            money(m_products.at(byId.value(gift)).sale), 1});
