@@ -888,7 +888,7 @@ private:
     // promotions, combos and bonus windows have something to show every
     // customer on the day of the data: the first four combos ("121" on) and
     // the first open promotion are for every customer and made of products
-    // that nothing blocks and that have stock; that promotion has a product
+    // that nothing blocks or limits and that have stock; that promotion has a product
     // in two price bands with a gift line; the second campaign lists a
     // manufacturer and a product.
     void makeShowcase()
@@ -912,7 +912,7 @@ private:
         for (qsizetype i = 0; i < products.rows.size(); ++i) {
             const Product &p = m_products.at(int(i));
             byId.insert(p.id, int(i));
-            if (!p.hasStock || p.stock < 100 || blockedProducts.contains(p.id))
+            if (!p.hasStock || p.stock < 100 || p.limit != 0 || blockedProducts.contains(p.id))
                 continue;
             bool blocked = false;
             for (const char *column : {"PRODUTO_ID", "FABRICANTE_ID", "FORNECEDOR_ID", "GRUPO_ID"})
@@ -969,19 +969,10 @@ private:
                 row[cMaximum] = 0;
         }
 
-        // The open promotion: one more product without a daily limit, in
-        // two bands that beat the standard table, with a gift.
+        // The open promotion: one more product, in two bands that beat the
+        // standard table, with a gift.
         const QString promotion = QStringLiteral("301");
-        QSet<QString> avoid = inTable.value(promotion);
-        QString banded;
-        for (int tries = 0; tries < clean.size() && banded.isEmpty(); ++tries) {
-            const QString id = takeClean(avoid);
-            if (m_products.at(byId.value(id)).limit == 0)
-                banded = id;
-            avoid.insert(id);
-        }
-        if (banded.isEmpty())
-            return;
+        const QString banded = takeClean(inTable.value(promotion));
         const QString gift = takeClean({banded});
         const int index = byId.value(banded);
         const Product &p = m_products.at(index);
