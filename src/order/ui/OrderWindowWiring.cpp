@@ -26,16 +26,10 @@ void wireOrderWindow(TFHome &home)
         }
         auto *window = new TFEmissaoPedido;
         window->importarArquivo = integration::SpeedButton3Click;
-        window->abrirCombos = [](TFEmissaoPedido *w) {
-            OrderHandOver &handOver = OrderHandOver::instance();
-            const QString combos = handOver.CombosAbrir;
-            handOver.CombosAbrir.clear();
-            promo::openCombosWindow(w, combos, [w] { w->AtualizarPedidos(); });
-        };
-        window->abrirBonus = [&home](TFEmissaoPedido *) {
+        promo::attachToOrderWindow(*window, [&home] {
             if (home.openBonus)
                 home.openBonus();
-        };
+        });
         home.showChild(key, window);
     });
     QObject::connect(&home, &TFHome::productDataChanged, &home, [] {

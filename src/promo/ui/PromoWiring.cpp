@@ -1,6 +1,7 @@
 #include "promo/ui/PromoWiring.h"
 
 #include "app/ui/TFHome.h"
+#include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFDescBonus.h"
@@ -52,6 +53,20 @@ void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::f
         QObject::connect(&dialog, &TFCombos::closing, &dialog, refreshOrder);
     }
     dialog.exec();
+}
+
+void attachToOrderWindow(order::TFEmissaoPedido &window, std::function<void()> openBonus)
+{
+    window.abrirCombos = [](order::TFEmissaoPedido *w) {
+        order::OrderHandOver &handOver = order::OrderHandOver::instance();
+        const QString combos = handOver.CombosAbrir;
+        handOver.CombosAbrir.clear();
+        openCombosWindow(w, combos, [w] { w->AtualizarPedidos(); });
+    };
+    window.abrirBonus = [openBonus = std::move(openBonus)](order::TFEmissaoPedido *) {
+        if (openBonus)
+            openBonus();
+    };
 }
 
 } // namespace quorvel::promo

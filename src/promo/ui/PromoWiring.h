@@ -10,6 +10,10 @@ namespace quorvel {
 class TFHome;
 }
 
+namespace quorvel::order {
+class TFEmissaoPedido;
+}
+
 namespace quorvel::promo {
 
 // Makes the home window's "Promoções" button (and the "promocoes" banner)
@@ -22,5 +26,10 @@ void wirePromoWindows(TFHome &home);
 // (ids each followed by ","); `refreshOrder` runs after every kit count
 // and when the window closes.
 void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::function<void()> &refreshOrder);
+
+// The order window's combos and bonus hooks: the combos window, modal over
+// it, refreshes it after every kit count and when it closes; the bonus
+// button runs `openBonus`.
+void attachToOrderWindow(order::TFEmissaoPedido &window, std::function<void()> openBonus);
 
 } // namespace quorvel::promo
