@@ -55,15 +55,16 @@ void ComboKits::open(const PromoContext &context, const QStringList &unavailable
     m_byId.clear();
     m_lines.clear();
     const order::PromotionScope scope = context.scope(m_settings, today);
-    // Every line of the kits in scope whose product has a stock row.
+    // Every line of the kits in scope; the outer joins keep the plan on the
+    // few kit lines (the stock row is looked up, not scanned).
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT tp.TABELA_ID, tp.NOME_TABELA, i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, "
                                   "i.PRECO, i.DESCONTO1, i.DESCONTO2, e.QUANTIDADE, p.PRODUTO_ID, p.CODIGO_BARRA, "
-                                  "p.NOME_PRODUTO, p.NOME_FABRICANTE "
+                                  "p.NOME_PRODUTO, p.NOME_FABRICANTE, e.PRODUTO_ID "
                                   "FROM TABELA_PROMOCIONAL tp "
                                   "JOIN TABELA_PROMOCIONAL_ITEM i ON i.TABELA_ID = tp.TABELA_ID "
-                                  "JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
+                                  "LEFT JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
                                   "LEFT JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
                                   "WHERE tp.TIPO = 'F' AND ")
                    + scope.condition(QStringLiteral("tp"))))
@@ -82,7 +83,8 @@ void ComboKits::open(const PromoContext &context, const QStringList &unavailable
     QVector<Building> building;
     while (q.next()) {
         const QString id = q.value(0).toString();
-        if (unavailable.contains(id))
+        // Only lines whose product has a stock row count.
+        if (unavailable.contains(id) || q.value(13).isNull())
             continue;
         int k = m_byId.value(id, -1);
         if (k < 0) {

@@ -177,15 +177,22 @@ QVector<PromotionLine> PromotionCatalog::lines(const QString &tabelaId) const
                              "i.PRAZO, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, i.PRECO, i.DESCONTO1, i.DESCONTO2, "
                              "p.QUANTIDADE, i.BRINDE, e.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, p.MULTIPLO_VENDA, "
                              "p.QUANTIDADE_LIMITE_VENDA, i.PRECO_MINIMO, p.FERIR_PRECO_MINIMO, p.DATA_HORA_ALTERACAO, "
-                             "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID "
+                             "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, p.PRODUTO_ID "
                              "FROM TABELA_PROMOCIONAL_ITEM i "
-                             "JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
-                             "JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
-                             "WHERE i.TABELA_ID = :tabela AND e.QUANTIDADE > i.QUANTIDADE"));
+                             "LEFT JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
+                             "LEFT JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
+                             "WHERE i.TABELA_ID = :tabela"));
     q.bindValue(QStringLiteral(":tabela"), tabelaId);
     run(q);
     const bool verEstoque = m_settings.pricing.verEstoque;
+    // The outer joins keep the plan on the promotion's lines; products
+    // without a row or without stock above the line's minimum are left out
+    // here.
     while (q.next()) {
+        if (q.value(23).isNull())
+            continue;
+        if (q.value(13).isNull() || !(Money::fromVariant(q.value(13)) > Money::fromVariant(q.value(6))))
+            continue;
         PromotionLine l;
         l.produtoId = q.value(0).toString();
         if (!m_availability.allows(l.produtoId, q.value(20).toString(), q.value(21).toString(), q.value(22).toString()))
