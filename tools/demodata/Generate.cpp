@@ -888,9 +888,9 @@ private:
     // promotions, combos and bonus windows have something to show every
     // customer on the day of the data: the first four combos ("121" on) and
     // the first open promotion are for every customer and made of products
-    // that nothing blocks or limits and that have stock; that promotion has a product
-    // in two price bands with a gift line; the second campaign lists a
-    // manufacturer and a product.
+    // that nothing blocks or limits and that have stock; that promotion has
+    // a product in two price bands and one whose line comes with a gift; the
+    // second campaign lists a manufacturer and a product.
     void makeShowcase()
     {
         Table &products = *m_data.table(QStringLiteral("PRODUTOS"));
@@ -969,22 +969,27 @@ private:
                 row[cMaximum] = 0;
         }
 
-        // The open promotion: one more product, in two bands that beat the
-        // standard table, with a gift.
+        // The open promotion: one more product in two bands that beat the
+        // standard table, and another whose line comes with a gift.
         const QString promotion = QStringLiteral("301");
         const QString banded = takeClean(inTable.value(promotion));
-        const QString gift = takeClean({banded});
+        const QString withGift = takeClean(inTable.value(promotion) + QSet<QString>{banded});
+        const QString gift = takeClean({banded, withGift});
+        const QString no = QStringLiteral("N"), yes = QStringLiteral("S");
         const int index = byId.value(banded);
         const Product &p = m_products.at(index);
-        const QString no = QStringLiteral("N"), yes = QStringLiteral("S");
         const qint64 price = m_standardPrice.at(index);
         const int discount = m_standardDiscount.at(index);
         const int second = 10 * std::max(1, p.multiple);
-        items.rows.append({banded, promotion, yes, money(discount + 1000), money(0), money(0), 0, money(price), QVariant(),
+        items.rows.append({banded, promotion, no, money(discount + 1000), money(0), money(0), 0, money(price), QVariant(),
                            QStringLiteral("9000001"), no, std::max(1, p.multiple), second - 1});
-        items.rows.append({banded, promotion, yes, money(discount + 1500), money(0), money(0), 0, money(price), QVariant(),
+        items.rows.append({banded, promotion, no, money(discount + 1500), money(0), money(0), 0, money(price), QVariant(),
                            QStringLiteral("9000002"), no, second, 0});
-        gifts.rows.append({gift, banded, promotion, money(10000), money(0), money(0), 0,
+        const int giftIndex = byId.value(withGift);
+        items.rows.append({withGift, promotion, yes, money(m_standardDiscount.at(giftIndex) + 1000), money(0), money(0), 0,
+                           money(m_standardPrice.at(giftIndex)), QVariant(), QStringLiteral("9000003"), no,
+                           std::max(1, m_products.at(giftIndex).multiple), 0});
+        gifts.rows.append({gift, withGift, promotion, money(10000), money(0), money(0), 0,
                            money(m_products.at(byId.value(gift)).sale), 1});
 
         // The campaign on listed items names a manufacturer with products
