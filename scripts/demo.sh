@@ -32,8 +32,8 @@ if [ -x "$SERVER_BIN" ]; then
   echo "Usuário de demonstração: 0000000001 (outros acessos em $DEMO/devserver.log)"
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$BUILD/quorvel"
+  bash scripts/run-demo-program.sh "$BUILD/quorvel" "$QUORVEL_HOME"
 else
   echo "Sem tela disponível: executando sob xvfb-run (defina DISPLAY para ver a janela)."
-  xvfb-run -a -s "-screen 0 1366x768x24" "$BUILD/quorvel"
+  xvfb-run -a -s "-screen 0 1366x768x24" bash scripts/run-demo-program.sh "$BUILD/quorvel" "$QUORVEL_HOME"
 fi

@@ -16,6 +16,7 @@
 #include "demodata/DemoData.h"
 #include "order/OrderFinishing.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,10 +25,12 @@
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SchemaNames.h"
 #include "db/SchemaUpgrade.h"
 #include "demodata/DemoData.h"
 #include "devserver/ServerCore.h"
 #include "devserver/ServerData.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
@@ -346,16 +348,15 @@ void prepareInsertRows()
         if (!ds)
             qFatal("bad answer");
         Context::Prepared p;
-        p.table = ds->table.toUpper();
-        const QList<db::ColumnDef> schema = db::tableColumns(p.table);
+        const db::TableName table = db::TableName::known(ds->table);
+        p.table = table.text();
         QList<QPair<int, sync::FieldKind>> columns;
         for (int i = 0; i < ds->fields.size(); ++i) {
-            const QString name = ds->fields.at(i).fieldName.toUpper();
-            const auto it = std::find_if(schema.begin(), schema.end(), [&](const db::ColumnDef &c) { return c.column == name; });
-            if (it == schema.end())
+            const auto column = table.column(ds->fields.at(i).fieldName);
+            if (!column)
                 continue;
-            p.columns << name;
-            columns << qMakePair(i, sync::describeColumn(*it).kind());
+            p.columns << column->text();
+            columns << qMakePair(i, sync::describeColumn(column->definition()).kind());
         }
         for (const QVariantList &row : ds->rows) {
             QVariantList out;
@@ -440,8 +441,8 @@ QString rowText(const QStringList &cells)
 
 void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralStats &stats)
 {
-    const QString table = data.table.toUpper();
-    const QList<db::ColumnDef> schema = db::tableColumns(table);
+    const db::TableName tableName = db::TableName::known(data.table);
+    const QString table = tableName.text();
     struct Column
     {
         QString name;
@@ -451,12 +452,12 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
     };
     QList<Column> columns;
     for (int i = 0; i < data.fields.size(); ++i) {
-        const QString name = data.fields.at(i).fieldName.toUpper();
-        const auto it = std::find_if(schema.begin(), schema.end(), [&](const db::ColumnDef &c) { return c.column == name; });
-        if (it == schema.end())
+        const auto column = tableName.column(data.fields.at(i).fieldName);
+        if (!column)
             continue;
         // Key columns: every column whose name occurs within "Index".
-        columns.append({name, sync::describeColumn(*it).kind(), i, data.index.toUpper().contains(name)});
+        const QString name = column->text();
+        columns.append({name, sync::describeColumn(column->definition()).kind(), i, data.index.toUpper().contains(name)});
     }
     QStringList names, keyNames;
     for (const Column &c : columns) {
@@ -528,15 +529,14 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
         }
     }
 
-    if (table == QLatin1String("DESC_ADICIONAL"))
-        run(QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "));
-    if (table == QLatin1String("ESTOQUE")) {
-        run(QStringLiteral("delete from estoque_temp"));
-        run(QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"));
+    // The engine's own preparations.
+    for (const sync::BoundStatement &statement : sync::tablePreparations(table)) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"));
-        q.bindValue(QStringLiteral(":data"), Clock::now().addDays(-7));
-        q.exec();
+        q.prepare(statement.sql);
+        for (const auto &p : statement.params)
+            q.bindValue(p.first, p.second);
+        if (!q.exec() && stats.firstError.isEmpty())
+            stats.firstError = q.lastError().text();
     }
 
     // Changed rows: server rows not in the local table (EXCEPT: distinct).
@@ -610,8 +610,12 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
     }
     runScript(batch);
 
-    for (const QString &sql : sync::tableFollowUps(table))
-        run(sql);
+    try {
+        sync::runTableFollowUps(db, table);
+    } catch (const db::DbError &e) {
+        if (stats.firstError.isEmpty())
+            stats.firstError = e.message();
+    }
 }
 
 void literalSync(QSqlDatabase db, const QByteArray &answerBody, Context::LiteralStats &stats)
@@ -756,7 +760,7 @@ QMap<QString, qint64> tableCounts(QSqlDatabase db)
 {
     QMap<QString, qint64> out;
     for (const devserver::TableInfo &info : devserver::serverTables())
-        out[info.name] = db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + info.name).toLongLong();
+        out[info.name] = db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + db::TableName::known(info.name).text()).toLongLong();
     return out;
 }
 
@@ -945,7 +949,7 @@ int main(int argc, char **argv)
         QSqlDatabase db = openCopyOf(ctx.freshTemplate);
         forcedWrites = db::scalar(db, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt() == 1;
         for (const devserver::TableInfo &info : devserver::serverTables())
-            if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + info.name).toLongLong() > 0)
+            if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + db::TableName::known(info.name).text()).toLongLong() > 0)
                 ctx.tablesWithTemplateRows << info.name;
         closeWork();
     }

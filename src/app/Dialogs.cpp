@@ -83,6 +83,11 @@ DialogPresenter *dialogPresenter()
     return g_presenter ? g_presenter : &defaultPresenter();
 }
 
+DialogPresenter *installedDialogPresenter()
+{
+    return g_presenter;
+}
+
 int automaticAnswer(const DialogRequest &request)
 {
     if (request.defaultResult != mrNone) {
@@ -145,37 +150,6 @@ QString AutoDialogPresenter::chooseFile(const FileDialogRequest &request)
 {
     log(QStringLiteral("file"), request.title, {}, 0);
     return QString();
-}
-
-ScriptedDialogPresenter::ScriptedDialogPresenter() : m_previous(g_presenter)
-{
-    setDialogPresenter(this);
-}
-
-ScriptedDialogPresenter::~ScriptedDialogPresenter()
-{
-    setDialogPresenter(m_previous);
-}
-
-int ScriptedDialogPresenter::show(const DialogRequest &request)
-{
-    requests.append(request);
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return automaticAnswer(request);
-}
-
-QString ScriptedDialogPresenter::chooseFile(const FileDialogRequest &)
-{
-    return files.isEmpty() ? QString() : files.takeFirst();
-}
-
-QStringList ScriptedDialogPresenter::texts() const
-{
-    QStringList out;
-    for (const DialogRequest &r : requests)
-        out << r.text;
-    return out;
 }
 
 } // namespace quorvel

@@ -87,6 +87,9 @@ public:
 // which answers automatically).
 void setDialogPresenter(DialogPresenter *presenter);
 DialogPresenter *dialogPresenter();
+// The presenter set with setDialogPresenter (nullptr when the default answers),
+// for a presenter that puts the previous one back when it goes.
+DialogPresenter *installedDialogPresenter();
 
 // The answer a dialog gets when nobody is there to press a button: its
 // default result when one of its buttons has it, else Cancel.
@@ -108,24 +111,6 @@ public:
 private:
     void log(const QString &kind, const QString &text, const QStringList &buttons, int result);
     QString m_logFile;
-};
-
-// Test helper: answers from a queue (the automatic answer once it is empty)
-// and keeps every request.
-class ScriptedDialogPresenter : public DialogPresenter
-{
-public:
-    ScriptedDialogPresenter();
-    ~ScriptedDialogPresenter() override;
-    QList<int> answers;
-    QStringList files;
-    QList<DialogRequest> requests;
-    int show(const DialogRequest &request) override;
-    QString chooseFile(const FileDialogRequest &request) override;
-    QStringList texts() const;
-
-private:
-    DialogPresenter *m_previous;
 };
 
 } // namespace quorvel

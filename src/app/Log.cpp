@@ -11,3 +11,22 @@ Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform")
 Q_LOGGING_CATEGORY(lcPromo, "quorvel.promo")
 Q_LOGGING_CATEGORY(lcCatalog, "quorvel.catalog")
 Q_LOGGING_CATEGORY(lcUi, "quorvel.ui")
+
+#include <exception>
+
+namespace quorvel {
+
+QString currentExceptionText()
+{
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+    return QStringLiteral("no exception");
+}
+
+} // namespace quorvel

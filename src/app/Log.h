@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
 
 // One logging category per area. Every error that is caught and not shown to
 // the user is written under its area's category, so that the log file a
@@ -17,3 +18,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcPromo)
 Q_DECLARE_LOGGING_CATEGORY(lcCatalog)
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
+
+namespace quorvel {
+
+// The text of the exception being handled, for a catch (...) block that
+// logs what it caught.
+QString currentExceptionText();
+
+} // namespace quorvel

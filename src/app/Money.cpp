@@ -44,7 +44,8 @@ int64_t pow10(int n)
 
 Money Money::fromDouble(double value)
 {
-    if (!std::isfinite(value))
+    // Outside the range of the raw value a rounding has no defined result.
+    if (!std::isfinite(value) || std::fabs(value * Scale) >= 9.2e18)
         return Money();
     return fromRaw(int64_t(std::llround(value * Scale)));
 }

@@ -1,5 +1,7 @@
 #include "app/ProgramFolder.h"
 
+#include "app/PackagedInstallation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,8 +23,13 @@ QString programFolder()
     const QString home = qEnvironmentVariable("QUORVEL_HOME");
     if (!home.isEmpty())
         return QDir(home).absolutePath();
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
+        // The package's folder belongs to the system: the user's data
+        // folder takes its place.
+        if (packaged::executableIsPackaged())
+            return packaged::userDataFolder();
         return QCoreApplication::applicationDirPath();
+    }
     return QDir::currentPath();
 }
 

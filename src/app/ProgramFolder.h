@@ -4,7 +4,9 @@
 
 namespace quorvel {
 
-// The program folder: QUORVEL_HOME when set, else the executable's folder.
+// The program folder: QUORVEL_HOME when set; else, for a program installed
+// by a package, the user's data folder (~/.local/share/Quorvel); else the
+// executable's folder.
 QString programFolder();
 void setProgramFolder(const QString &folder); // tests and tools
 

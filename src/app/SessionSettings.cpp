@@ -127,7 +127,7 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
         if (!row)
             return state;
         const db::SettingsRecord &record = *row;
-        // 1. Values.
+        // Every cached setting takes its column's value.
         for (const Entry &e : kEntries) {
             const QString name = QString::fromLatin1(e.name);
             const QVariant v = field(record, name.toUpper());
@@ -153,7 +153,7 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
         if (settings.text(QStringLiteral("prazo_tipo")) == QLatin1String("M"))
             settings.setNumber(QStringLiteral("prazo_limite"), Money(5000));
 
-        // 2. Buttons.
+        // The home buttons the settings switch on.
         const QString status = field(record, QStringLiteral("STATUS")).toString();
         state.statusActive = status == QLatin1String("S");
         if (state.statusActive) {
@@ -169,24 +169,24 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
         }
         if (supportMode)
             state.visibleButtons << HomeButton::Configuracoes << HomeButton::Utilitarios;
-        // 3.
+        // Defaults for settings the server left empty.
         if (settings.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).isEmpty())
             settings.setText(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO"), QStringLiteral("S"));
         if (settings.text(QStringLiteral("link_catalogo")).isEmpty())
             state.visibleButtons.remove(HomeButton::Catalogo);
-        // 4.
+        // The integration timers run in an integrated installation.
         state.integrationTimers = settings.yes(QStringLiteral("integrado"));
-        // 5.
+        // The logo shown when the program folder has one.
         const QString logo = programPath(QStringLiteral("\\logo\\logo.png"));
         state.logoPath = QFile::exists(logo) ? logo : QString();
-        // 6.
+        // Colours of the background and the window headers.
         state.backgroundColor = colorFromSetting(settings.text(QStringLiteral("COR_BACKGROUND")));
         state.standardColor = colorFromSetting(settings.text(QStringLiteral("COR_PADRAO")));
-        // 7.
+        // The home window's caption: company, user and last update.
         state.caption = homeCaption(companyName, field(record, QStringLiteral("USUARIO_ID")).toString(),
                                     field(record, QStringLiteral("NOME_USUARIO")).toString(),
                                     field(record, QStringLiteral("DATA_HORA_ATUALIZACAO")).toDateTime());
-        // 8.
+        // A user switched off loses the commercial data.
         if (status == QLatin1String("N")) {
             for (const char *sql : kWipe)
                 db::exec(db, QString::fromLatin1(sql));

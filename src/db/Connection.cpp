@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "app/Installation.h"
+#include "app/Log.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -71,7 +72,14 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, Params params)
 bool tryExec(const QSqlDatabase &db, const QString &sql, Params params, QString *error)
 {
     bool ok = false;
-    prepareAndRun(db, sql, params, error, &ok);
+    QString failure;
+    prepareAndRun(db, sql, params, &failure, &ok);
+    if (!ok) {
+        // The caller goes on without this statement; the log keeps why.
+        qCWarning(lcDb).noquote() << "Statement failed:" << sql.simplified().left(200) << "--" << failure;
+        if (error)
+            *error = failure;
+    }
     return ok;
 }
 

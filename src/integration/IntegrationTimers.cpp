@@ -40,16 +40,14 @@ void finishStoredOrderUnderEdit(const QSqlDatabase &db)
         if (header->prazos.at(i).trimmed().toInt() > 0)
             count = i + 1;
     session.terms().loadInitial(QString::number(qMax(1, count)), header->prazos);
-    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo);
+    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo).applyTo(SessionSettings::instance());
     session.refresh();
 
     order::OrderContext context;
     context.numeroPedido = header->pedidoId;
     context.pedidoCliente = header->pedidoCliente;
     context.obsCliente = header->obsCliente;
-    context.tipoIntegracao = db::scalar(db, QStringLiteral("select tipo_pedido_integracao from pedido where pedido_id=:pedido_id"),
-                                        {{":pedido_id", header->pedidoId}})
-                                 .toString();
+    context.tipoIntegracao = header->tipoPedidoIntegracao;
     context.importacaoIntegrada = false;
     context.pedidoPendente = true;
     order::OrderFinishing(session).Finalizar(context);
@@ -83,7 +81,7 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         // come back (a run that was interrupted, or the schema upgrade
         // waiting for the product synchronisation, which merges them back).
         // Parking again would overwrite them, so the files wait.
-        if (db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt() > 0) {
+        if (working.hasParkedItems()) {
             r.notStarted = QStringLiteral("Existem itens de pedido aguardando restauração");
             return r;
         }
@@ -115,10 +113,7 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         // An order that the import did not finish (it stopped, or a
         // finishing check refused it) leaves its items behind: they are not
         // the user's, so they go before the user's order comes back.
-        db::exec(m_db,
-                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
-                                "where quantidade is not null or tabela_promocional_id is not "
-                                "null"));
+        working.removeAllItems();
         working.restore();
         settingsStore.restoreClosedPackage(closed);
         r.restored = true;
@@ -273,38 +268,23 @@ void IntegrationTimers::Timer_IntegraTimer()
 
 bool IntegrationTimers::walkReturns(const IntegrationSettings &s)
 {
-    struct Row
-    {
-        QString orderId, status, returnState, type;
-    };
-    QList<Row> rows;
-    {
-        QSqlQuery q = db::exec(m_db,
-                               QStringLiteral("select pedido_id, pedido_cliente, "
-                                              "status_retorno, status, pedido_integrado,"
-                                              "tipo_pedido_integracao from pedido  where "
-                                              "pedido_integrado='S' and "
-                                              "status_retorno not in('S') "));
-        while (q.next())
-            rows.append({q.value(0).toString(), q.value(3).toString(), q.value(2).toString(), q.value(5).toString()});
-    }
-    for (const Row &row : rows) {
+    for (const order::IntegratedOrderState &row : order::OrderStore(m_db).integratedOrdersAwaitingReturn()) {
         ReturnOutcome out;
-        switch (returnActionFor(row.status, row.returnState, row.type)) {
+        switch (returnActionFor(row.status, row.statusRetorno, row.tipoPedidoIntegracao)) {
         case ReturnAction::None:
             continue;
         case ReturnAction::OrderFile:
-            out = Gera_arquivo_retorno_pedido(m_db, row.orderId, s, companyName, Clock::now());
+            out = Gera_arquivo_retorno_pedido(m_db, row.pedidoId, s, companyName, Clock::now());
             break;
         case ReturnAction::InvoiceFile:
-            out = Gera_arquivo_retorno_nota(m_db, row.orderId, s, companyName);
+            out = Gera_arquivo_retorno_nota(m_db, row.pedidoId, s, companyName);
             break;
         }
         if (!out.ok) {
             PopUpMessage(out.error, mtError, mbClose, mrClose);
             return false;
         }
-        Q_EMIT returnWritten(row.orderId, out.path);
+        Q_EMIT returnWritten(row.pedidoId, out.path);
         if (alert)
             alert(out.alert);
     }

@@ -1,11 +1,13 @@
 #include "integration/ItemImport.h"
 
+#include "app/Log.h"
 #include "app/Money.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
 #include "integration/AnsiText.h"
 #include "integration/TextFormat.h"
 #include "integration/Workbook.h"
+#include "order/WorkingOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,16 +111,13 @@ QList<CustomerCodeEntry> customerCodeEntries(const QList<ItemEntry> &entries)
 
 bool hasOrderUnderEdit(const QSqlDatabase &db)
 {
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from pedido where status='A'"));
-    return q.next();
+    return order::OrderStore(db).orderUnderEdit().has_value();
 }
 
 int applyQuantities(const QSqlDatabase &db, const QList<QuantityEntry> &entries)
 {
     int applied = 0;
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("update produtos set quantidade=:quantidade where codigo_barra=:codigo_barra")))
-        return 0;
+    order::WorkingOrder working(db);
     for (const QuantityEntry &e : entries) {
         // QUANTIDADE is an INTEGER: an empty or oversized quantity cannot
         // be stored and the product keeps what it had.
@@ -126,10 +125,12 @@ int applyQuantities(const QSqlDatabase &db, const QList<QuantityEntry> &entries)
         const qint64 quantity = e.quantity.toLongLong(&ok);
         if (!ok || quantity > std::numeric_limits<qint32>::max())
             continue;
-        q.bindValue(QStringLiteral(":quantidade"), int(quantity));
-        q.bindValue(QStringLiteral(":codigo_barra"), e.barCode);
-        if (q.exec())
+        try {
+            working.setQuantityByBarCode(e.barCode, quantity);
             ++applied;
+        } catch (const db::DbError &error) {
+            qCWarning(lcIntegration) << "item import: quantity of bar code" << e.barCode << "not written:" << error.message();
+        }
     }
     return applied;
 }

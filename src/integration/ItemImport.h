@@ -75,10 +75,10 @@ QList<CustomerCodeEntry> customerCodeEntries(const QList<ItemEntry> &entries);
 // window refuses to import into the working order then.
 bool hasOrderUnderEdit(const QSqlDatabase &db);
 
-// "update produtos set quantidade=:quantidade where codigo_barra=:codigo_barra"
-// per entry. An entry whose quantity is empty or no valid quantity is
-// skipped, as is any entry whose statement fails. Only QUANTIDADE changes.
-// Returns the number of entries whose statement ran.
+// The quantity of every product of the entry's bar code, through the working
+// order (which records the change time), per entry. An entry whose quantity
+// is empty or no valid quantity is skipped, as is any entry whose statement
+// fails. Returns the number of entries whose statement ran.
 int applyQuantities(const QSqlDatabase &db, const QList<QuantityEntry> &entries);
 
 // Stores the customer's code with its bar code in PRODUTOS_CLIENTE: the

@@ -16,7 +16,7 @@ namespace quorvel::integration {
 
 QString nextOrderNumber(const QSqlDatabase &db)
 {
-    return order::WorkingOrder(db).nextOrderNumber();
+    return order::OrderStore(db).nextOrderNumber();
 }
 
 QStringList listOrderFiles(const QString &folder, const QString &extension)
@@ -64,17 +64,16 @@ OrderFileImporter::Step OrderFileImporter::header(const OrderFileRecord &r, Orde
     const bool byCnpj = layout == OrderLayout::Standard;
 
     // An order of this customer with this number came in before.
-    const QString duplicateSql = byCnpj ? QStringLiteral("select count(*) from pedido where pedido_cliente=:pedido_cliente and cnpj=:chave")
-                                        : QStringLiteral("select count(*) from pedido where pedido_cliente=:pedido_cliente and cliente_id=:chave");
-    const bool duplicate =
-        db::scalar(m_db, duplicateSql, {{":pedido_cliente", r.customerOrder}, {":chave", r.customerKey}}).toInt() > 0;
+    order::OrderStore orders(m_db);
+    const bool duplicate = orders.customerOrderExists(
+        r.customerOrder, byCnpj ? order::OrderStore::CustomerKey::Cnpj : order::OrderStore::CustomerKey::ClienteId, r.customerKey);
     if (duplicate) {
         m_skip = true;
         ++result.ordersSkipped;
         return Step::Next;
     }
     m_skip = false;
-    db::exec(m_db, QStringLiteral("delete from pedido_item_complemento where pedido_id=:pedido_id"), {{":pedido_id", m_orderNumber}});
+    orders.clearSetAside(m_orderNumber);
 
     // The order window lists the customers whose state it knows.
     const QString customerSql =
@@ -139,16 +138,10 @@ OrderFileImporter::Step OrderFileImporter::item(const OrderFileRecord &r, OrderL
     // A negative quantity cannot be ordered: the line is set aside like a
     // product the table does not have.
     if (!products.isEmpty() && r.quantity >= 0) {
-        for (const QString &id : products) {
-            db::exec(m_db, QStringLiteral("update produtos set quantidade=:quantidade where produto_id=:produto_id"),
-                     {{":quantidade", r.quantity}, {":produto_id", id}});
-        }
+        order::WorkingOrder(m_db).setQuantities(products, r.quantity);
         ++result.itemsPlaced;
     } else {
-        db::exec(m_db,
-                 QStringLiteral("insert into pedido_item_complemento (codigo_barra, quantidade, pedido_id, pedido_cliente) "
-                                "values (:codigo_barra, :quantidade, :pedido_id, :pedido_cliente)"),
-                 {{":codigo_barra", r.productKey}, {":quantidade", r.quantity}, {":pedido_id", m_orderNumber}, {":pedido_cliente", m_customerOrder}});
+        order::OrderStore(m_db).setAside(m_orderNumber, m_customerOrder, r.productKey, r.quantity);
         ++result.itemsSetAside;
     }
     return Step::Next;

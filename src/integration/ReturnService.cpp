@@ -3,8 +3,8 @@
 #include "app/Money.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
+#include "order/OrderStore.h"
 
-#include <QSqlQuery>
 
 namespace quorvel::integration {
 
@@ -17,63 +17,43 @@ ReturnAlert alertFor(const QString &companyName, const QString &text, const QStr
 
 void setReturnState(const QSqlDatabase &db, const QString &orderId, const QString &state)
 {
-    db::exec(db, QStringLiteral("update pedido set status_retorno=:status_retorno where pedido_id=:pedido_id"),
-             {{":status_retorno", state}, {":pedido_id", orderId}});
+    order::OrderStore(db).setReturnState(orderId, state);
 }
 
 } // namespace
 
 std::optional<OrderReturnData> loadOrderReturnData(const QSqlDatabase &db, const QString &orderId, bool withStock)
 {
+    const order::OrderStore orders(db);
+    const auto header = orders.header(orderId);
+    if (!header)
+        return std::nullopt;
     OrderReturnData data;
-    {
-        QSqlQuery q = db::exec(db,
-                               QStringLiteral("select pedido_id, pedido_cliente, cnpj, status, tipo_pedido_integracao, cliente_id, "
-                                              "pedido_distribuidora, prazo1, nfe from pedido where pedido_id=:pedido_id"),
-                               {{":pedido_id", orderId}});
-        if (!q.next())
-            return std::nullopt;
-        data.orderId = q.value(0).toString();
-        data.customerOrder = q.value(1).toString();
-        data.cnpj = q.value(2).toString();
-        data.status = q.value(3).toString();
-        data.integrationType = q.value(4).toString();
-        data.customerId = q.value(5).toString();
-        data.distributorOrder = q.value(6).toString();
-        data.firstTerm = q.value(7).toString();
-        data.invoiceNumber = q.value(8).toString();
+    data.orderId = header->pedidoId;
+    data.customerOrder = header->pedidoCliente;
+    data.cnpj = header->cnpj;
+    data.status = header->status;
+    data.integrationType = header->tipoPedidoIntegracao;
+    data.customerId = header->clienteId;
+    data.distributorOrder = header->pedidoDistribuidora;
+    data.firstTerm = header->prazos.value(0);
+    data.invoiceNumber = header->nfe;
+    for (const order::StoredLineForReturn &line : orders.linesForReturn(orderId, withStock)) {
+        ReturnItem item;
+        item.productId = line.produtoId;
+        item.barCode = line.codigoBarra;
+        item.salePrice = line.precoVendaProduto;
+        item.quantity = line.quantidade;
+        item.quantityReturned = line.quantidadeRetorno;
+        item.netPrice = line.precoLiquido;
+        item.netPriceReturned = line.precoLiquidoRetorno;
+        item.discount = line.desconto;
+        item.discountReturned = line.descontoRetorno;
+        item.stock = line.estoque;
+        data.items.append(item);
     }
-    const QString items = withStock
-        ? QStringLiteral("select c.produto_id, b.codigo_barra, b.preco_venda, c.quantidade, c.quantidade_retorno, c.preco_liquido, "
-                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, e.quantidade from pedido_item c "
-                         "join produtos b on b.produto_id=c.produto_id join estoque e on e.produto_id=c.produto_id "
-                         "where c.pedido_id=:pedido_id order by c.produto_id")
-        : QStringLiteral("select c.produto_id, b.codigo_barra, b.preco_venda, c.quantidade, c.quantidade_retorno, c.preco_liquido, "
-                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, null from pedido_item c "
-                         "join produtos b on b.produto_id=c.produto_id where c.pedido_id=:pedido_id order by c.produto_id");
-    {
-        QSqlQuery q = db::exec(db, items, {{":pedido_id", orderId}});
-        while (q.next()) {
-            ReturnItem item;
-            item.productId = q.value(0).toString();
-            item.barCode = q.value(1).toString();
-            item.salePrice = Money::fromVariant(q.value(2));
-            item.quantity = Money::fromVariant(q.value(3));
-            item.quantityReturned = Money::fromVariant(q.value(4));
-            item.netPrice = Money::fromVariant(q.value(5));
-            item.netPriceReturned = Money::fromVariant(q.value(6));
-            item.discount = Money::fromVariant(q.value(7));
-            item.discountReturned = Money::fromVariant(q.value(8));
-            item.stock = Money::fromVariant(q.value(9));
-            data.items.append(item);
-        }
-    }
-    {
-        QSqlQuery q = db::exec(db, QStringLiteral("select codigo_barra, quantidade from pedido_item_complemento where pedido_id=:pedido_id"),
-                               {{":pedido_id", orderId}});
-        while (q.next())
-            data.remainders.append({q.value(0).toString(), Money::fromVariant(q.value(1))});
-    }
+    for (const order::SetAsideLine &line : orders.setAsideLines(orderId))
+        data.remainders.append({line.codigoBarra, line.quantidade});
     return data;
 }
 
@@ -111,9 +91,7 @@ ReturnOutcome Gera_arquivo_retorno_pedido(const QSqlDatabase &db, const QString 
         if (layout != 0 && order->answeredFromStock()) {
             // The request was answered from the local stock: the order has
             // done its work once the file is out.
-            db::exec(db, QStringLiteral("delete from  pedido_item_complemento where pedido_id=:pedido_id"), {{":pedido_id", orderId}});
-            db::exec(db, QStringLiteral("delete from  pedido_item where pedido_id=:pedido_id"), {{":pedido_id", orderId}});
-            db::exec(db, QStringLiteral("delete from  pedido where pedido_id=:pedido_id"), {{":pedido_id", orderId}});
+            order::OrderStore(db).deleteOrder(orderId, true);
         }
         setReturnState(db, orderId, settings.returnState == QLatin1String("N") ? QStringLiteral("N") : QStringLiteral("S"));
         tx.commit();

@@ -14,9 +14,11 @@ namespace quorvel::integration {
 
 namespace {
 
-// No part of a workbook of item lists comes near this; the limit keeps a
-// hostile archive from filling the memory.
-constexpr qint64 kMaxPartSize = 128 * 1024 * 1024;
+// No part of a workbook of item lists comes near these; the limits keep a
+// hostile archive (a small file that unpacks to gigabytes) from filling the
+// memory: one part, and all the parts read from one archive together.
+constexpr qint64 kMaxPartSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxUnpackedTotal = 96 * 1024 * 1024;
 constexpr qint64 kMaxXlsSize = 256 * 1024 * 1024;
 
 void setError(QString *error, const QString &message)
@@ -33,7 +35,9 @@ struct ZipCloser
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-std::optional<QByteArray> readPart(zip_t *zip, const QString &name)
+// `budget` is what the archive may still unpack; each part read takes its
+// size from it.
+std::optional<QByteArray> readPart(zip_t *zip, const QString &name, qint64 &budget)
 {
     const QByteArray utf8 = name.toUtf8();
     const zip_int64_t index = zip_name_locate(zip, utf8.constData(), ZIP_FL_NOCASE);
@@ -46,7 +50,7 @@ std::optional<QByteArray> readPart(zip_t *zip, const QString &name)
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0 || out.size() + n > kMaxPartSize) {
+        if (n < 0 || out.size() + n > kMaxPartSize || out.size() + n > budget) {
             zip_fclose(file);
             return std::nullopt;
         }
@@ -55,6 +59,7 @@ std::optional<QByteArray> readPart(zip_t *zip, const QString &name)
         out.append(buffer, qsizetype(n));
     }
     zip_fclose(file);
+    budget -= out.size();
     return out;
 }
 
@@ -197,7 +202,8 @@ QString cellText(const QString &type, const QString &value, const QString &inlin
     return plainNumberText(value);
 }
 
-void readSheet(const QByteArray &data, const QStringList &shared, Workbook &book)
+// False when the sheet holds more cells than a workbook may.
+bool readSheet(const QByteArray &data, const QStringList &shared, Workbook &book)
 {
     QXmlStreamReader xml(data);
     int row = 0;
@@ -260,8 +266,8 @@ void readSheet(const QByteArray &data, const QStringList &shared, Workbook &book
             }
             if (row >= 1 && row <= Workbook::MaxRows && column >= 1 && column <= Workbook::MaxColumns) {
                 const QString text = cellText(type, value, inlineText, shared);
-                if (!text.isEmpty())
-                    book.setCell(row, column, text);
+                if (!text.isEmpty() && !book.setCell(row, column, text))
+                    return false;
             }
         }
     }
@@ -278,6 +284,7 @@ void readSheet(const QByteArray &data, const QStringList &shared, Workbook &book
     activeCell = activeCell.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(' '), 0, 0);
     const auto pos = parseCellReference(activeCell);
     book.setActiveRow(pos ? pos->first : 1);
+    return true;
 }
 
 // ---------------------------------------------------------------- xls
@@ -544,13 +551,16 @@ QString numberText(double value)
 
 // ---------------------------------------------------------------- public
 
-void Workbook::setCell(int row, int column, const QString &text)
+bool Workbook::setCell(int row, int column, const QString &text)
 {
     if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns)
-        return;
+        return true;
+    if (m_cells.size() >= MaxCells && !m_cells.contains(key(row, column)))
+        return false;
     m_cells.insert(key(row, column), text);
     if (row > m_lastRow)
         m_lastRow = row;
+    return true;
 }
 
 QString Workbook::cell(int row, int column) const
@@ -672,8 +682,9 @@ std::optional<Workbook> Workbook::fromXlsx(const QByteArray &data, QString *erro
         return std::nullopt;
     }
 
+    qint64 budget = kMaxUnpackedTotal;
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    if (const auto rootRels = readPart(zip.get(), QStringLiteral("_rels/.rels"))) {
+    if (const auto rootRels = readPart(zip.get(), QStringLiteral("_rels/.rels"), budget)) {
         for (const Relationship &r : readRelationships(*rootRels)) {
             if (r.type.endsWith(QLatin1String("/officeDocument"))) {
                 const QString part = resolveTarget(QString(), r.target);
@@ -683,7 +694,7 @@ std::optional<Workbook> Workbook::fromXlsx(const QByteArray &data, QString *erro
             }
         }
     }
-    const auto workbookXml = readPart(zip.get(), workbookPart);
+    const auto workbookXml = readPart(zip.get(), workbookPart, budget);
     if (!workbookXml) {
         setError(error, QStringLiteral("Pasta de trabalho não encontrada no arquivo"));
         return std::nullopt;
@@ -691,7 +702,7 @@ std::optional<Workbook> Workbook::fromXlsx(const QByteArray &data, QString *erro
     const QString sheetId = firstSheetRelation(*workbookXml);
     QString sheetPart;
     QString sharedPart;
-    if (const auto rels = readPart(zip.get(), relsPartOf(workbookPart))) {
+    if (const auto rels = readPart(zip.get(), relsPartOf(workbookPart), budget)) {
         for (const Relationship &r : readRelationships(*rels)) {
             if (!sheetId.isEmpty() && r.id == sheetId)
                 sheetPart = resolveTarget(workbookPart, r.target);
@@ -705,17 +716,20 @@ std::optional<Workbook> Workbook::fromXlsx(const QByteArray &data, QString *erro
     }
     if (sharedPart.isEmpty())
         sharedPart = resolveTarget(workbookPart, QStringLiteral("sharedStrings.xml"));
-    const auto sheetXml = readPart(zip.get(), sheetPart);
+    const auto sheetXml = readPart(zip.get(), sheetPart, budget);
     if (!sheetXml) {
         setError(error, QStringLiteral("Planilha não encontrada no arquivo"));
         return std::nullopt;
     }
     QStringList shared;
-    if (const auto sharedXml = readPart(zip.get(), sharedPart))
+    if (const auto sharedXml = readPart(zip.get(), sharedPart, budget))
         shared = readSharedStrings(*sharedXml);
 
     Workbook book;
-    readSheet(*sheetXml, shared, book);
+    if (!readSheet(*sheetXml, shared, book)) {
+        setError(error, QStringLiteral("A planilha tem mais de %1 células").arg(MaxCells));
+        return std::nullopt;
+    }
     return book;
 }
 
@@ -790,8 +804,10 @@ std::optional<Workbook> Workbook::fromXls(const QString &path, QString *error)
             default:
                 break;
             }
-            if (!text.isEmpty())
-                book.setCell(int(r) + 1, int(c) + 1, text);
+            if (!text.isEmpty() && !book.setCell(int(r) + 1, int(c) + 1, text)) {
+                setError(error, QStringLiteral("A planilha tem mais de %1 células").arg(MaxCells));
+                return std::nullopt;
+            }
         }
     }
     book.setActiveRow(xlsActiveRow(bytes).value_or(1));

@@ -31,11 +31,15 @@ public:
     int lastRow() const { return m_lastRow; }
     int cellCount() const { return int(m_cells.size()); }
 
-    void setCell(int row, int column, const QString &text);
+    // False once the sheet holds MaxCells cells (the cell is not kept).
+    bool setCell(int row, int column, const QString &text);
     void setActiveRow(int row) { m_activeRow = row; }
 
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxColumns = 16384;
+    // An item list has a few thousand rows of a few columns; a sheet with
+    // more cells than this is refused rather than held in memory.
+    static constexpr int MaxCells = 1000000;
 
 private:
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }

@@ -8,7 +8,9 @@
 #include "order/GeneralBlocks.h"
 #include "order/OrderMessages.h"
 #include "order/SharedTransaction.h"
+#include "order/WorkingOrder.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -70,10 +72,7 @@ ComboRules::ComboRules(QSqlDatabase db, ComboSettings settings) : m_db(std::move
 
 void ComboRules::removeKit(const QString &comboId)
 {
-    db::exec(m_db,
-             QStringLiteral("UPDATE PRODUTOS SET QUANTIDADE = NULL, TABELA_PROMOCIONAL_ID = NULL "
-                            "WHERE TABELA_PROMOCIONAL_ID = :combo"),
-             {{":combo", comboId}});
+    WorkingOrder(m_db).removeKit(comboId);
 }
 
 KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteId, const QString &tabelaId,
@@ -93,11 +92,16 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
     std::optional<qint64> minSupportable;
     std::optional<qint64> minOrdered;
 
+    // The kit's rows in the working order: those carrying its mark.
+    QHash<QString, qint64> marked;
+    for (const WorkingItem &row : WorkingOrder(m_db).kitRows(comboId))
+        marked.insert(row.produtoId, row.quantidade);
+
     QSqlQuery q = db::exec(
         m_db,
         QStringLiteral(
-            "SELECT i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, p.PRODUTO_ID, p.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, "
-            "p.QUANTIDADE_LIMITE_VENDA, p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, e.QUANTIDADE, "
+            "SELECT i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, p.PRODUTO_ID, p.QUANTIDADE_LIMITE_VENDA, "
+            "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, e.QUANTIDADE, "
             "(SELECT COUNT(*) FROM TABELA_PRECO_ITEM t WHERE t.TABELA_ID = :tabela AND t.PRODUTO_ID = i.PRODUTO_ID), "
             "(SELECT COUNT(*) FROM PRODUTOS_BLO_CLIENTE b WHERE b.CLIENTE_ID = :cliente AND b.PRODUTO_ID = i.PRODUTO_ID) "
             "FROM TABELA_PROMOCIONAL_ITEM i "
@@ -117,17 +121,17 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
         line.quantidade = optInt(q.value(1)).value_or(0);
         line.productExists = !q.value(3).isNull();
         const qint64 lineMaximum = optInt(q.value(2)).value_or(0);
-        const bool ordered = line.productExists && q.value(5).toString() == comboId && q.value(11).toInt() > 0
-            && q.value(12).toInt() == 0
-            && blocks.allows(q.value(7).toString(), q.value(8).toString(), q.value(9).toString(), line.produtoId);
-        const qint64 orderedQuantity = ordered ? optInt(q.value(4)).value_or(0) : 0;
+        const bool ordered = line.productExists && marked.contains(line.produtoId) && q.value(9).toInt() > 0
+            && q.value(10).toInt() == 0
+            && blocks.allows(q.value(5).toString(), q.value(6).toString(), q.value(7).toString(), line.produtoId);
+        const qint64 orderedQuantity = ordered ? marked.value(line.produtoId) : 0;
         if (ordered)
             ++present;
         if (line.quantidade > 0) {
             // A product without a stock figure sets no kit limit of its own.
-            const std::optional<qint64> stock = optInt(q.value(10));
+            const std::optional<qint64> stock = optInt(q.value(8));
             if (stock) {
-                const qint64 saleLimit = optInt(q.value(6)).value_or(0);
+                const qint64 saleLimit = optInt(q.value(4)).value_or(0);
                 const qint64 maximum = std::min({saleLimit == 0 ? kNoLimit : saleLimit, *stock,
                                                  lineMaximum == 0 ? kNoLimit : lineMaximum});
                 const qint64 supportable = maximum / line.quantidade;
@@ -145,28 +149,15 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
         decision.action = KitDecision::Action::Removed;
         return decision;
     }
-    const int marked = db::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM PRODUTOS WHERE TABELA_PROMOCIONAL_ID = :combo"),
-                                  {{":combo", comboId}})
-                           .toInt();
-    if (present == lines.size() && marked == present)
+    if (present == lines.size() && marked.size() == present)
         return decision;
 
-    removeKit(comboId);
     const qint64 k = minOrdered && *minOrdered > 0 ? *minOrdered : 1;
-    const QDateTime now = Clock::now();
-    QSqlQuery write(m_db);
-    write.prepare(QStringLiteral("UPDATE PRODUTOS SET QUANTIDADE = :quantidade, TABELA_PROMOCIONAL_ID = :combo, "
-                                 "DATA_HORA_ALTERACAO = :data WHERE PRODUTO_ID = :produto"));
-    for (const Line &line : lines) {
-        if (!line.productExists)
-            continue;
-        write.bindValue(QStringLiteral(":quantidade"), qlonglong(line.quantidade * k));
-        write.bindValue(QStringLiteral(":combo"), comboId);
-        write.bindValue(QStringLiteral(":data"), now);
-        write.bindValue(QStringLiteral(":produto"), line.produtoId);
-        if (!write.exec())
-            throw db::DbError(QStringLiteral("PRODUTOS"));
-    }
+    QList<WorkingOrder::KitLine> kit;
+    for (const Line &line : lines)
+        if (line.productExists)
+            kit.append({line.produtoId, line.quantidade * k});
+    WorkingOrder(m_db).setKit(comboId, kit);
     decision.action = KitDecision::Action::Rebuilt;
     decision.kits = k;
     return decision;
@@ -195,13 +186,7 @@ ComboCheck ComboRules::ValidaCombosInseridos(const QString &clienteId, const QSt
         transaction.commit();
         return result;
     }
-    QStringList marks;
-    {
-        QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT DISTINCT TABELA_PROMOCIONAL_ID FROM PRODUTOS "
-                                                    "WHERE TABELA_PROMOCIONAL_ID IS NOT NULL AND TABELA_PROMOCIONAL_ID <> ''"));
-        while (q.next())
-            marks << q.value(0).toString();
-    }
+    const QStringList marks = WorkingOrder(m_db).comboMarks();
     result.kits = checkKits(clienteId, tabelaId, marks).kits;
     transaction.commit();
     return result;

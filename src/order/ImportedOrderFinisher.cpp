@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
+#include "app/SessionSettings.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,7 +36,7 @@ integration::OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &o
     OrderSession session(m_db, engine, OrderRulesSettings::fromSession(promocaoFechada));
     const OrderDefaults defaults = OrderDefaults::read(false);
     session.terms().loadInitial(defaults.qtdPrazo, defaults.prazos);
-    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo);
+    session.terms().applyCustomerMaximum(engine.customer().prazoMedioMaximo).applyTo(SessionSettings::instance());
     try {
         // "Atualizar pedidos", as the order window shows the order before
         // finishing it: totals and Pm Pedido.

@@ -2,6 +2,7 @@
 
 #include "app/Money.h"
 #include "order/OrderSession.h"
+#include "order/OrderStore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,50 +34,6 @@ struct OrderContext
     QString tipoIntegracao;         // TipoIntegracao; cleared when the order is saved
     bool importacaoIntegrada = false; // ImportacaoIntegrada = 'S': no questions
     bool pedidoPendente = false;    // PedidoPendente = 'S'
-};
-
-// One stored item.
-struct OrderItemRow
-{
-    QString produtoId;
-    qint64 quantidade = 0;
-    Money precoVenda;
-    Money desconto;
-    Money precoLiquido;
-    Money totalLiquido;
-    QString tabelaPromocionalId;      // promotion the price came from
-    QString tabelaPromocionalIdCombo; // combo the item belongs to
-    QDateTime dataHoraGravacao;       // when it entered the order
-    Money valorSt;
-    Money totalSt;
-};
-
-// The stored header.
-struct OrderHeaderRow
-{
-    QString pedidoId;
-    QString clienteId;
-    QString razaoSocial;
-    QString cnpj;
-    QString tabelaId;
-    QString nomeTabela;
-    QDate dataPedido;
-    QString dataHoraAlteracao; // text
-    QString status;            // "C" or "B"
-    QStringList prazos;        // PRAZO1 ... PRAZO12, the day boxes' texts
-    QString pedidoCliente;
-    Money totalLiquido;
-    Money totalLiquidoEstoque;
-    Money totalSt;
-    QString obsCliente;
-    QString pedidoIntegrado; // "S" or "N"
-    QString tipoPedidoIntegracao;
-};
-
-struct OrderDocument
-{
-    OrderHeaderRow header;
-    QList<OrderItemRow> items;
 };
 
 // The rows of the order from the engine's in-order list (newest item first)

@@ -93,19 +93,19 @@ OrderSession::RefreshResult OrderSession::refresh()
     } depth{m_refreshDepth};
     // The reads of one refresh share one transaction.
     SharedTransaction transaction(m_db);
-    // 1. The order's items.
+    // The engine re-reads the working order's items.
     if (m_engine.isLoaded())
         result.changed = m_engine.refreshWorkingOrder(m_db);
-    // 3. Committed amount.
+    // What the customer has already committed today.
     const QDate today = Clock::today();
     m_committed = m_engine.isLoaded() ? committedAmount(m_db, m_engine.customer().clienteId, today) : Money();
-    // 4. Bonus campaigns in force.
+    // The additional-discount campaigns in force today.
     m_tiers.load(m_db, today);
     result.bonusVisible = m_tiers.any();
-    // 5 and 6. Totals, Pm Parcelas colour.
+    // Totals and the colour of the instalments' average term.
     AtualizaTotais();
     m_terms.colourPmParcelas();
-    // 9. Payment terms.
+    // The instalment days are checked again.
     VerificaPrazo();
     transaction.commit();
     return result;

@@ -3,6 +3,7 @@
 #include "app/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
+#include "order/OrderStore.h"
 
 #include <QSqlQuery>
 
@@ -49,27 +50,27 @@ TotalsPanel computeTotals(const TotalsInput &in, const TotalsSettings &settings)
 {
     TotalsPanel p;
     const OrderSums &s = in.sums;
-    // 3. Installment count.
+    // The installment count from the count box.
     p.installments = installmentCount(in.countText);
-    // 4. The financial discount counts only up to 11 days on average.
+    // The financial discount counts only up to 11 days on average.
     const Money fin = in.pmParcelas > 11 ? Money() : s.descontoFin;
-    // 5. Boxes.
+    // The amounts of the panel's boxes.
     p.totalPed = s.totalLiquido;
     p.totalDisp = s.totalLiqEstoque;
     p.totalSt = s.totalSt;
     p.descFin = -fin;
     p.descBonus = -s.descontoBonus;
     p.totalLiq = s.totalLiqEstoque + s.totalSt - fin - s.descontoBonus;
-    // 6. One installment.
+    // The value of one installment.
     p.installmentValue = p.totalLiq / Money(p.installments);
     p.installmentText = QStringLiteral("R$ ") + amountText(p.installmentValue);
-    // 7. Average term.
+    // The order's average term.
     p.pmPedido = orderAverageTerm(s.calculoPrazo, s.totalLiqEstoque, in.prazoMedioMaximo);
-    // 8. Minimum order, with what the customer already committed today.
+    // Minimum order, with what the customer already committed today.
     p.minimum = settings.minimumOrder(in.tableMinimum);
     p.belowMinimum = p.minimum > s.totalLiquido + in.valorComprometido;
     p.panelColor = p.belowMinimum ? kTotalsBelowMinimum : kTotalsNormal;
-    // 9. Installment value against the minimum installment.
+    // Installment value against the minimum installment.
     p.installmentBelowMinimum =
         settings.valorMinimoParcelas > p.installmentValue && in.countText != QLatin1String("1");
     p.installmentColor = p.installmentBelowMinimum ? kInstallmentBelowMinimum : kInstallmentNormal;
@@ -121,9 +122,9 @@ void OrderTotals::reset()
 OrderTotals::Result OrderTotals::AtualizaTotais(const TotalsInput &input, const AdditionalDiscountTiers &tiers)
 {
     Result r;
-    // 1. The in-stock total is remembered.
+    // The in-stock total is remembered.
     m_stockTotal = input.sums.totalLiqEstoque;
-    // 2. Additional-discount tier.
+    // The additional-discount tier the in-stock total reaches.
     const std::optional<Money> tier = tiers.tierFor(m_stockTotal);
     if (tier) {
         if (*tier != m_tier) {
@@ -143,12 +144,7 @@ Money committedAmount(const QSqlDatabase &db, const QString &clienteId, const QD
     const Money pending = Money::fromVariant(
         db::scalar(db, QStringLiteral("SELECT SUM(VALOR) FROM VENDAS_PENDENTES WHERE CLIENTE_ID = :cliente"),
                    {{":cliente", clienteId}}));
-    const Money orders = Money::fromVariant(
-        db::scalar(db,
-                   QStringLiteral("SELECT SUM(TOTAL_LIQUIDO) FROM PEDIDO WHERE CLIENTE_ID = :cliente "
-                                  "AND DATA_PEDIDO = :hoje AND COALESCE(STATUS, '') NOT IN ('I', 'A', 'B')"),
-                   {{":cliente", clienteId}, {":hoje", today}}));
-    return pending + orders;
+    return pending + OrderStore(db).committedOn(clienteId, today);
 }
 
 } // namespace quorvel::order

@@ -106,13 +106,31 @@ void PaymentTerms::loadInitial(const QString &count, const QStringList &days)
     }
 }
 
-void PaymentTerms::applyCustomerMaximum(qint64 prazoMedioMaximo)
+void TermSettingChanges::add(const TermSettingChanges &later)
 {
+    if (later.prazoLimite)
+        prazoLimite = later.prazoLimite;
+    if (later.prazoMultiplo)
+        prazoMultiplo = later.prazoMultiplo;
+}
+
+void TermSettingChanges::applyTo(SessionSettings &settings) const
+{
+    if (prazoLimite)
+        settings.setNumber(QStringLiteral("PRAZO_LIMITE"), *prazoLimite);
+    if (prazoMultiplo)
+        settings.setNumber(QStringLiteral("PRAZO_MULTIPLO"), *prazoMultiplo);
+}
+
+TermSettingChanges PaymentTerms::applyCustomerMaximum(qint64 prazoMedioMaximo)
+{
+    TermSettingChanges changes;
     const Money maximum = Money::fromRaw(prazoMedioMaximo * Money::Scale);
     if (maximum < m_settings.prazoMultiplo) {
         m_settings.prazoMultiplo = maximum;
-        SessionSettings::instance().setNumber(QStringLiteral("PRAZO_MULTIPLO"), maximum);
+        changes.prazoMultiplo = maximum;
     }
+    return changes;
 }
 
 QString PaymentTerms::Verifica_prazo_multiplo(const QString &dayText_)
@@ -146,9 +164,9 @@ void PaymentTerms::VerificaPrazo()
     for (int i = 1; i <= kDays; ++i)
         if (day(i).trimmed().isEmpty() || value(day(i)).isZero())
             setDay(i, QStringLiteral("0"));
-    // 1. Clamp to the limit.
+    // No day beyond the limit.
     clamp();
-    // 2. Increasing days, then no gaps, until both hold.
+    // Increasing days, then no gaps, until both hold.
     for (;;) {
         for (int i = 2; i <= kDays; ++i) {
             if (isZeroText(day(i)) || (i == 2 && isZeroText(day(1))))
@@ -168,23 +186,23 @@ void PaymentTerms::VerificaPrazo()
         setDay(gap, day(gap + 1));
         setDay(gap + 1, QStringLiteral("0"));
     }
-    // 3. Count.
+    // The count is the number of days in use.
     int count = 0;
     for (int i = 1; i <= kDays; ++i)
         if (!isZeroText(day(i)))
             ++count;
-    // 4. Clamp again.
+    // Moving days up may have passed the limit: clamp again.
     clamp();
-    // 5. Average of the days.
+    // The average of the days in use.
     qint64 sum = 0;
     for (int i = 1; i <= kDays; ++i)
         sum += truncInt(value(day(i)));
     const qint64 average = count > 0 ? sum / count : 0;
     m_pmParcelas = QString::number(average);
-    // 6. Above the order's average term: flagged, finishing refuses it.
+    // Above the order's average term: flagged, finishing refuses it.
     m_exceeded = average > truncInt(pmPedidoValue());
     m_orange = m_exceeded;
-    // 7.
+    // The count box shows the days in use.
     m_count = QString::number(count);
 }
 
@@ -204,18 +222,18 @@ void PaymentTerms::CalculaPrazoMedioParcelas()
     m_pmParcelas = QString::number(count.isZero() ? 0 : truncInt(sum / count));
 }
 
-void PaymentTerms::CalculoPrazo()
+TermSettingChanges PaymentTerms::CalculoPrazo()
 {
+    TermSettingChanges changes;
     bool mark = false;
     const Money pm = pmPedidoValue();
-    SessionSettings &session = SessionSettings::instance();
     if (!(m_settings.prazoLimite > Money())) {
         m_settings.prazoLimite = Money(5000);
-        session.setNumber(QStringLiteral("PRAZO_LIMITE"), m_settings.prazoLimite);
+        changes.prazoLimite = m_settings.prazoLimite;
     }
     if (!(m_settings.prazoMultiplo > Money())) {
         m_settings.prazoMultiplo = Money(1);
-        session.setNumber(QStringLiteral("PRAZO_MULTIPLO"), m_settings.prazoMultiplo);
+        changes.prazoMultiplo = m_settings.prazoMultiplo;
     }
     const Money limit = m_settings.prazoLimite;
     const Money mult = m_settings.prazoMultiplo;
@@ -279,6 +297,7 @@ void PaymentTerms::CalculoPrazo()
         setDay(i, dayText(d[size_t(i - 1)]));
     m_count = dayText(n);
     CalculaPrazoMedioParcelas();
+    return changes;
 }
 
 qint64 PaymentTerms::CalculaPassoPrazo(qint64 pm, qint64 n) const
@@ -392,18 +411,21 @@ void PaymentTerms::dayLeave(int i)
     VerificaPrazo();
 }
 
-void PaymentTerms::countEnter()
+TermSettingChanges PaymentTerms::countEnter()
 {
-    CalculoPrazo();
+    const TermSettingChanges changes = CalculoPrazo();
     VerificaPrazo();
+    return changes;
 }
 
-void PaymentTerms::countLeave()
+TermSettingChanges PaymentTerms::countLeave()
 {
+    TermSettingChanges changes;
     if (m_count.trimmed().isEmpty() || m_count == QLatin1String("0")) {
-        CalculoPrazo();
+        changes = CalculoPrazo();
         VerificaPrazo();
     }
+    return changes;
 }
 
 } // namespace quorvel::order

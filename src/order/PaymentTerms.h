@@ -7,6 +7,11 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
+
+namespace quorvel {
+class SessionSettings;
+}
 
 // The payment-term panel of the order window: twelve installment days, the
 // installment count ("Qtd."), the order's average term ("Pm Pedido", kept by
@@ -33,6 +38,20 @@ struct PaymentTermSettings
     // PRAZO_TIPO "M"; a multiple of 0 becomes 1.
     void normalise();
     int countCap() const { return qtdeParcelas > 0 ? qtdeParcelas : 12; }
+};
+
+// Settings the panel corrected while it worked (a limit or a multiple that
+// was not usable, the customer's largest average term). The panel does not
+// write the settings cache: whoever runs it applies these.
+struct TermSettingChanges
+{
+    std::optional<Money> prazoLimite;   // PRAZO_LIMITE
+    std::optional<Money> prazoMultiplo; // PRAZO_MULTIPLO
+
+    bool isEmpty() const { return !prazoLimite && !prazoMultiplo; }
+    // A later change of the same setting wins.
+    void add(const TermSettingChanges &later);
+    void applyTo(SessionSettings &settings) const;
 };
 
 class PaymentTerms
@@ -72,13 +91,16 @@ public:
     void loadInitial(const QString &count, const QStringList &days);
 
     // A customer was chosen: a multiple above the customer's largest
-    // average term is lowered to it, here and in the session settings.
-    void applyCustomerMaximum(qint64 prazoMedioMaximo);
+    // average term is lowered to it; the change is returned for the
+    // settings.
+    [[nodiscard]] TermSettingChanges applyCustomerMaximum(qint64 prazoMedioMaximo);
 
     // The panel's operations.
     QString Verifica_prazo_multiplo(const QString &day);
     void VerificaPrazo();
-    void CalculoPrazo();
+    // Fills the days from the count and Pm Pedido. A limit or multiple that
+    // is not above 0 is replaced by its default; that change is returned.
+    [[nodiscard]] TermSettingChanges CalculoPrazo();
     void CalculaPrazoMedioParcelas();
     qint64 CalculaPassoPrazo(qint64 pm, qint64 n) const;
     // The fill used when an imported order is finished: the days from the
@@ -94,9 +116,9 @@ public:
     // Leaving a day box.
     void dayLeave(int i);
     // Enter, or a key released with text, in the count box.
-    void countEnter();
+    [[nodiscard]] TermSettingChanges countEnter();
     // Leaving the count box.
-    void countLeave();
+    [[nodiscard]] TermSettingChanges countLeave();
 
 private:
     Money value(const QString &text) const;

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "order/ProductSearch.h"
 #include "order/PromotionScope.h"
+#include "order/WorkingOrder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -473,15 +474,10 @@ QVector<int> PricingEngine::refreshWorkingOrder(const QSqlDatabase &db)
         QDateTime changedAt;
     };
     QHash<int, State> fresh;
-    {
-        QSqlQuery q = db::exec(db, QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, TABELA_PROMOCIONAL_ID, DATA_HORA_ALTERACAO "
-                                                  "FROM PRODUTOS WHERE QUANTIDADE IS NOT NULL OR TABELA_PROMOCIONAL_ID IS NOT NULL"));
-        while (q.next()) {
-            const int index = m_byId.value(q.value(0).toString(), -1);
-            if (index < 0)
-                continue;
-            fresh.insert(index, {optInt(q.value(1)), q.value(2).toString(), q.value(3).toDateTime()});
-        }
+    for (const WorkingRow &row : WorkingOrder(db).markedRows()) {
+        const int index = m_byId.value(row.produtoId, -1);
+        if (index >= 0)
+            fresh.insert(index, {row.quantidade, row.tabelaPromocionalId, row.dataHoraAlteracao});
     }
     QVector<int> changed;
     for (size_t i = 0; i < m_products.size(); ++i) {

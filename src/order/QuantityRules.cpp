@@ -144,9 +144,9 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
 
     const QString text = typed.trimmed();
     std::optional<qint64> parsed = parseQuantity(text);
-    // 1. Clearing: the item leaves the order; 1 stands in for the arithmetic.
+    // Clearing: the item leaves the order; 1 stands in for the arithmetic.
     const bool clearing = text.isEmpty() || (parsed && *parsed == 0);
-    // 2. Bar-code reader: a long text is a bar code to search for.
+    // Bar-code reader: a long text is a bar code to search for.
     if (!clearing && barcodeReader && text.size() > 5) {
         out.result = QuantityOutcome::Result::BarcodeSearch;
         out.barcode = text;
@@ -157,12 +157,12 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
     qint64 v = clearing ? 1 : *parsed;
 
     if (!clearing) {
-        // 3. Daily limit.
+        // The daily sale limit caps the quantity.
         if (row.quantidadeLimiteVenda > 0 && v > row.quantidadeLimiteVenda) {
             notice(limitMessage(grid, row.quantidadeLimiteVenda), mtWarning);
             v = row.quantidadeLimiteVenda;
         }
-        // 4. Stock. An empty stock counts as none.
+        // Low or zero stock is told, not refused. An empty stock counts as none.
         const Money stock = row.estoque.value_or(Money());
         const Money qty = quantityMoney(v);
         const bool enough = row.estoque && stock >= m_settings.qtdEstoquePopup && qty <= stock;
@@ -170,7 +170,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
             notice(lowStockMessage(grid), mtInformation);
         if (stock <= Money())
             notice(kMsgZeroStock, mtWarning);
-        // 5. Sale multiple.
+        // The sale multiple: the next multiple up is offered, or the entry is dropped.
         const qint64 m = row.multiploVenda;
         if (m > 1 && v % m != 0) {
             const qint64 n = (v / m + 1) * m;
@@ -178,7 +178,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
                 return out;
             v = n;
         }
-        // 6. Closed boxes.
+        // Closed boxes: a quantity near the next full box is offered that box.
         const qint64 e = row.embalagemPadrao;
         if (e > 0) {
             const qint64 boxes = v / e;
@@ -201,7 +201,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
         }
     }
 
-    // 7. Price shown for v.
+    // The price shown for the quantity: its range's, unless the table's is lower.
     const int range = applicableRange(row.ranges, v);
     if (range >= 0) {
         const RangeRow &r = row.ranges[range];
@@ -222,7 +222,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
         out.shown.precoLiquido = row.precoLiquidoTabela;
     }
 
-    // 8 and 9. Write the working order.
+    // The quantity goes into the working order and the engine.
     const std::optional<qint64> value = clearing ? std::nullopt : std::optional<qint64>(v);
     try {
         out.changedAt = WorkingOrder(m_db).setQuantity(row.produtoId, value);
@@ -235,7 +235,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
     out.result = QuantityOutcome::Result::Written;
     out.quantity = value;
     out.cleared = clearing;
-    // 10.
+    // Which grid refreshes what afterwards.
     out.orderRefresh = grid == GridKind::Products;
     out.deferredTotals = grid == GridKind::InOrder;
     return out;

@@ -15,7 +15,11 @@ namespace quorvel::order {
 class SharedTransaction
 {
 public:
-    explicit SharedTransaction(QSqlDatabase db) : m_db(std::move(db)) { m_own = m_db.transaction(); }
+    explicit SharedTransaction(QSqlDatabase db) : m_db(std::move(db))
+    {
+        m_own = m_db.transaction();
+        m_joined = !m_own;
+    }
     ~SharedTransaction()
     {
         if (m_own)
@@ -32,12 +36,15 @@ public:
             throw db::DbError(text);
         }
     }
+    // The statements run in a transaction that someone else opened.
+    bool joined() const { return m_joined; }
     SharedTransaction(const SharedTransaction &) = delete;
     SharedTransaction &operator=(const SharedTransaction &) = delete;
 
 private:
     QSqlDatabase m_db;
     bool m_own = false;
+    bool m_joined = false;
 };
 
 } // namespace quorvel::order

@@ -4,9 +4,10 @@
 #include "app/Installation.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
+#include "order/SharedTransaction.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace quorvel::order {
 
@@ -29,62 +30,183 @@ QVariant nullInt()
     return QVariant(QMetaType::fromType<int>());
 }
 
-// One quantity write. The worker's table synchronisation may hold the
-// product row in its open transaction; the statement waits for it and, once
-// that transaction has committed, the database reports an update conflict.
-// The row is free by then, so the write is made again once.
-void writeQuantity(const QSqlDatabase &db, const QString &sql, db::Params params)
+bool isUpdateConflict(const db::DbError &e)
 {
-    try {
-        db::exec(db, sql, params);
-    } catch (const db::DbError &e) {
-        if (!e.message().contains(QLatin1String("update conflicts with concurrent update")))
-            throw;
-        db::exec(db, sql, params);
-    }
+    return e.message().contains(QLatin1String("update conflicts with concurrent update"));
 }
+
+QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text());
+    return q;
+}
+
+void run(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
+}
+
+WorkingItem itemFrom(const QSqlQuery &q)
+{
+    WorkingItem it;
+    it.produtoId = q.value(0).toString();
+    it.quantidade = q.value(1).toLongLong();
+    it.tabelaPromocionalId = q.value(2).toString();
+    it.bloqueado = db::isYes(q.value(3));
+    it.dataHoraAlteracao = q.value(4).toDateTime();
+    return it;
+}
+
+const QString kItemColumns =
+    QStringLiteral("produto_id, quantidade, tabela_promocional_id, bloqueado, data_hora_alteracao");
 
 } // namespace
 
 WorkingOrder::WorkingOrder(QSqlDatabase db) : m_db(std::move(db)) {}
 
+template<typename Statements>
+void WorkingOrder::write(Statements &&statements)
+{
+    for (int attempt = 0;; ++attempt) {
+        SharedTransaction transaction(m_db);
+        try {
+            statements();
+            transaction.commit();
+            return;
+        } catch (const db::DbError &e) {
+            // A joined transaction cannot be made again from here: its owner
+            // sees the conflict.
+            if (attempt > 0 || transaction.joined() || !isUpdateConflict(e))
+                throw;
+        }
+    }
+}
+
 QDateTime WorkingOrder::setQuantity(const QString &produtoId, std::optional<qint64> quantidade)
 {
     const QDateTime now = Clock::now();
-    if (quantidade && *quantidade > 0) {
-        writeQuantity(m_db,
-                      QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
-                                     "where produto_id=:produto_id"),
-                      {{":quantidade", QVariant(qlonglong(*quantidade))}, {":data", now}, {":produto_id", produtoId}});
-    } else {
-        writeQuantity(m_db,
-                      QStringLiteral("update produtos set quantidade = null, data_hora_alteracao=:data "
-                                     "where produto_id=:produto_id"),
-                      {{":data", now}, {":produto_id", produtoId}});
-    }
+    write([&] {
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
+                                "where produto_id=:produto_id"),
+                 {{":quantidade", quantidade && *quantidade > 0 ? QVariant(qlonglong(*quantidade)) : nullInt()},
+                  {":data", now},
+                  {":produto_id", produtoId}});
+    });
     return now;
 }
 
 QDateTime WorkingOrder::setComboQuantity(const QString &produtoId, qint64 quantidade, const QString &comboId)
 {
     const QDateTime now = Clock::now();
-    writeQuantity(m_db,
-                  QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
-                                 "data_hora_alteracao=:data where produto_id=:produto_id"),
-                  {{":quantidade", quantidade > 0 ? QVariant(qlonglong(quantidade)) : nullInt()},
-                   {":combo", comboId.isEmpty() ? nullText() : QVariant(comboId)},
-                   {":data", now},
-                   {":produto_id", produtoId}});
+    write([&] {
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
+                                "data_hora_alteracao=:data where produto_id=:produto_id"),
+                 {{":quantidade", quantidade > 0 ? QVariant(qlonglong(quantidade)) : nullInt()},
+                  {":combo", comboId.isEmpty() ? nullText() : QVariant(comboId)},
+                  {":data", now},
+                  {":produto_id", produtoId}});
+    });
     return now;
+}
+
+QDateTime WorkingOrder::setQuantities(const QStringList &produtoIds, qint64 quantidade)
+{
+    const QDateTime now = Clock::now();
+    write([&] {
+        QSqlQuery q = prepare(m_db, QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
+                                                   "where produto_id=:produto_id"));
+        for (const QString &id : produtoIds) {
+            q.bindValue(QStringLiteral(":quantidade"), qlonglong(quantidade));
+            q.bindValue(QStringLiteral(":data"), now);
+            q.bindValue(QStringLiteral(":produto_id"), id);
+            run(q);
+        }
+    });
+    return now;
+}
+
+QDateTime WorkingOrder::setQuantityByBarCode(const QString &codigoBarra, qint64 quantidade)
+{
+    const QDateTime now = Clock::now();
+    write([&] {
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=:quantidade, data_hora_alteracao=:data "
+                                "where codigo_barra=:codigo_barra"),
+                 {{":quantidade", qlonglong(quantidade)}, {":data", now}, {":codigo_barra", codigoBarra}});
+    });
+    return now;
+}
+
+QDateTime WorkingOrder::setKit(const QString &comboId, const QList<KitLine> &lines)
+{
+    const QDateTime now = Clock::now();
+    write([&] {
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data "
+                                "where tabela_promocional_id=:combo"),
+                 {{":data", now}, {":combo", comboId}});
+        QSqlQuery q = prepare(m_db, QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
+                                                   "data_hora_alteracao=:data where produto_id=:produto_id"));
+        for (const KitLine &line : lines) {
+            q.bindValue(QStringLiteral(":quantidade"), qlonglong(line.quantidade));
+            q.bindValue(QStringLiteral(":combo"), comboId);
+            q.bindValue(QStringLiteral(":data"), now);
+            q.bindValue(QStringLiteral(":produto_id"), line.produtoId);
+            run(q);
+        }
+    });
+    return now;
+}
+
+void WorkingOrder::removeKit(const QString &comboId)
+{
+    const QDateTime now = Clock::now();
+    write([&] {
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data "
+                                "where tabela_promocional_id=:combo"),
+                 {{":data", now}, {":combo", comboId}});
+    });
+}
+
+void WorkingOrder::takeOver(const QList<StoredOrderItem> &items)
+{
+    const QDateTime now = Clock::now();
+    write([&] {
+        QSqlQuery q = prepare(m_db, QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
+                                                   "data_hora_alteracao=:data where produto_id=:produto_id"));
+        for (const StoredOrderItem &it : items) {
+            q.bindValue(QStringLiteral(":quantidade"), it.quantidade ? QVariant(qlonglong(*it.quantidade)) : nullInt());
+            q.bindValue(QStringLiteral(":combo"), it.comboId.isEmpty() ? nullText() : QVariant(it.comboId));
+            q.bindValue(QStringLiteral(":data"), it.dataHoraGravacao.isValid() ? it.dataHoraGravacao : now);
+            q.bindValue(QStringLiteral(":produto_id"), it.produtoId);
+            run(q);
+        }
+    });
 }
 
 void WorkingOrder::clear()
 {
     // Only rows that differ are written; the result is that of clearing
     // every product.
-    db::exec(m_db, QStringLiteral("update produtos set quantidade=null, bloqueado='N', tabela_promocional_id=null "
-                                  "where quantidade is not null or tabela_promocional_id is not null "
-                                  "or bloqueado is null or bloqueado <> 'N'"));
+    write([&] {
+        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, bloqueado='N', tabela_promocional_id=null "
+                                      "where quantidade is not null or tabela_promocional_id is not null "
+                                      "or bloqueado is null or bloqueado <> 'N'"));
+    });
+}
+
+void WorkingOrder::removeAllItems()
+{
+    write([&] {
+        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
+                                      "where quantidade is not null or tabela_promocional_id is not null"));
+    });
 }
 
 void WorkingOrder::resetClosedPackage()
@@ -95,18 +217,48 @@ void WorkingOrder::resetClosedPackage()
 QList<WorkingItem> WorkingOrder::items() const
 {
     QList<WorkingItem> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, bloqueado, "
-                                                "data_hora_alteracao from produtos where quantidade > 0 "
-                                                "order by data_hora_alteracao desc nulls last, produto_id"));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos where quantidade > 0 "
+                                                "order by data_hora_alteracao desc nulls last, produto_id")
+                                     .arg(kItemColumns));
+    while (q.next())
+        out << itemFrom(q);
+    return out;
+}
+
+QList<WorkingRow> WorkingOrder::markedRows() const
+{
+    QList<WorkingRow> out;
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao "
+                                                "from produtos where quantidade is not null or tabela_promocional_id is not null"));
     while (q.next()) {
-        WorkingItem it;
-        it.produtoId = q.value(0).toString();
-        it.quantidade = q.value(1).toLongLong();
-        it.tabelaPromocionalId = q.value(2).toString();
-        it.bloqueado = q.value(3).toString();
-        it.dataHoraAlteracao = q.value(4).toDateTime();
-        out << it;
+        WorkingRow row;
+        row.produtoId = q.value(0).toString();
+        if (!q.value(1).isNull())
+            row.quantidade = q.value(1).toLongLong();
+        row.tabelaPromocionalId = q.value(2).toString();
+        row.dataHoraAlteracao = q.value(3).toDateTime();
+        out << row;
     }
+    return out;
+}
+
+QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
+{
+    QList<WorkingItem> out;
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos where tabela_promocional_id = :combo").arg(kItemColumns),
+                           {{":combo", comboId}});
+    while (q.next())
+        out << itemFrom(q);
+    return out;
+}
+
+QStringList WorkingOrder::comboMarks() const
+{
+    QStringList out;
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select distinct tabela_promocional_id from produtos "
+                                                "where tabela_promocional_id is not null and tabela_promocional_id <> ''"));
+    while (q.next())
+        out << q.value(0).toString();
     return out;
 }
 
@@ -124,112 +276,80 @@ QMutex &WorkingOrder::parkingLock()
 
 void WorkingOrder::park()
 {
-    db::Transaction t(m_db);
-    db::exec(m_db, QStringLiteral("delete from produtos_temp"));
-    db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos "
-                                  "where quantidade>0 and quantidade is not null")
-                       .arg(kParkedColumns));
-    // The parked items leave the order whole, combo marks included, so that
-    // the order built meanwhile starts empty.
-    db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
-                                  "where quantidade is not null or tabela_promocional_id is not null"));
-    t.commit();
+    write([&] {
+        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+        db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos "
+                                      "where quantidade>0 and quantidade is not null")
+                           .arg(kParkedColumns));
+        // The parked items leave the order whole, combo marks included, so
+        // that the order built meanwhile starts empty.
+        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
+                                      "where quantidade is not null or tabela_promocional_id is not null"));
+    });
 }
 
 void WorkingOrder::restore()
 {
-    db::Transaction t(m_db);
-    db::exec(m_db, QStringLiteral("merge into produtos p using produtos_temp t on p.produto_id = t.produto_id "
-                                  "when matched then update set quantidade = t.quantidade, "
-                                  "tabela_promocional_id = t.tabela_promocional_id, bloqueado = t.bloqueado, "
-                                  "desconto_bloqueado = t.desconto_bloqueado, "
-                                  "promocional_bloqueado = t.promocional_bloqueado, "
-                                  "data_hora_alteracao = t.data_hora_alteracao"));
-    // Emptied so that a later product synchronisation does not bring the
-    // parked rows back a second time.
-    db::exec(m_db, QStringLiteral("delete from produtos_temp"));
-    t.commit();
+    write([&] {
+        db::exec(m_db, QStringLiteral("merge into produtos p using produtos_temp t on p.produto_id = t.produto_id "
+                                      "when matched then update set quantidade = t.quantidade, "
+                                      "tabela_promocional_id = t.tabela_promocional_id, bloqueado = t.bloqueado, "
+                                      "desconto_bloqueado = t.desconto_bloqueado, "
+                                      "promocional_bloqueado = t.promocional_bloqueado, "
+                                      "data_hora_alteracao = t.data_hora_alteracao"));
+        // Emptied so that a later product synchronisation does not bring the
+        // parked rows back a second time.
+        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+    });
+}
+
+bool WorkingOrder::hasParkedItems() const
+{
+    return db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt() > 0;
+}
+
+int WorkingOrder::mergeParkedBack()
+{
+    write([&] {
+        db::exec(m_db, QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
+                                      "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
+                                      "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));
+        db::exec(m_db, QStringLiteral("DELETE FROM PRODUTOS_TEMP"));
+    });
+    return 2;
 }
 
 QString WorkingOrder::formatOrderNumber(qint64 number)
 {
-    return QString::number(number).rightJustified(5, QLatin1Char('0'));
+    return OrderStore::formatOrderNumber(number);
 }
 
 QString WorkingOrder::nextOrderNumber() const
 {
-    const QVariant top = db::scalar(m_db, QStringLiteral("select max(pedido_id) from seq_pedido"));
-    qint64 number = top.isNull() ? 1 : top.toLongLong() + 1;
-    QSqlQuery exists(m_db);
-    exists.prepare(QStringLiteral("select first 1 pedido_id from pedido where pedido_id = :pedido_id"));
-    for (;;) {
-        const QString text = formatOrderNumber(number);
-        exists.bindValue(QStringLiteral(":pedido_id"), text);
-        if (!exists.exec())
-            throw db::DbError(QStringLiteral("pedido"));
-        const bool taken = exists.next();
-        exists.finish();
-        if (!taken)
-            return text;
-        ++number;
-    }
-}
-
-StoredOrderHeader WorkingOrder::readHeader(const QString &pedidoId) const
-{
-    StoredOrderHeader h;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select * from pedido where pedido_id=:pedido_id"), {{":pedido_id", pedidoId}});
-    if (!q.next())
-        return h;
-    const QSqlRecord r = q.record();
-    auto v = [&](const char *name) { return r.value(QLatin1String(name)).toString(); };
-    h.pedidoId = v("PEDIDO_ID");
-    h.clienteId = v("CLIENTE_ID");
-    h.cnpj = v("CNPJ");
-    h.tabelaId = v("TABELA_ID");
-    h.pedidoCliente = v("PEDIDO_CLIENTE");
-    h.obsCliente = v("OBS_CLIENTE");
-    for (int i = 1; i <= 12; ++i)
-        h.prazos << r.value(QStringLiteral("PRAZO%1").arg(i)).toString();
-    return h;
+    return OrderStore(m_db).nextOrderNumber();
 }
 
 std::optional<StoredOrderHeader> WorkingOrder::orderUnderEdit() const
 {
-    QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT PEDIDO_ID FROM PEDIDO WHERE STATUS='A'"));
-    if (!q.next())
-        return std::nullopt;
-    const QString id = q.value(0).toString();
-    q.finish();
-    return readHeader(id);
-}
-
-void WorkingOrder::mergeItems(const QString &pedidoId)
-{
-    db::exec(m_db,
-             QStringLiteral("merge into produtos p using (select produto_id, quantidade, tabela_promocional_id_combo, "
-                            "data_hora_gravacao from pedido_item where pedido_id = :pedido_id) i "
-                            "on p.produto_id = i.produto_id "
-                            "when matched then update set quantidade = i.quantidade, "
-                            "tabela_promocional_id = nullif(i.tabela_promocional_id_combo, ''), "
-                            "data_hora_alteracao = coalesce(i.data_hora_gravacao, cast(:agora as timestamp))"),
-             {{":pedido_id", pedidoId}, {":agora", Clock::now()}});
+    return OrderStore(m_db).orderUnderEdit();
 }
 
 StoredOrderHeader WorkingOrder::mergeStoredOrder(const QString &pedidoId)
 {
-    const StoredOrderHeader h = readHeader(pedidoId);
-    mergeItems(pedidoId);
+    OrderStore orders(m_db);
+    const StoredOrderHeader h = orders.header(pedidoId).value_or(StoredOrderHeader());
+    takeOver(orders.items(pedidoId));
     return h;
 }
 
 StoredOrderHeader WorkingOrder::beginEdit(const QString &pedidoId)
 {
-    const StoredOrderHeader h = readHeader(pedidoId);
-    db::Transaction t(m_db);
-    db::exec(m_db, QStringLiteral("update pedido set status='A' where pedido_id=:pedido_id"), {{":pedido_id", pedidoId}});
-    mergeItems(pedidoId);
-    t.commit();
+    OrderStore orders(m_db);
+    const StoredOrderHeader h = orders.header(pedidoId).value_or(StoredOrderHeader());
+    SharedTransaction transaction(m_db);
+    orders.markUnderEdit(pedidoId);
+    takeOver(orders.items(pedidoId));
+    transaction.commit();
     return h;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "order/OrderStore.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -17,26 +19,35 @@ struct WorkingItem
     QString produtoId;
     qint64 quantidade = 0;
     QString tabelaPromocionalId; // combo the item belongs to, empty otherwise
-    QString bloqueado;
+    bool bloqueado = false;
     QDateTime dataHoraAlteracao;
 };
 
-// Header values of a stored order that the order window takes over.
-struct StoredOrderHeader
+// A row of PRODUTOS with working-order state: a quantity (empty when none)
+// or a combo mark.
+struct WorkingRow
 {
-    QString pedidoId;
-    QString clienteId;
-    QString cnpj;
-    QString tabelaId;
-    QString pedidoCliente;
-    QString obsCliente;
-    QStringList prazos; // PRAZO1 ... PRAZO12
+    QString produtoId;
+    std::optional<qint64> quantidade;
+    QString tabelaPromocionalId;
+    QDateTime dataHoraAlteracao;
 };
 
-// The order being built. It lives in scratch columns of PRODUTOS (quantity,
-// combo mark, block flag, change time); no price is ever stored there. Every
-// method throws db::DbError when a statement fails; changes made of several
-// statements run in one transaction.
+// The order being built, and the only writer of it. It lives in scratch
+// columns of PRODUTOS (QUANTIDADE, TABELA_PROMOCIONAL_ID, BLOQUEADO,
+// DATA_HORA_ALTERACAO) and, while it is set aside, in PRODUTOS_TEMP; no price
+// is ever stored there. Every statement on those columns and on
+// PRODUTOS_TEMP is made here, whichever window, import or synchronisation
+// step asks for it.
+//
+// Every method throws db::DbError when a statement fails. A change made of
+// several statements joins the transaction open on the connection, or runs
+// in one of its own. Every change that puts a product in or takes it out
+// records the change time. A write that runs in a transaction of its own is
+// made again once when the database reports an update conflict: the
+// worker's table synchronisation may hold the product rows in its open
+// transaction, the write waits for it, and once that transaction has
+// committed the rows are free.
 class WorkingOrder
 {
 public:
@@ -47,14 +58,43 @@ public:
     QDateTime setQuantity(const QString &produtoId, std::optional<qint64> quantidade);
     // Same for an item that enters through a combo.
     QDateTime setComboQuantity(const QString &produtoId, qint64 quantidade, const QString &comboId);
+    // The file imports: `quantidade` as it was read (0 included) for each
+    // product, or for every product of a bar code. Returns the change time.
+    QDateTime setQuantities(const QStringList &produtoIds, qint64 quantidade);
+    QDateTime setQuantityByBarCode(const QString &codigoBarra, qint64 quantidade);
+
+    // A kit: its current lines leave the order, then each line goes in with
+    // its quantity and the combo mark. Returns the change time.
+    struct KitLine
+    {
+        QString produtoId;
+        qint64 quantidade = 0;
+    };
+    QDateTime setKit(const QString &comboId, const QList<KitLine> &lines);
+    // The kit leaves the order (quantity and combo mark emptied).
+    void removeKit(const QString &comboId);
+
+    // Takes over a stored order's items (edit and clone): quantity, combo
+    // mark (empty becomes none) and the time the item was recorded, now when
+    // it was not. Items whose product no longer exists are dropped.
+    void takeOver(const QList<StoredOrderItem> &items);
 
     // Empties the order: no quantity, no combo mark, block flag 'N'.
     void clear();
+    // Takes every item out (quantity and combo mark); block flags and change
+    // times stay.
+    void removeAllItems();
     // Leaves the closed-package mode of the settings row.
     void resetClosedPackage();
 
     // Items with a quantity above 0, newest change first.
     QList<WorkingItem> items() const;
+    // Rows that have a quantity or a combo mark, in no particular order.
+    QList<WorkingRow> markedRows() const;
+    // Rows that carry the combo mark `comboId`, whatever their quantity.
+    QList<WorkingItem> kitRows(const QString &comboId) const;
+    // Distinct non-empty combo marks.
+    QStringList comboMarks() const;
     // Some product has a quantity.
     bool isInUse() const;
 
@@ -63,6 +103,13 @@ public:
     // parking place.
     void park();
     void restore();
+    // PRODUTOS_TEMP holds rows that have not come back yet.
+    bool hasParkedItems() const;
+    // The product synchronisation's merge: rows parked in PRODUTOS_TEMP
+    // (by an integration run or the schema upgrade) come back into the
+    // freshly written PRODUTOS, and PRODUTOS_TEMP is emptied. Runs in the
+    // synchronisation's transaction. Returns the statements run.
+    int mergeParkedBack();
 
     // Held while PRODUTOS_TEMP is in use: by a run that parks the user's
     // order for the time of an import, and by the product synchronisation,
@@ -72,22 +119,18 @@ public:
     // empty it.
     static QMutex &parkingLock();
 
-    // Number the next new order gets: one above the counter, skipping numbers
-    // that an order already has; five digits at least.
+    // Stored orders as the order window meets them (see OrderStore).
     QString nextOrderNumber() const;
     static QString formatOrderNumber(qint64 number);
-
-    // The stored order in status 'A', if any.
     std::optional<StoredOrderHeader> orderUnderEdit() const;
-    // Copies a stored order's items into the working order (edit and clone).
-    // Items whose product no longer exists are dropped.
+    // Copies a stored order's items into the working order (clone).
     StoredOrderHeader mergeStoredOrder(const QString &pedidoId);
     // Edit: status 'A' and the items copied, in one transaction.
     StoredOrderHeader beginEdit(const QString &pedidoId);
 
 private:
-    StoredOrderHeader readHeader(const QString &pedidoId) const;
-    void mergeItems(const QString &pedidoId);
+    template<typename Statements>
+    void write(Statements &&statements);
 
     QSqlDatabase m_db;
 };

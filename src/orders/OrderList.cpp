@@ -1,13 +1,11 @@
 #include "orders/OrderList.h"
 
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
-#include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -35,47 +33,6 @@ const StatusInfo *statusInfo(const QString &letter)
         if (letter == QLatin1String(s.letter))
             return &s;
     return nullptr;
-}
-
-QString caseOverStatus()
-{
-    QString sql = QStringLiteral("case a.status");
-    for (const StatusInfo &s : kStatuses)
-        sql += QStringLiteral(" when '%1' then '%2'").arg(QLatin1String(s.letter), QString::fromUtf8(s.caption));
-    sql += QStringLiteral(" else 'Outros' end as status,");
-    return sql;
-}
-
-QString installmentText()
-{
-    QString sql = QStringLiteral("'['");
-    for (int i = 1; i <= 12; ++i) {
-        sql += QStringLiteral("||coalesce(a.prazo%1,'')").arg(i);
-        sql += i < 12 ? QStringLiteral("||'] ['") : QStringLiteral("||']'");
-    }
-    return sql + QStringLiteral(" as Parcelamento ");
-}
-
-QString str(const QSqlRecord &r, const char *column)
-{
-    const QVariant v = r.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
-}
-
-std::optional<Money> money(const QSqlRecord &r, const char *column)
-{
-    const QVariant v = r.value(QLatin1String(column));
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v);
-}
-
-std::optional<qint64> whole(const QSqlRecord &r, const char *column)
-{
-    const QVariant v = r.value(QLatin1String(column));
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v).toInt64(Rounding::HalfAwayFromZero);
 }
 
 } // namespace
@@ -123,37 +80,9 @@ QString dateText(const QDate &date)
 
 QList<OrderRow> loadOrders(const QSqlDatabase &db)
 {
-    const QString sql = QStringLiteral("select a.cnpj, a.tabela_id,a.pedido_id, a.data_pedido, a.razao_social,"
-                                       "a.tabela_id||'-'||a.nome_tabela as tabela,")
-        + QStringLiteral("a.data_hora_alteracao,total_liquido,total_liquido_retorno,total_st,a.fechada,a.obs_cliente,"
-                         "a.pedido_distribuidora,")
-        + caseOverStatus() + QStringLiteral("obs,") + QStringLiteral("STATUS AS STATUS_ID,") + installmentText()
-        + QStringLiteral("from pedido a order by a.status, a.data_pedido desc, a.pedido_id desc");
-    QList<OrderRow> rows;
-    QSqlQuery q = db::exec(db, sql);
-    while (q.next()) {
-        const QSqlRecord r = q.record();
-        OrderRow row;
-        row.cnpj = str(r, "CNPJ");
-        row.tabelaId = str(r, "TABELA_ID");
-        row.pedidoId = str(r, "PEDIDO_ID");
-        row.dataPedido = r.value(QStringLiteral("DATA_PEDIDO")).toDate();
-        row.razaoSocial = str(r, "RAZAO_SOCIAL");
-        row.tabela = str(r, "TABELA");
-        row.dataHoraAlteracao = str(r, "DATA_HORA_ALTERACAO");
-        row.totalLiquido = money(r, "TOTAL_LIQUIDO");
-        row.totalLiquidoRetorno = money(r, "TOTAL_LIQUIDO_RETORNO");
-        row.totalSt = money(r, "TOTAL_ST");
-        row.fechada = str(r, "FECHADA");
-        row.obsCliente = str(r, "OBS_CLIENTE");
-        row.pedidoDistribuidora = str(r, "PEDIDO_DISTRIBUIDORA");
-        // The case expression's literals come back blank-padded.
-        row.status = str(r, "STATUS").trimmed();
-        row.obs = str(r, "OBS");
-        row.statusId = str(r, "STATUS_ID");
-        row.parcelamento = str(r, "PARCELAMENTO");
-        rows << row;
-    }
+    QList<OrderRow> rows = order::OrderStore(db).listOrders();
+    for (OrderRow &row : rows)
+        row.status = statusCaption(row.statusId);
     auto number = [](const QString &id) {
         bool ok = false;
         const qint64 n = id.trimmed().toLongLong(&ok);
@@ -171,34 +100,8 @@ QList<OrderRow> loadOrders(const QSqlDatabase &db)
 QHash<QString, QList<OrderItemRow>> loadOrderItems(const QSqlDatabase &db)
 {
     QHash<QString, QList<OrderItemRow>> items;
-    QSqlQuery q = db::exec(
-        db, QStringLiteral("select i.pedido_id, i.produto_id, i.bloqueado, i.quantidade, i.quantidade_retorno, i.preco_venda,"
-                           " i.desconto, i.desconto_retorno, i.preco_liquido, i.preco_liquido_retorno, i.total_liquido,"
-                           " i.total_liquido_retorno, i.total_st, i.valor_st, p.codigo_barra, p.nome_produto,"
-                           " f.nome_fabricante from pedido_item i join produtos p on p.produto_id=i.produto_id"
-                           " join fabricante f on f.fabricante_id=p.fabricante_id order by p.nome_produto"));
-    while (q.next()) {
-        const QSqlRecord r = q.record();
-        OrderItemRow it;
-        it.pedidoId = str(r, "PEDIDO_ID");
-        it.produtoId = str(r, "PRODUTO_ID");
-        it.bloqueado = str(r, "BLOQUEADO");
-        it.quantidade = whole(r, "QUANTIDADE");
-        it.quantidadeRetorno = whole(r, "QUANTIDADE_RETORNO");
-        it.precoVenda = money(r, "PRECO_VENDA");
-        it.desconto = money(r, "DESCONTO");
-        it.descontoRetorno = money(r, "DESCONTO_RETORNO");
-        it.precoLiquido = money(r, "PRECO_LIQUIDO");
-        it.precoLiquidoRetorno = money(r, "PRECO_LIQUIDO_RETORNO");
-        it.totalLiquido = money(r, "TOTAL_LIQUIDO");
-        it.totalLiquidoRetorno = money(r, "TOTAL_LIQUIDO_RETORNO");
-        it.totalSt = money(r, "TOTAL_ST");
-        it.valorSt = money(r, "VALOR_ST");
-        it.codigoBarra = str(r, "CODIGO_BARRA");
-        it.nomeProduto = str(r, "NOME_PRODUTO");
-        it.nomeFabricante = str(r, "NOME_FABRICANTE");
+    for (const OrderItemRow &it : order::OrderStore(db).listItems())
         items[it.pedidoId] << it;
-    }
     return items;
 }
 
@@ -238,43 +141,30 @@ bool OrderListActions::workingOrderInUse() const
 
 std::optional<QString> OrderListActions::orderUnderEdit() const
 {
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select * from pedido where status='A'"));
-    if (!q.next())
+    const auto header = order::OrderStore(m_db).orderUnderEdit();
+    if (!header)
         return std::nullopt;
-    return q.value(QStringLiteral("PEDIDO_ID")).toString();
+    return header->pedidoId;
 }
 
 void OrderListActions::deleteOrder(const QString &pedidoId, bool complementFirst)
 {
-    const QString items = QStringLiteral("delete from pedido_item where pedido_id=:pedido_id");
-    const QString header = QStringLiteral("delete from pedido where pedido_id=:pedido_id");
-    const QString complement = QStringLiteral("delete from pedido_item_complemento where pedido_id=:pedido_id");
-    const QStringList order = complementFirst ? QStringList{complement, items, header} : QStringList{items, header, complement};
-    db::Transaction transaction(m_db);
-    for (const QString &sql : order)
-        db::exec(m_db, sql, {{":pedido_id", pedidoId}});
-    transaction.commit();
+    order::OrderStore(m_db).deleteOrder(pedidoId, complementFirst);
 }
 
 namespace {
 
-// Forgets what an earlier edit or clone handed over.
-void clearOrderEdit(order::OrderHandOver &h)
+// The order's customer, table, terms, remark and customer order number for
+// the order window.
+order::OrderWindowRequest editRequest(const order::StoredOrderHeader &header, const QString &cnpj, const QString &tabelaId)
 {
-    h.CnpjEdicao.clear();
-    h.TabelaEdicao.clear();
-    h.PedidoClienteEdicao.clear();
-    h.ObsCliente.clear();
-    h.PrazosEdicao.clear();
-}
-
-// The order's terms, remark and customer order number for the order window.
-void handOverTerms(const order::StoredOrderHeader &header)
-{
-    order::OrderHandOver &h = order::OrderHandOver::instance();
-    h.PrazosEdicao = header.prazos;
-    h.ObsCliente = header.obsCliente;
-    h.PedidoClienteEdicao = header.pedidoCliente;
+    order::OrderWindowRequest request;
+    request.cnpj = cnpj;
+    request.tabelaId = tabelaId;
+    request.prazos = header.prazos;
+    request.obsCliente = header.obsCliente;
+    request.pedidoCliente = header.pedidoCliente;
+    return request;
 }
 
 // Another order is open in the order window: the notice, then the offer to
@@ -290,6 +180,7 @@ OrderListActions::Outcome offerOrderWindow(const QString &notice, int kind, int 
 
 OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
 {
+    orderRequest = {};
     const QString letter = row.statusId;
     if (letter == QLatin1String("A"))
         return Outcome::OpenOrderWindow;
@@ -317,14 +208,11 @@ OrderListActions::Outcome OrderListActions::Editar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        order::OrderHandOver &h = order::OrderHandOver::instance();
-        clearOrderEdit(h);
         // The status and the working order change together.
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).beginEdit(row.pedidoId);
-        h.CnpjEdicao = header.cnpj;
-        h.TabelaEdicao = header.tabelaId;
-        handOverTerms(header);
+        orderRequest = editRequest(header, header.cnpj, header.tabelaId);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be opened for editing:" << e.message();
         showError(QStringLiteral("Não foi possível editar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -335,6 +223,7 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
 {
     static const QString notice =
         QStringLiteral(" Existe um pedido em modo de \"Edição\".\r Favor, finalizar o mesmo antes de clonar um pedido.");
+    orderRequest = {};
     try {
         if (workingOrderInUse()) {
             return offerOrderWindow(
@@ -350,13 +239,10 @@ OrderListActions::Outcome OrderListActions::Clonar(const OrderRow &row)
                          mbYes | mbNo, mrNo)
             != mrYes)
             return Outcome::None;
-        order::OrderHandOver &h = order::OrderHandOver::instance();
-        clearOrderEdit(h);
         const order::StoredOrderHeader header = order::WorkingOrder(m_db).mergeStoredOrder(row.pedidoId);
-        h.CnpjEdicao = row.cnpj;
-        h.TabelaEdicao = row.tabelaId;
-        handOverTerms(header);
+        orderRequest = editRequest(header, row.cnpj, row.tabelaId);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be cloned:" << e.message();
         showError(QStringLiteral("Não foi possível clonar o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }
@@ -371,6 +257,7 @@ OrderListActions::Outcome OrderListActions::deleteAsked(const OrderRow &row, con
     try {
         deleteOrder(row.pedidoId, complementFirst);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order" << row.pedidoId << "could not be deleted:" << e.message();
         showError(QStringLiteral("Não foi possível excluir o pedido ") + row.pedidoId + QLatin1Char('.'), e.message());
         return Outcome::Reload;
     }

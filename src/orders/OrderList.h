@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Money.h"
+#include "order/OrderStore.h"
+#include "order/OrderWindowRequest.h"
 
 #include <QColor>
 #include <QDate>
@@ -28,49 +30,10 @@ QString wholeText(const std::optional<qint64> &value);   // ",0": "1.234"
 QString percentText(const std::optional<Money> &value);  // ",0.00%": "10,00%"
 QString dateText(const QDate &date);                     // "dd/MM/yyyy"
 
-// One row of the order list.
-struct OrderRow
-{
-    QString cnpj;
-    QString tabelaId;
-    QString pedidoId;
-    QDate dataPedido;
-    QString razaoSocial;
-    QString tabela; // table id, "-", table name
-    QString dataHoraAlteracao;
-    std::optional<Money> totalLiquido;
-    std::optional<Money> totalLiquidoRetorno;
-    std::optional<Money> totalSt;
-    QString fechada;
-    QString obsCliente;
-    QString pedidoDistribuidora;
-    QString status; // caption
-    QString obs;
-    QString statusId; // letter
-    QString parcelamento;
-};
-
-// One item of an order, with its product and manufacturer names.
-struct OrderItemRow
-{
-    QString pedidoId;
-    QString produtoId;
-    QString bloqueado;
-    std::optional<qint64> quantidade;
-    std::optional<qint64> quantidadeRetorno;
-    std::optional<Money> precoVenda;
-    std::optional<Money> desconto;
-    std::optional<Money> descontoRetorno;
-    std::optional<Money> precoLiquido;
-    std::optional<Money> precoLiquidoRetorno;
-    std::optional<Money> totalLiquido;
-    std::optional<Money> totalLiquidoRetorno;
-    std::optional<Money> totalSt;
-    std::optional<Money> valorSt;
-    QString codigoBarra;
-    QString nomeProduto;
-    QString nomeFabricante;
-};
+// One row of the order list, and one item of an order with its product and
+// manufacturer names.
+using OrderRow = order::OrderListRow;
+using OrderItemRow = order::OrderListItem;
 
 // Every stored order, newest number first. Throws db::DbError.
 QList<OrderRow> loadOrders(const QSqlDatabase &db);
@@ -103,12 +66,17 @@ public:
         OpenOrderWindow, // reload, close the order window, start a new order, close the list
     };
 
+    // An accepted edit or clone leaves in orderRequest what the order window
+    // opens with (customer, table, terms, remark); other outcomes leave it
+    // empty.
     Outcome Editar(const OrderRow &row);
     Outcome Clonar(const OrderRow &row);
     Outcome Excluir(const OrderRow &row);
     // The Delete key on an order row: any status.
     Outcome ExcluirTecla(const OrderRow &row);
     Outcome Remover(const OrderRow &row);
+    order::OrderWindowRequest orderRequest;
+
     // Queues the worker's returns download when an order row is focused.
     void BuscarRetornos(const OrderRow *row);
 

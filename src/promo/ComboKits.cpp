@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
 #include "order/Pricing.h"
-#include "order/SharedTransaction.h"
 #include "order/WorkingOrder.h"
 
 #include <QLocale>
@@ -157,12 +156,9 @@ void ComboKits::refreshOrdered()
     // units of one kit, truncated. Only marked products count, so the
     // working order's marked rows are all that is read.
     QHash<QString, QPair<qint64, QString>> marked;
-    {
-        QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT PRODUTO_ID, QUANTIDADE, TABELA_PROMOCIONAL_ID FROM PRODUTOS "
-                                                    "WHERE TABELA_PROMOCIONAL_ID IS NOT NULL"));
-        while (q.next())
-            marked.insert(q.value(0).toString(), {intOr0(q.value(1)), q.value(2).toString()});
-    }
+    for (const order::WorkingRow &row : order::WorkingOrder(m_db).markedRows())
+        if (!row.tabelaPromocionalId.isEmpty())
+            marked.insert(row.produtoId, {row.quantidade.value_or(0), row.tabelaPromocionalId});
     for (ComboKit &kit : m_kits) {
         qint64 ordered = 0;
         qint64 perKit = 0;
@@ -262,15 +258,15 @@ KitCountOutcome ComboKits::setKitCount(const QString &tabelaId, const QString &t
             out.capped = true;
             PopUpMessage(maximumMessage(value), mtWarning, mbClose, mrClose);
         }
-        order::SharedTransaction transaction(m_db);
         order::WorkingOrder working(m_db);
-        for (const Product &p : products) {
-            if (value > 0)
-                working.setComboQuantity(p.produtoId, p.perKit * value, tabelaId);
-            else if (p.mark == tabelaId)
-                working.setComboQuantity(p.produtoId, 0, QString());
+        if (value > 0) {
+            QList<order::WorkingOrder::KitLine> lines;
+            for (const Product &p : products)
+                lines << order::WorkingOrder::KitLine{p.produtoId, p.perKit * value};
+            working.setKit(tabelaId, lines);
+        } else {
+            working.removeKit(tabelaId);
         }
-        transaction.commit();
         out.written = true;
         refreshOrdered();
     } catch (const db::DbError &e) {

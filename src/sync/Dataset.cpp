@@ -187,8 +187,13 @@ int jsonInt(const json &object, const char *name)
     const auto it = object.find(name);
     if (it == object.end())
         return 0;
-    if (it->is_number())
-        return int(it->get<double>());
+    if (it->is_number()) {
+        // A size or a precision: anything outside int's range is no size.
+        const double d = it->get<double>();
+        if (!std::isfinite(d) || d < double(INT_MIN) || d > double(INT_MAX))
+            return 0;
+        return int(d);
+    }
     if (it->is_string())
         return fromStd(it->get<std::string>()).trimmed().toInt();
     return 0;
@@ -217,7 +222,11 @@ QString jsonText(const json &object, const char *name)
         return {};
     if (it->is_string())
         return fromStd(it->get<std::string>());
-    return fromStd(it->dump());
+    // Numbers and truth values in their JSON text; an array or an object is
+    // no text (and is never printed: that would recurse once per level).
+    if (it->is_primitive())
+        return fromStd(it->dump());
+    return {};
 }
 
 bool fail(QString *error, const QString &message)
@@ -617,7 +626,7 @@ public:
                 } else if (name == "Structure") {
                     skipBlanks();
                     const char *from = m_p;
-                    if (structure || !skipValue(0))
+                    if (structure || !skipValue())
                         return std::nullopt;
                     const json fields = json::parse(from, m_p, nullptr, false);
                     if (!fields.is_array() || fields.empty() || !readFields(fields, ds.table, &ds.fields, nullptr))
@@ -627,7 +636,7 @@ public:
                     if (rows || !structure || !readRows(ds))
                         return std::nullopt;
                     rows = true;
-                } else if (!skipValue(0)) {
+                } else if (!skipValue()) {
                     return std::nullopt;
                 }
             } while (eat(','));
@@ -795,41 +804,59 @@ private:
         out = m_scratch;
         return true;
     }
-    bool skipValue(int depth)
+    // Skips one JSON value of any depth, with an explicit stack of the open
+    // brackets instead of recursion.
+    bool skipValue()
     {
-        skipBlanks();
-        if (m_p >= m_end || depth > 64)
-            return false;
-        std::string_view ignored;
-        switch (*m_p) {
-        case '"':
-            return string(ignored);
-        case '{':
-            ++m_p;
-            if (eat('}'))
-                return true;
-            do {
-                if (!string(ignored) || !eat(':') || !skipValue(depth + 1))
+        std::string open; // '{' or '[' per level
+        for (;;) {
+            // A value.
+            skipBlanks();
+            if (m_p >= m_end)
+                return false;
+            std::string_view ignored;
+            const char c = *m_p;
+            bool scalar = true;
+            if (c == '"') {
+                if (!string(ignored))
                     return false;
-            } while (eat(','));
-            return eat('}');
-        case '[':
-            ++m_p;
-            if (eat(']'))
-                return true;
-            do {
-                if (!skipValue(depth + 1))
+            } else if (c == '{' || c == '[') {
+                ++m_p;
+                if (eat(c == '{' ? '}' : ']')) {
+                    // an empty container is a whole value
+                } else {
+                    open.push_back(c);
+                    scalar = false;
+                    if (c == '{' && (!string(ignored) || !eat(':')))
+                        return false;
+                }
+            } else if (c == 't') {
+                if (!literal("true"))
                     return false;
-            } while (eat(','));
-            return eat(']');
-        case 't':
-            return literal("true");
-        case 'f':
-            return literal("false");
-        case 'n':
-            return literal("null");
-        default:
-            return number();
+            } else if (c == 'f') {
+                if (!literal("false"))
+                    return false;
+            } else if (c == 'n') {
+                if (!literal("null"))
+                    return false;
+            } else if (!number()) {
+                return false;
+            }
+            if (!scalar)
+                continue; // the container's first value comes next
+            // After a value: a further member or element, or closing brackets.
+            for (;;) {
+                if (open.empty())
+                    return true;
+                if (eat(',')) {
+                    if (open.back() == '{' && (!string(ignored) || !eat(':')))
+                        return false;
+                    break;
+                }
+                if (!eat(open.back() == '{' ? '}' : ']'))
+                    return false;
+                open.pop_back();
+            }
         }
     }
     bool readRows(Dataset &ds)
@@ -1189,6 +1216,10 @@ std::optional<Dataset> parseDataset(const QString &text, QString *error)
 
 std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error)
 {
+    if (jsonNestingDepth(std::string_view(utf8.constData(), size_t(utf8.size()))) > kMaxJsonDepth) {
+        fail(error, QStringLiteral("o conjunto de dados tem mais de %1 níveis").arg(kMaxJsonDepth));
+        return std::nullopt;
+    }
     if (auto fast = DatasetFastReader(utf8.constData(), utf8.constData() + utf8.size()).read())
         return fast;
     {

@@ -26,7 +26,7 @@ public:
             req.setRawHeader("Accept-Encoding", "identity");
         if (!request.bearerToken.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + request.bearerToken.toUtf8());
-        req.setTransferTimeout(request.timeoutMs);
+
         QNetworkReply *reply = nullptr;
         if (request.method == "POST") {
             req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -35,13 +35,36 @@ public:
             reply = manager.get(req);
         }
         QEventLoop loop;
+        QByteArray body;
+        QString failure;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            body += reply->readAll();
+            if (body.size() > request.maxBodyBytes && failure.isEmpty()) {
+                failure = QStringLiteral("resposta maior que %1 bytes").arg(request.maxBodyBytes);
+                reply->abort();
+            }
+        });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            if (failure.isEmpty())
+                failure = QStringLiteral("sem resposta completa em %1 ms").arg(request.timeoutMs);
+            reply->abort();
+        });
+        deadline.start(qMax(1, request.timeoutMs));
         loop.exec();
+        deadline.stop();
         HttpAnswer answer;
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
-        if (answer.status == 0)
-            answer.errorText = reply->errorString();
+        if (failure.isEmpty()) {
+            body += reply->readAll();
+            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answer.body = std::move(body);
+            if (answer.status == 0)
+                answer.errorText = reply->errorString();
+        } else {
+            answer.errorText = failure; // status 0: no answer
+        }
         reply->deleteLater();
         return answer;
     }

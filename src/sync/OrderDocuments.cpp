@@ -1,9 +1,9 @@
 #include "sync/OrderDocuments.h"
 
 #include "db/Connection.h"
+#include "order/OrderStore.h"
 #include "sync/WireFormat.h"
 
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -116,10 +116,8 @@ json OrderJsonBuilder::build(const QSqlDatabase &db, const QSqlRecord &order, co
     json capa = json::array();
     capa.push_back(header(order, usuarioId));
     json items = json::array();
-    QSqlQuery q = db::exec(db, QStringLiteral("select * from pedido_item where pedido_id=:pedido_id"),
-                           {{":pedido_id", text(order, "PEDIDO_ID")}});
-    while (q.next())
-        items.push_back(item(q.record()));
+    for (const QSqlRecord &line : order::OrderStore(db).itemRecords(text(order, "PEDIDO_ID")))
+        items.push_back(item(line));
     doc["capa"] = std::move(capa);
     doc["item"] = std::move(items);
     return doc;

@@ -1,36 +1,16 @@
 #include "sync/ServerOperations.h"
 
 #include "app/Clock.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
+#include "order/OrderStore.h"
 #include "sync/OrderDocuments.h"
 #include "sync/WireFormat.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace quorvel::sync {
-
-namespace {
-
-// Orders waiting for the server: "C" orders, and "D" orders that never got
-// the server's number (at once without a send time, else after 30 s). Only
-// orders of the last 15 days go up.
-const char *const kOrdersToSend =
-    " select * from pedido A             where  (status='C' AND DATA_PEDIDO>=:DATA_PEDIDO ) OR        "
-    "(STATUS='D' AND DATA_HORA_ENVIO IS NULL AND PEDIDO_SERVIDOR IS NULL AND DATA_PEDIDO>=:DATA_PEDIDO) OR         "
-    "(STATUS='D' AND DATA_HORA_ENVIO<=(SELECT current_timestamp-0.00035 FROM RDB$DATABASE) AND PEDIDO_SERVIDOR IS NULL "
-    "AND DATA_PEDIDO>=:DATA_PEDIDO)";
-
-const char *const kConfirm =
-    "UPDATE PEDIDO SET STATUS='D', PEDIDO_SERVIDOR=:PEDIDO_SERVIDOR, DATA_HORA_ENVIO=current_timestamp WHERE "
-    "PEDIDO_ID=:PEDIDO_ID";
-
-// PEDIDO_SERVIDOR holds ten characters. A longer number still confirms the
-// order (it must not be sent again); the column keeps its first ten.
-constexpr int kServerNumberWidth = 10;
-
-} // namespace
 
 bool EnviaPedidos(ServerSession &session)
 {
@@ -42,20 +22,22 @@ bool EnviaPedidos(ServerSession &session)
     QList<QSqlRecord> orders;
     try {
         usuarioId = db::SettingsStore(db).userId();
-        QSqlQuery q = db::exec(db, QString::fromLatin1(kOrdersToSend), {{":DATA_PEDIDO", Clock::today().addDays(-15)}});
-        while (q.next())
-            orders << q.record();
-    } catch (const db::DbError &) {
+        // Only orders of the last 15 days go up.
+        orders = order::OrderStore(db).ordersToSend(Clock::today().addDays(-15));
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync) << "order upload: orders to send not read:" << e.message();
         return false;
     }
 
     bool failed = false;
+    bool confirmed = false;
     for (const QSqlRecord &order : orders) {
         const QString pedidoId = order.value(QStringLiteral("PEDIDO_ID")).toString();
         nlohmann::ordered_json document;
         try {
             document = OrderJsonBuilder::build(db, order, usuarioId);
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync) << "order upload: order" << pedidoId << "not read:" << e.message();
             failed = true;
             continue;
         }
@@ -68,11 +50,14 @@ bool EnviaPedidos(ServerSession &session)
                     failed = true;
                     continue;
                 }
-                if (!db::tryExec(db, QString::fromLatin1(kConfirm),
-                                 {{":PEDIDO_SERVIDOR", number.left(kServerNumberWidth)}, {":PEDIDO_ID", pedidoId}})) {
+                try {
+                    order::OrderStore(db).confirmUpload(pedidoId, number);
+                } catch (const db::DbError &e) {
+                    qCWarning(lcSync) << "order upload: confirmation of order" << pedidoId << "not written:" << e.message();
                     failed = true;
                     continue;
                 }
+                confirmed = true;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
                                    QStringLiteral("Ped|"));
             }
@@ -84,6 +69,8 @@ bool EnviaPedidos(ServerSession &session)
             break;
         }
     }
+    if (confirmed)
+        session.ui().ordersChanged();
     return !failed;
 }
 

@@ -26,8 +26,17 @@ QByteArray deflateStream(const QByteArray &bytes)
     return out;
 }
 
-std::optional<QByteArray> inflateStream(const QByteArray &bytes)
+qsizetype unpackLimit(qsizetype compressedSize)
 {
+    const qsizetype byRatio = compressedSize > kMaxUnpackedBytes / kMaxUnpackRatio ? kMaxUnpackedBytes
+                                                                                   : compressedSize * kMaxUnpackRatio;
+    return qMin(kMaxUnpackedBytes, qMax(kRatioFreeBytes, byRatio));
+}
+
+std::optional<QByteArray> inflateStream(const QByteArray &bytes, qsizetype limit, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return std::nullopt;
@@ -42,7 +51,14 @@ std::optional<QByteArray> inflateStream(const QByteArray &bytes)
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
-        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        const qsizetype produced = qsizetype(sizeof buffer - zs.avail_out);
+        if (out.size() + produced > limit) {
+            if (tooLarge)
+                *tooLarge = true;
+            inflateEnd(&zs);
+            return std::nullopt;
+        }
+        out.append(buffer, produced);
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
             break; // input ended before the stream did
     }
@@ -88,12 +104,23 @@ QString PackText(const QString &text)
     return toBase64Lines(deflateStream(text.toUtf8()));
 }
 
-std::optional<QByteArray> UnpackUtf8(const QString &packed)
+std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error)
 {
     const auto compressed = fromBase64Lenient(packed);
-    if (!compressed || compressed->isEmpty())
+    if (!compressed || compressed->isEmpty()) {
+        if (error)
+            *error = QStringLiteral("o texto não é base64");
         return std::nullopt;
-    return inflateStream(*compressed);
+    }
+    const qsizetype limit = unpackLimit(compressed->size());
+    bool tooLarge = false;
+    auto bytes = inflateStream(*compressed, limit, &tooLarge);
+    if (!bytes && error)
+        *error = tooLarge ? QStringLiteral("o texto desempacotado passa de %1 bytes (%2 compactados)")
+                                .arg(limit)
+                                .arg(compressed->size())
+                          : QStringLiteral("o texto não é um fluxo zlib completo");
+    return bytes;
 }
 
 std::optional<QString> UnpackText(const QString &packed)

@@ -21,8 +21,16 @@ QString PackText(const QString &text);
 std::optional<QString> UnpackText(const QString &packed);
 // UnpackText without the last step: the UTF-8 bytes, not yet checked for
 // valid UTF-8 (for a reader that checks them as it goes, as the JSON readers
-// do).
-std::optional<QByteArray> UnpackUtf8(const QString &packed);
+// do). `error` says why nothing was returned.
+std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error = nullptr);
+
+// Bounds of what a packed text may unpack to: never more than
+// kMaxUnpackedBytes, and past kRatioFreeBytes never more than
+// kMaxUnpackRatio times its compressed bytes. A real dataset compresses
+// about ten to one; a "compression bomb" a thousand to one.
+inline constexpr qsizetype kMaxUnpackedBytes = qsizetype(256) * 1024 * 1024;
+inline constexpr qsizetype kRatioFreeBytes = qsizetype(4) * 1024 * 1024;
+inline constexpr qsizetype kMaxUnpackRatio = 100;
 
 // Files travel as the base64 text of their bytes, packed with PackText.
 QString packFile(const QByteArray &bytes);
@@ -35,6 +43,11 @@ std::optional<QByteArray> fromBase64Lenient(const QString &text);
 
 // zlib stream format, default compression level.
 QByteArray deflateStream(const QByteArray &bytes);
-std::optional<QByteArray> inflateStream(const QByteArray &bytes);
+// Inflation stops with nothing returned as soon as the output passes
+// `limit` bytes (`*tooLarge` then set).
+std::optional<QByteArray> inflateStream(const QByteArray &bytes, qsizetype limit = kMaxUnpackedBytes,
+                                        bool *tooLarge = nullptr);
+// The output limit for `compressedSize` compressed bytes under the bounds above.
+qsizetype unpackLimit(qsizetype compressedSize);
 
 } // namespace quorvel::sync

@@ -3,9 +3,11 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/WorkerTaskList.h"
 #include "app/Log.h"
 #include "db/Connection.h"
+#include "db/SchemaNames.h"
 #include "db/SettingsStore.h"
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
@@ -67,36 +69,61 @@ ConnectionValues &ConnectionValues::instance()
     return values;
 }
 
-void ConnectionValues::clear()
+QString ConnectionValues::get(const QString ConnectionValues::*field) const
 {
-    QMutexLocker lock(&mutex);
-    ServerBaseUrl.clear();
-    DirectoryToken.clear();
-    ServerToken.clear();
-    CurrentUserId.clear();
-    FirstRunCnpj.clear();
+    QMutexLocker lock(&m_mutex);
+    return this->*field;
 }
 
-#define LOCKED(expr)                                                                                                   \
-    ConnectionValues &v = ConnectionValues::instance();                                                                \
-    QMutexLocker lock(&v.mutex);                                                                                       \
-    expr
+void ConnectionValues::set(QString ConnectionValues::*field, const QString &value)
+{
+    QMutexLocker lock(&m_mutex);
+    this->*field = value;
+}
 
-QString ServerSession::serverBaseUrl() const { LOCKED(return v.ServerBaseUrl;) }
-void ServerSession::setServerBaseUrl(const QString &url) { LOCKED(v.ServerBaseUrl = url;) }
-QString ServerSession::serverToken() const { LOCKED(return v.ServerToken;) }
-void ServerSession::setServerToken(const QString &token) { LOCKED(v.ServerToken = token;) }
-QString ServerSession::directoryToken() const { LOCKED(return v.DirectoryToken;) }
-QString ServerSession::currentUserId() const { LOCKED(return v.CurrentUserId;) }
-QString ServerSession::firstRunCnpj() const { LOCKED(return v.FirstRunCnpj;) }
-void ServerSession::setDirectoryToken(const QString &token) { LOCKED(v.DirectoryToken = token;) }
-void ServerSession::setFirstRunCnpj(const QString &cnpj) { LOCKED(v.FirstRunCnpj = cnpj;) }
+QString ConnectionValues::serverBaseUrl() const { return get(&ConnectionValues::m_serverBaseUrl); }
+void ConnectionValues::setServerBaseUrl(const QString &url) { set(&ConnectionValues::m_serverBaseUrl, url); }
+QString ConnectionValues::directoryToken() const { return get(&ConnectionValues::m_directoryToken); }
+void ConnectionValues::setDirectoryToken(const QString &token) { set(&ConnectionValues::m_directoryToken, token); }
+QString ConnectionValues::serverToken() const { return get(&ConnectionValues::m_serverToken); }
+void ConnectionValues::setServerToken(const QString &token) { set(&ConnectionValues::m_serverToken, token); }
+QString ConnectionValues::currentUserId() const { return get(&ConnectionValues::m_currentUserId); }
+void ConnectionValues::setCurrentUserId(const QString &id) { set(&ConnectionValues::m_currentUserId, id); }
+QString ConnectionValues::firstRunCnpj() const { return get(&ConnectionValues::m_firstRunCnpj); }
+void ConnectionValues::setFirstRunCnpj(const QString &cnpj) { set(&ConnectionValues::m_firstRunCnpj, cnpj); }
+
+void ConnectionValues::clearIdentity()
+{
+    QMutexLocker lock(&m_mutex);
+    m_firstRunCnpj.clear();
+    m_currentUserId.clear();
+}
+
+void ConnectionValues::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_serverBaseUrl.clear();
+    m_directoryToken.clear();
+    m_serverToken.clear();
+    m_currentUserId.clear();
+    m_firstRunCnpj.clear();
+}
+
+QString ServerSession::serverBaseUrl() const { return ConnectionValues::instance().serverBaseUrl(); }
+void ServerSession::setServerBaseUrl(const QString &url) { ConnectionValues::instance().setServerBaseUrl(url); }
+QString ServerSession::serverToken() const { return ConnectionValues::instance().serverToken(); }
+void ServerSession::setServerToken(const QString &token) { ConnectionValues::instance().setServerToken(token); }
+QString ServerSession::directoryToken() const { return ConnectionValues::instance().directoryToken(); }
+QString ServerSession::currentUserId() const { return ConnectionValues::instance().currentUserId(); }
+QString ServerSession::firstRunCnpj() const { return ConnectionValues::instance().firstRunCnpj(); }
+void ServerSession::setDirectoryToken(const QString &token) { ConnectionValues::instance().setDirectoryToken(token); }
+void ServerSession::setFirstRunCnpj(const QString &cnpj) { ConnectionValues::instance().setFirstRunCnpj(cnpj); }
 
 void ServerSession::setCurrentUserId(const QString &id)
 {
     bool number = false;
     id.trimmed().toLongLong(&number);
-    LOCKED(v.CurrentUserId = number ? id.trimmed() : QString();)
+    ConnectionValues::instance().setCurrentUserId(number ? id.trimmed() : QString());
 }
 
 void ServerSession::showStartMessage(const QString &text)
@@ -124,6 +151,7 @@ bool ServerSession::reportMissingConfig()
         m_configReported = true;
         showStartMessage(QStringLiteral("Configuração de conexão incompleta em Config.ini (%1)").arg(missing.join(QStringLiteral(", "))));
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     return true;
 }
@@ -138,17 +166,22 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
             break;
         QThread::msleep(100);
         m_ui.stripFailure();
+        m_stripRed = true;
     }
     answer.status = http.status;
+    if (http.status != 200)
+        qCWarning(lcSync).noquote() << "Server call" << req.url << "answered" << http.status << http.errorText;
     if (forget
         && (http.status == 0 || http.status == 500 || http.errorText.contains(QLatin1String("Socket Error # 10061"))))
         forgetAddress();
     if (http.status == 200 || http.status == 400 || http.status == 401) {
         m_ui.stripConnected();
+        m_stripRed = false;
         answer.object = parseAnswerBody(http.body);
     } else {
         if (http.status != 0)
             m_ui.stripFailure();
+        m_stripRed = true;
         answer.object = json::object();
     }
     if (answer.refused() && answer.object.contains("Erro")) {
@@ -218,6 +251,7 @@ QString ServerSession::TrataErro(const json &answer)
             }
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "The server's error list could not be read:" << currentExceptionText();
         return QString();
     }
     return message;
@@ -225,9 +259,22 @@ QString ServerSession::TrataErro(const json &answer)
 
 void ServerSession::commercialWipe()
 {
-    for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
-                              "VENDAS_PENDENTES", "PRODUTOS"})
-        db::tryExec(m_db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // One transaction: a kill in the middle leaves either every table or
+    // none wiped. A statement the database refuses is skipped (the others
+    // still go), as the wipe always did.
+    try {
+        db::Transaction transaction(m_db);
+        for (const char *table : {"ESTOQUE", "TABELA_PRECO_ITEM", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_ITEM_BRINDE",
+                                  "VENDAS_PENDENTES", "PRODUTOS"}) {
+            QString error;
+            if (!db::tryExec(m_db, QStringLiteral("DELETE FROM ") + db::TableName::known(QLatin1String(table)).text(), {},
+                             &error))
+                qCWarning(lcSync).noquote() << "Wiping" << table << "failed:" << error;
+        }
+        transaction.commit();
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Wiping the commercial tables failed:" << e.message();
+    }
 }
 
 bool ServerSession::BuscaBearrerTarvo()

@@ -27,16 +27,39 @@ struct ServerConfig
     QStringList missing() const;
 };
 
-// The server's connection values: in memory only, process-wide, guarded by
-// one lock (the worker uses them; the first-run window sets the user id or
-// CNPJ; the home window clears the tokens at start).
+// The server's connection values: in memory only, process-wide (the worker
+// uses them; the first-run window sets the user id or CNPJ; the home window
+// clears them at start). Every value is read and written under the lock the
+// object keeps inside.
 class ConnectionValues
 {
 public:
     static ConnectionValues &instance();
-    QString ServerBaseUrl, DirectoryToken, ServerToken, CurrentUserId, FirstRunCnpj;
-    QMutex mutex;
+
+    QString serverBaseUrl() const;
+    void setServerBaseUrl(const QString &url);
+    QString directoryToken() const;
+    void setDirectoryToken(const QString &token);
+    QString serverToken() const;
+    void setServerToken(const QString &token);
+    QString currentUserId() const;
+    void setCurrentUserId(const QString &id);
+    QString firstRunCnpj() const;
+    void setFirstRunCnpj(const QString &cnpj);
+    // The first-run window starts over: neither a user id nor a CNPJ.
+    void clearIdentity();
     void clear();
+
+private:
+    QString get(const QString ConnectionValues::*field) const;
+    void set(QString ConnectionValues::*field, const QString &value);
+
+    mutable QMutex m_mutex;
+    QString m_serverBaseUrl;
+    QString m_directoryToken;
+    QString m_serverToken;
+    QString m_currentUserId;
+    QString m_firstRunCnpj;
 };
 
 // The common request pattern and the login operations. Lives on the worker thread; CurrentUserId and FirstRunCnpj are
@@ -82,6 +105,9 @@ public:
     QString firstRunCnpj() const;
     void setFirstRunCnpj(const QString &cnpj);
 
+    // Whether the last strip report of a request was "failure".
+    bool stripShowsFailure() const { return m_stripRed; }
+
     QSqlDatabase database() const { return m_db; }
     WorkerUi &ui() { return m_ui; }
     const ServerConfig &config() const { return m_config; }
@@ -100,6 +126,7 @@ private:
     QString m_companyName;
     void setDirectoryToken(const QString &token);
     bool m_configReported = false;
+    bool m_stripRed = false;
 };
 
 } // namespace quorvel::sync

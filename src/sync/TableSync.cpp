@@ -2,12 +2,14 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
+#include "app/Log.h"
 
 #include <QHash>
 #include <QMutex>
@@ -31,6 +33,7 @@ struct QueryDef
     const char *select;
     const char *where; // "%1" is the quoted user id
     const char *index;
+    const char *columns; // what the select yields, separated by ","
 };
 
 #define CLIENTES_DO_USUARIO "(SELECT UC.CLIENTE_ID FROM USER_CLI UC WHERE UC.USUARIO_ID=%1)"
@@ -49,7 +52,16 @@ const QueryDef kQueries[] = {
      "SELECT '1' AS ID, CASE WHEN NVL(PU.VALOR_MINIMO_PED_PARAM,'N')='S' THEN PU.VALOR_MINIMO_PEDIDO ELSE "
      "P.VALOR_MINIMO_PEDIDO END AS VALOR_MINIMO_PEDIDO, P.*, U.USUARIO_ID, U.NOME_USUARIO, U.STATUS FROM PARAMETROS P, "
      "PARAMETROS_USUARIO PU, USUARIO U",
-     "WHERE PU.USUARIO_ID(+)=U.USUARIO_ID AND U.USUARIO_ID=%1", "ID"},
+     "WHERE PU.USUARIO_ID(+)=U.USUARIO_ID AND U.USUARIO_ID=%1", "ID",
+     // ID, the server's policy values, the user's record: never the columns
+     // the program or the user write (version, address, folders, flags of
+     // the integration, refresh times, closed-promotion state).
+     "ID,VALOR_MINIMO_PED_PARAM,VALOR_MINIMO_PEDIDO,VALOR_MINIMO_PAR_PARAM,VALOR_MINIMO_PARCELAS,EXIRGE_PEDIDO_MINIMO,"
+     "ESTOQUE_ZERADO,VER_ESTOQUE,PERC_EMB_PADRAO,PRAZO_PARAM,PRAZO,QTDE_PARCELAS,PRAZO_TIPO,PRAZO_MULTIPLO,PRAZO_LIMITE,"
+     "CAMPOS_DEFAULT,RESPEITA_PRECO_MIN_PRODUTO,UF,CONEXAO_REMOTA,CATALOGO,PORTIFOLIO,LINK_CATALOGO,QTD_ESTOQUE_POPUP,"
+     "USUARIO_ID,VINCULO_PROM_TABELA_TIPO,VINCULO_PROM_TABELA,TABELA_PROMO_BRINDE_SEPARADA,PROPORCAO_BRINDE,"
+     "DIF_DATA_INICIAL_PROMO,DIF_DATA_FINAL_PROMO,NOME_USUARIO,EMPRESA,STATUS,COR_PADRAO,COR_BACKGROUND,"
+     "TABELA_PROMO_COMBO_SEPARADA,VARIOS_COMBOS"},
     {"BLOQUEIOS_GERAIS", "SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM BLOQUEIOS_GERAIS B",
      "WHERE B.AUTORIZADO='X' UNION ALL SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM "
      "BLOQUEIOS_GERAIS B WHERE B.TIPO='CLIENTE' AND B.CODIGO_ID IN " CLIENTES_DO_USUARIO
@@ -57,89 +69,89 @@ const QueryDef kQueries[] = {
      "B.TIPO='CIDADE' AND B.CODIGO_ID IN (SELECT C.CIDADE_ID FROM CLIENTES C WHERE C.CLIENTE_ID IN " CLIENTES_DO_USUARIO
      ") UNION ALL SELECT B.AUTORIZADO, B.CODIGO_ID, B.ORIGEM_ID, B.ORIGEM_TIPO, B.TIPO FROM BLOQUEIOS_GERAIS B WHERE "
      "B.TIPO='UF' AND B.CODIGO_ID IN (SELECT C.UF FROM CLIENTES C WHERE C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")",
-     "CODIGO_ID;ORIGEM_ID;ORIGEM_TIPO;TIPO"},
+     "CODIGO_ID;ORIGEM_ID;ORIGEM_TIPO;TIPO", "AUTORIZADO,CODIGO_ID,ORIGEM_ID,ORIGEM_TIPO,TIPO"},
     {"CATEGORIA", "SELECT C.CATEGORIA_ID, C.NOME_CATEGORIA FROM CATEGORIA C",
-     "WHERE C.CATEGORIA_ID IN (SELECT P.CATEGORIA_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "CATEGORIA_ID"},
+     "WHERE C.CATEGORIA_ID IN (SELECT P.CATEGORIA_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "CATEGORIA_ID", "CATEGORIA_ID,NOME_CATEGORIA"},
     {"CLIENTES",
      "SELECT C.CLIENTE_ID, C.BAIRRO, C.CIDADE, C.CIDADE_ID, C.CNPJ, C.DATA_ALVARA, C.DATA_ANVISA, C.DATA_VIGILANCIA, "
      "C.ENDERECO, C.LIMITE_CREDITO, C.PRAZO_MEDIO AS PRAZO_MEDIO_MAXIMO, C.RAZAO_SOCIAL, C.ST, C.UF FROM CLIENTES C",
-     "WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID"},
+     "WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID", "CLIENTE_ID,BAIRRO,CIDADE,CIDADE_ID,CNPJ,DATA_ALVARA,DATA_ANVISA,DATA_VIGILANCIA,ENDERECO,LIMITE_CREDITO,PRAZO_MEDIO_MAXIMO,RAZAO_SOCIAL,ST,UF"},
     {"ESTADOS", "SELECT E.UF, E.NOME_ESTADO AS ESTADO FROM ESTADOS E",
-     "WHERE E.UF IN (SELECT C.UF FROM CLIENTES C WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")", "UF"},
+     "WHERE E.UF IN (SELECT C.UF FROM CLIENTES C WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")", "UF", "UF,ESTADO"},
     {"FABRICANTE", "SELECT F.FABRICANTE_ID, F.NOME_FABRICANTE FROM FABRICANTE F",
-     "WHERE F.FABRICANTE_ID IN (SELECT P.FABRICANTE_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "FABRICANTE_ID"},
+     "WHERE F.FABRICANTE_ID IN (SELECT P.FABRICANTE_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "FABRICANTE_ID", "FABRICANTE_ID,NOME_FABRICANTE"},
     {"GRUPO_PRODUTO", "SELECT G.GRUPO_ID, G.NOME_GRUPO FROM GRUPO_PRODUTO G",
-     "WHERE G.GRUPO_ID IN (SELECT P.GRUPO_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "GRUPO_ID"},
+     "WHERE G.GRUPO_ID IN (SELECT P.GRUPO_ID FROM PRODUTOS P WHERE P.ATIVO='S')", "GRUPO_ID", "GRUPO_ID,NOME_GRUPO"},
     {"GRUPO_PRODUTO_PRAZO", "SELECT G.GRUPO_ID, G.PRAZO, G.TABELA_ID FROM GRUPO_PRODUTO_PRAZO G",
      "WHERE G.GRUPO_ID IN (SELECT P.GRUPO_ID FROM PRODUTOS P WHERE P.ATIVO='S') AND G.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO,
-     "GRUPO_ID;TABELA_ID"},
+     "GRUPO_ID;TABELA_ID", "GRUPO_ID,PRAZO,TABELA_ID"},
     {"PRODUTOS_BLO_CLIENTE", "SELECT B.CLIENTE_ID, B.PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE B",
-     "WHERE B.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;PRODUTO_ID"},
+     "WHERE B.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;PRODUTO_ID", "CLIENTE_ID,PRODUTO_ID"},
     {"PRODUTOS_ST",
      "SELECT S.PRODUTO_ID, S.UF, S.ICMS, S.ICMS_INTERNO, S.IVA_EXTERNO, S.IVA_INTERNO, S.REDUTOR_EXTERNO, "
      "S.REDUTOR_EXTERNO_ICMS, S.REDUTOR_INTERNO, S.REDUTOR_INTERNO_ICMS FROM PRODUTOS_ST S",
      "WHERE S.PRODUTO_ID IN (SELECT P.PRODUTO_ID FROM PRODUTOS P WHERE P.ATIVO='S') AND S.UF IN (SELECT C.UF FROM "
      "CLIENTES C WHERE C.ATIVO='S' AND C.CLIENTE_ID IN " CLIENTES_DO_USUARIO ")",
-     "PRODUTO_ID;UF"},
+     "PRODUTO_ID;UF", "PRODUTO_ID,UF,ICMS,ICMS_INTERNO,IVA_EXTERNO,IVA_INTERNO,REDUTOR_EXTERNO,REDUTOR_EXTERNO_ICMS,REDUTOR_INTERNO,REDUTOR_INTERNO_ICMS"},
     {"TABELA_PRECO",
      "SELECT T.TABELA_ID, T.CONDICAO_PGTO, T.NOME_TABELA, NVL(TA.PRIORIDADE,0) AS PRIORIDADE, "
      "T.RESPEITA_PRECO_MIN_PRODUTO, T.VALOR_MINIMO FROM TABELA_PRECO T, TABELA_PRECO_ATIVAS TA",
-     "WHERE TA.TABELA_ID=T.TABELA_ID AND T.ATIVO='S' AND T.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO, "TABELA_ID"},
+     "WHERE TA.TABELA_ID=T.TABELA_ID AND T.ATIVO='S' AND T.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO, "TABELA_ID", "TABELA_ID,CONDICAO_PGTO,NOME_TABELA,PRIORIDADE,RESPEITA_PRECO_MIN_PRODUTO,VALOR_MINIMO"},
     {"TABELA_PRECO_CLIENTE", "SELECT TC.CLIENTE_ID, TC.TABELA_ID FROM TABELA_PRECO_CLIENTE TC",
      "WHERE TC.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO " AND TC.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
-     "CLIENTE_ID;TABELA_ID"},
+     "CLIENTE_ID;TABELA_ID", "CLIENTE_ID,TABELA_ID"},
     {"TABELA_PRECO_ITEM",
      "SELECT I.PRODUTO_ID, I.TABELA_ID, I.DESCONTO1, I.DESCONTO2, I.DESCONTO3, I.PRAZO, I.PRECO, CASE WHEN "
      "P.FERIR_PRECO_MINIMO='N' THEN P.PRECO_MINIMO ELSE I.PRECO_MINIMO END AS PRECO_MINIMO FROM TABELA_PRECO_ITEM I, "
      "PRODUTOS P",
      "WHERE P.PRODUTO_ID=I.PRODUTO_ID AND P.ATIVO='S' AND I.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO,
-     "PRODUTO_ID;TABELA_ID"},
+     "PRODUTO_ID;TABELA_ID", "PRODUTO_ID,TABELA_ID,DESCONTO1,DESCONTO2,DESCONTO3,PRAZO,PRECO,PRECO_MINIMO"},
     {"TABELA_PROMOCIONAL",
      "SELECT TP.TABELA_ID, TP.CONDICAO_PGTO, TP.DATA_FINAL, TP.DATA_INICIAL, TP.NOME_TABELA, "
      "TP.RESPEITA_PRECO_MIN_PRODUTO, TP.TIPO FROM TABELA_PROMOCIONAL TP",
-     "WHERE " PROMOCOES_VALIDAS, "TABELA_ID"},
+     "WHERE " PROMOCOES_VALIDAS, "TABELA_ID", "TABELA_ID,CONDICAO_PGTO,DATA_FINAL,DATA_INICIAL,NOME_TABELA,RESPEITA_PRECO_MIN_PRODUTO,TIPO"},
     {"TABELA_PROMOCIONAL_CLIENTE", "SELECT PC.CLIENTE_ID, PC.TABELA_ID FROM TABELA_PROMOCIONAL_CLIENTE PC, TABELA_PROMOCIONAL TP",
      "WHERE TP.TABELA_ID=PC.TABELA_ID AND " PROMOCOES_VALIDAS " AND PC.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
-     "CLIENTE_ID;TABELA_ID"},
+     "CLIENTE_ID;TABELA_ID", "CLIENTE_ID,TABELA_ID"},
     {"TABELA_PROMOCIONAL_ITEM",
      "SELECT I.PRODUTO_ID, I.TABELA_ID, I.BRINDE, I.DESCONTO1, I.DESCONTO2, I.DESCONTO3, I.PRAZO, I.PRECO, CASE WHEN "
      "P.FERIR_PRECO_MINIMO='N' THEN P.PRECO_MINIMO ELSE I.PRECO_MINIMO END AS PRECO_MINIMO, I.PROGRESSIVO_ID, "
      "I.QTD_MAX_BLOQUEADA, I.QUANTIDADE, I.QUANTIDADE_MAXIMA FROM TABELA_PROMOCIONAL_ITEM I, TABELA_PROMOCIONAL TP, "
      "PRODUTOS P",
      "WHERE TP.TABELA_ID=I.TABELA_ID AND P.PRODUTO_ID=I.PRODUTO_ID AND P.ATIVO='S' AND NVL(I.CMV_MAXIMO,0)=0 AND " PROMOCOES_VALIDAS,
-     "PRODUTO_ID;TABELA_ID;PROGRESSIVO_ID"},
+     "PRODUTO_ID;TABELA_ID;PROGRESSIVO_ID", "PRODUTO_ID,TABELA_ID,BRINDE,DESCONTO1,DESCONTO2,DESCONTO3,PRAZO,PRECO,PRECO_MINIMO,PROGRESSIVO_ID,QTD_MAX_BLOQUEADA,QUANTIDADE,QUANTIDADE_MAXIMA"},
     {"TABELA_PROMOCIONAL_ITEM_BRINDE",
      "SELECT B.PRODUTO_ID, B.PRODUTO_REF_ID, B.TABELA_ID, B.DESCONTO1, B.DESCONTO2, B.DESCONTO3, B.PRAZO, B.PRECO, "
      "B.QUANTIDADE FROM TABELA_PROMOCIONAL_ITEM_BRINDE B, TABELA_PROMOCIONAL TP, PRODUTOS P",
      "WHERE TP.TABELA_ID=B.TABELA_ID AND P.PRODUTO_ID=B.PRODUTO_ID AND P.ATIVO='S' AND " PROMOCOES_VALIDAS,
-     "PRODUTO_ID;PRODUTO_REF_ID;TABELA_ID"},
+     "PRODUTO_ID;PRODUTO_REF_ID;TABELA_ID", "PRODUTO_ID,PRODUTO_REF_ID,TABELA_ID,DESCONTO1,DESCONTO2,DESCONTO3,PRAZO,PRECO,QUANTIDADE"},
     {"TABELA_PROMOCIONAL_TABELA", "SELECT PT.TABELA_ID, PT.TABELA_PROMOCIONAL_ID FROM TABELA_PROMOCIONAL_TABELA PT, TABELA_PROMOCIONAL TP",
      "WHERE TP.TABELA_ID=PT.TABELA_PROMOCIONAL_ID AND PT.TABELA_ID IN " TABELAS_ATIVAS_DO_USUARIO " AND " PROMOCOES_VALIDAS,
-     "TABELA_ID;TABELA_PROMOCIONAL_ID"},
+     "TABELA_ID;TABELA_PROMOCIONAL_ID", "TABELA_ID,TABELA_PROMOCIONAL_ID"},
     {"TITULOS", "SELECT T.CLIENTE_ID, T.DOCUMENTO, T.EMISSAO, T.VALOR, T.VENCIMENTO FROM TITULOS T",
-     "WHERE T.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;DOCUMENTO"},
+     "WHERE T.CLIENTE_ID IN " CLIENTES_DO_USUARIO, "CLIENTE_ID;DOCUMENTO", "CLIENTE_ID,DOCUMENTO,EMISSAO,VALOR,VENCIMENTO"},
     {"VENDAS_PENDENTES", "SELECT V.CLIENTE_ID, V.VALOR FROM VENDAS_PENDENTES V", "WHERE V.CLIENTE_ID IN " CLIENTES_DO_USUARIO,
-     "CLIENTE_ID"},
+     "CLIENTE_ID", "CLIENTE_ID,VALOR"},
     {"PRODUTOS",
      "SELECT P.PRODUTO_ID, P.CATEGORIA_ID, P.CODIGO_BARRA, P.EMBALAGEM_PADRAO, P.FABRICANTE_ID, F.NOME_FABRICANTE, "
      "P.FERIR_PRECO_MINIMO, P.FORNECEDOR_ID, P.GRUPO_ID, P.MULTIPLO_VENDA, P.NOME_PRODUTO, P.PMC, CAST(P.PRECO_VENDA AS "
      "NUMERIC(16,3)) AS PRECO, P.PRECO_FABRICA, P.PRECO_MINIMO, P.PRECO_VENDA, P.PRINCIPIO_ATIVO, "
      "P.QUANTIDADE_LIMITE_VENDA, P.REFERENCIA, P.TRIBUTACAO FROM PRODUTOS P INNER JOIN FABRICANTE F ON "
      "F.FABRICANTE_ID=P.FABRICANTE_ID",
-     "WHERE P.ATIVO='S'", "PRODUTO_ID"},
-    {"ESTOQUE", "SELECT E.PRODUTO_ID, E.QUANTIDADE FROM ESTOQUE E", "", "PRODUTO_ID"},
+     "WHERE P.ATIVO='S'", "PRODUTO_ID", "PRODUTO_ID,CATEGORIA_ID,CODIGO_BARRA,EMBALAGEM_PADRAO,FABRICANTE_ID,NOME_FABRICANTE,FERIR_PRECO_MINIMO,FORNECEDOR_ID,GRUPO_ID,MULTIPLO_VENDA,NOME_PRODUTO,PMC,PRECO,PRECO_FABRICA,PRECO_MINIMO,PRECO_VENDA,PRINCIPIO_ATIVO,QUANTIDADE_LIMITE_VENDA,REFERENCIA,TRIBUTACAO"},
+    {"ESTOQUE", "SELECT E.PRODUTO_ID, E.QUANTIDADE FROM ESTOQUE E", "", "PRODUTO_ID", "PRODUTO_ID,QUANTIDADE"},
     {"DESC_ADICIONAL_ITEM", "SELECT DI.DESC_ID, DI.CODIGO_ID, DI.DESCONTO, DI.TIPO FROM DESC_ADICIONAL_ITEM DI, DESC_ADICIONAL D",
      "WHERE D.DESC_ID=DI.DESC_ID AND D.DATA_INICIAL<=TRUNC(SYSDATE) AND D.DATA_FINAL>=TRUNC(SYSDATE) AND "
      "(D.TODOS_USUARIOS='S' OR (D.TODOS_USUARIOS='N' AND D.DESC_ID IN (SELECT DU.DESC_ID FROM DESC_ADICIONAL_USUARIO DU "
      "WHERE DU.USUARIO_ID=%1)))",
-     "DESC_ID;CODIGO_ID;TIPO"},
-    {"DESC_ADICIONAL_ITEM_BLOQUEIO", "SELECT B.CODIGO_ID, B.TIPO FROM DESC_ADICIONAL_ITEM_BLOQUEIO B", "", "CODIGO_ID;TIPO"},
+     "DESC_ID;CODIGO_ID;TIPO", "DESC_ID,CODIGO_ID,DESCONTO,TIPO"},
+    {"DESC_ADICIONAL_ITEM_BLOQUEIO", "SELECT B.CODIGO_ID, B.TIPO FROM DESC_ADICIONAL_ITEM_BLOQUEIO B", "", "CODIGO_ID;TIPO", "CODIGO_ID,TIPO"},
     {"DESC_ADICIONAL",
      "SELECT D.DESC_ID, D.DATA_FINAL, D.DATA_INICIAL, D.DESCONTO, D.DESCRICAO, D.PEDIDO_MINIMO, D.TODOS_REQUISITOS FROM "
      "DESC_ADICIONAL D",
      "WHERE D.DATA_INICIAL<=TRUNC(SYSDATE) AND D.DATA_FINAL>=TRUNC(SYSDATE) AND (D.TODOS_USUARIOS='S' OR "
      "(D.TODOS_USUARIOS='N' AND D.DESC_ID IN (SELECT DU.DESC_ID FROM DESC_ADICIONAL_USUARIO DU WHERE DU.USUARIO_ID=%1)))",
-     "DESC_ID"},
+     "DESC_ID", "DESC_ID,DATA_FINAL,DATA_INICIAL,DESCONTO,DESCRICAO,PEDIDO_MINIMO,TODOS_REQUISITOS"},
 };
 
 const QueryDef *findQuery(const QString &table)
@@ -162,6 +174,27 @@ QStringList synchronisedTables(const QString &task)
             || name.startsWith(QLatin1String("DESC_ADICIONAL")))
             out << name;
     }
+    return out;
+}
+
+std::optional<TableRequest> tableRequest(const QString &table)
+{
+    const QueryDef *q = findQuery(table);
+    if (!q)
+        return std::nullopt;
+    TableRequest request{db::TableName::known(QLatin1String(q->table)), {}, {}};
+    for (const QString &name : QString::fromLatin1(q->index).split(QLatin1Char(';')))
+        request.keys << request.table.knownColumn(name);
+    for (const QString &name : QString::fromLatin1(q->columns).split(QLatin1Char(',')))
+        request.columns << request.table.knownColumn(name);
+    return request;
+}
+
+QList<TableRequest> taskRequest(const QString &task)
+{
+    QList<TableRequest> out;
+    for (const QString &table : synchronisedTables(task))
+        out << *tableRequest(table);
     return out;
 }
 
@@ -306,20 +339,92 @@ const QVariant &cell(const QVariantList &row, int index)
 
 struct LocalColumn
 {
-    QString name;
+    db::ColumnName column;
     FieldKind kind;
     int serverIndex;
 };
 
+// Texts from the answer quoted in a message, cut to a readable length.
+QString quoted(const QString &text)
+{
+    return text.size() > 60 ? text.left(60) + QStringLiteral("...") : text;
+}
+
+// The request that `data` keeps to, or why it does not: its table must be
+// one `task` asks for, its "Index" must name exactly that request's keys,
+// and its columns must be among the request's (the keys included).
+std::optional<TableRequest> allowedRequest(const Dataset &data, const QString &task, QString *reason)
+{
+    const QString name = data.table.trimmed();
+    std::optional<TableRequest> request;
+    for (const TableRequest &r : taskRequest(task))
+        if (name.compare(r.table.text(), Qt::CaseInsensitive) == 0)
+            request = r;
+    if (!request) {
+        *reason = QStringLiteral("Tabela %1 recusada: não foi pedida nesta atualização.").arg(quoted(name));
+        return std::nullopt;
+    }
+    const QString table = request->table.text();
+    QStringList index;
+    for (const QString &k : data.indexNames())
+        index << k.toUpper();
+    QStringList keys;
+    for (const db::ColumnName &k : request->keys)
+        keys << k.text();
+    QStringList sortedIndex = index;
+    sortedIndex.sort();
+    sortedIndex.removeDuplicates();
+    QStringList sortedKeys = keys;
+    sortedKeys.sort();
+    if (sortedIndex != sortedKeys || index.size() != keys.size()) {
+        *reason = QStringLiteral("Tabela %1 recusada: o índice \"%2\" não é o pedido (%3).")
+                      .arg(table, quoted(data.index), keys.join(QLatin1Char(';')));
+        return std::nullopt;
+    }
+    for (const FieldDef &f : data.fields) {
+        const auto column = request->table.column(f.fieldName);
+        if (!column || !request->columns.contains(*column)) {
+            *reason = QStringLiteral("Tabela %1 recusada: a coluna %2 não foi pedida.").arg(table, quoted(f.fieldName));
+            return std::nullopt;
+        }
+    }
+    for (const db::ColumnName &k : request->keys) {
+        const bool present = std::any_of(data.fields.begin(), data.fields.end(),
+                                         [&](const FieldDef &f) { return request->table.column(f.fieldName) == k; });
+        if (!present) {
+            *reason = QStringLiteral("Tabela %1 recusada: falta a coluna-chave %2.").arg(table, k.text());
+            return std::nullopt;
+        }
+    }
+    return request;
+}
+
 } // namespace
+
+QList<BoundStatement> tablePreparations(const QString &table)
+{
+    if (table == QLatin1String("DESC_ADICIONAL"))
+        return {{QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "), {}}};
+    if (table == QLatin1String("ESTOQUE"))
+        return {{QStringLiteral("delete from estoque_temp"), {}},
+                {QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"), {}},
+                {QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
+                 {{QStringLiteral(":data"), QVariant(Clock::now().addDays(-7))}}}};
+    return {};
+}
+
+int runTableFollowUps(const QSqlDatabase &db, const QString &table)
+{
+    if (table == QLatin1String("PRODUTOS"))
+        return order::WorkingOrder(db).mergeParkedBack();
+    const QStringList statements = tableFollowUps(table);
+    for (const QString &sql : statements)
+        db::exec(db, sql);
+    return int(statements.size());
+}
 
 QStringList tableFollowUps(const QString &table)
 {
-    if (table == QLatin1String("PRODUTOS"))
-        return {QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
-                               "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
-                               "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"),
-                QStringLiteral(" DELETE FROM PRODUTOS_TEMP")};
     if (table == QLatin1String("ESTOQUE"))
         return {QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
                                "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
@@ -330,37 +435,32 @@ QStringList tableFollowUps(const QString &table)
     return {};
 }
 
-TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks)
+TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks, const QString &task)
 {
     TableApplyResult result;
-    const QString table = data.table.toUpper();
-    const QList<db::ColumnDef> schema = db::tableColumns(table);
+    const auto request = allowedRequest(data, task, &result.error);
+    if (!request) {
+        result.refused = true;
+        qCWarning(lcSync).noquote() << result.error;
+        return result;
+    }
+    const db::TableName tableName = request->table;
+    const QString table = tableName.text();
 
-    // Columns in server order that the local table has, with the local kind.
+    // Columns in server order, with the local kind.
     QList<LocalColumn> columns;
     for (int i = 0; i < data.fields.size(); ++i) {
         const FieldDef &field = data.fields.at(i);
-        const QString name = field.fieldName.toUpper();
-        const auto it = std::find_if(schema.begin(), schema.end(), [&](const db::ColumnDef &c) { return c.column == name; });
-        if (it == schema.end()) {
-            result.kindMismatch = true;
-            continue;
-        }
-        const FieldDef local = describeColumn(*it);
+        const db::ColumnName column = *tableName.column(field.fieldName);
+        const FieldDef local = describeColumn(column.definition());
         if (!kindsCompatible(field, local))
             result.kindMismatch = true;
-        columns.append({name, local.kind(), i});
+        columns.append({column, local.kind(), i});
     }
     QList<int> keys; // positions in `columns`
-    const QStringList keyNames = data.indexNames();
     for (int c = 0; c < columns.size(); ++c)
-        for (const QString &k : keyNames)
-            if (k.compare(columns.at(c).name, Qt::CaseInsensitive) == 0)
-                keys << c;
-    if (columns.isEmpty()) {
-        result.error = QStringLiteral("Nenhuma coluna conhecida em ") + table;
-        return result;
-    }
+        if (request->keys.contains(columns.at(c).column))
+            keys << c;
     QList<int> nonKeys;
     for (int c = 0; c < columns.size(); ++c)
         if (!keys.contains(c))
@@ -369,9 +469,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     const QList<int> updateOrder = nonKeys + keys;
     const qsizetype rowCount = data.rows.size();
 
-    QStringList names;
+    QList<db::ColumnName> names;
     for (const LocalColumn &c : columns)
-        names << c.name;
+        names << c.column;
+    const QString columnList = db::joinNames(names);
+    const QString stamp = tableName.knownColumn(u"DATA_ATUALIZACAO").text();
 
     // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
     // user's order parked there.
@@ -384,13 +486,14 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             db::exec(db, sql);
             ++result.statements;
         };
-        if (table == QLatin1String("DESC_ADICIONAL"))
-            run(QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "));
-        if (table == QLatin1String("ESTOQUE")) {
-            run(QStringLiteral("delete from estoque_temp"));
-            run(QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"));
-            db::exec(db, QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
-                     {{":data", Clock::now().addDays(-7)}});
+        for (const BoundStatement &statement : tablePreparations(table)) {
+            QSqlQuery q(db);
+            if (!q.prepare(statement.sql))
+                throw db::DbError(q.lastError().text());
+            for (const auto &p : statement.params)
+                q.bindValue(p.first, p.second);
+            if (!q.exec())
+                throw db::DbError(q.lastError().text());
             ++result.statements;
         }
 
@@ -446,7 +549,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table))
+            if (!q.exec(QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table))
                 throw db::DbError(q.lastError().text());
             QByteArray buffer;
             while (q.next()) {
@@ -508,20 +611,20 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         QStringList placeholders;
         for (int c = 0; c < columns.size(); ++c)
             placeholders << QStringLiteral("?");
-        QString insertSql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "));
+        QString insertSql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columnList;
         if (table == QLatin1String("DESC_ADICIONAL"))
-            insertSql += QStringLiteral(",NOVO,DATA_ATUALIZACAO) VALUES (") + placeholders.join(QStringLiteral(", "))
-                + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
+            insertSql += QStringLiteral(",") + tableName.knownColumn(u"NOVO").text() + QStringLiteral(",") + stamp
+                + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
         else
-            insertSql += QStringLiteral(",DATA_ATUALIZACAO) VALUES (") + placeholders.join(QStringLiteral(", "))
+            insertSql += QStringLiteral(",") + stamp + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", "))
                 + QStringLiteral(", CURRENT_TIMESTAMP)");
         QStringList sets;
         for (int c : nonKeys)
-            sets << columns.at(c).name + QStringLiteral("=?");
+            sets << columns.at(c).column.text() + QStringLiteral("=?");
         QStringList conditions;
         for (int c : keys)
-            conditions << columns.at(c).name + QStringLiteral("=?");
-        sets << QStringLiteral("DATA_ATUALIZACAO=CURRENT_TIMESTAMP");
+            conditions << columns.at(c).column.text() + QStringLiteral("=?");
+        sets << stamp + QStringLiteral("=CURRENT_TIMESTAMP");
         const QString updateSql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
             + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         const QString deleteSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
@@ -587,12 +690,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             }
         }
 
-        // Follow-ups.
-        for (const QString &sql : tableFollowUps(table))
-            run(sql);
+        result.statements += runTableFollowUps(db, table);
         transaction.commit();
         result.applied = true;
     } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Table" << table << "not written:" << e.message();
         result.error = e.message();
         return result;
     }
@@ -688,16 +790,29 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
             return false;
         // The unpacked text is released before the table is applied.
         std::optional<Dataset> dataset;
+        QString error;
         {
-            const auto text = UnpackUtf8(*packed);
-            if (!text)
+            const auto text = UnpackUtf8(*packed, &error);
+            if (!text) {
+                qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
                 return false;
-            QString error;
+            }
             dataset = parseDatasetUtf8(*text, &error);
         }
-        if (!dataset)
+        if (!dataset) {
+            qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "unreadable:" << error;
             return false;
-        const TableApplyResult result = applyDataset(session.database(), *dataset, hooks);
+        }
+        TableApplyResult result;
+        if (dataset->table.trimmed().compare(name->trimmed(), Qt::CaseInsensitive) != 0) {
+            // The element names one table and its data another.
+            result.refused = true;
+            result.error = QStringLiteral("Tabela %1 recusada: os dados trazem a tabela %2.")
+                               .arg(quoted(name->trimmed()), quoted(dataset->table.trimmed()));
+            qCWarning(lcSync).noquote() << result.error;
+        } else {
+            result = applyDataset(session.database(), *dataset, hooks, task);
+        }
         tally(dataset->table.toUpper(), result);
         if (result.kindMismatch)
             success = false;

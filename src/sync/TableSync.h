@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SchemaNames.h"
 #include "sync/Dataset.h"
 
 #include <QMap>
@@ -28,6 +29,20 @@ struct ServerQuery
 // number is ever kept as the user's id.
 ServerQuery serverQuery(const QString &table, const QString &userId);
 
+// What a synchronisation asks the server for one table: the table, the key
+// columns named in "Index" and the columns the "Select" yields. An answer is
+// applied only within these bounds.
+struct TableRequest
+{
+    db::TableName table;
+    QList<db::ColumnName> keys;
+    QList<db::ColumnName> columns;
+};
+// The request of a synchronised table; nothing for any other table.
+std::optional<TableRequest> tableRequest(const QString &table);
+// The tables a task asks for, in request order.
+QList<TableRequest> taskRequest(const QString &task);
+
 // {"Atualizacoes": [{"Tabela", "Select", "Where", "Index"}, ...]} with the
 // three texts packed.
 nlohmann::ordered_json buildSyncRequest(const QString &task, const QString &userId);
@@ -35,6 +50,7 @@ nlohmann::ordered_json buildSyncRequest(const QString &task, const QString &user
 struct TableApplyResult
 {
     bool applied = false;      // the table's transaction committed
+    bool refused = false;      // the dataset was not one the request allows: nothing written
     bool kindMismatch = false; // a column's kind differs from the local one
     QString error;             // database error text when not applied
     int changed = 0;           // rows inserted or updated
@@ -53,11 +69,33 @@ struct ApplyHooks
 // (updates and inserts by key, deletes of keys the server no longer sends),
 // all in one transaction, with the table's preparations and follow-ups.
 // Values are bound as parameters.
-TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {});
+//
+// The dataset is refused (nothing written, `refused` and `error` set) unless
+// its table is one `task` asks for, its "Index" names exactly the keys of
+// that table's request, and each of its columns is one the request asks for.
+// Local-only columns (the working order, the settings the program and the
+// user write) are never among those.
+TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {},
+                              const QString &task = QStringLiteral("AtualizaGeral"));
 
-// The statements that end a table's synchronisation inside its transaction:
-// PRODUTOS merges the parked working order back, ESTOQUE refreshes the
-// back-in-stock list from the stock copy taken before.
+// A statement with its named parameters.
+struct BoundStatement
+{
+    QString sql;
+    QList<QPair<QString, QVariant>> params;
+};
+// The statements that begin a table's synchronisation inside its
+// transaction: DESC_ADICIONAL marks every campaign as announced, ESTOQUE
+// keeps the stock as it was (for the back-in-stock list) and forgets
+// returns to stock older than a week.
+QList<BoundStatement> tablePreparations(const QString &table);
+
+// What ends a table's synchronisation inside its transaction: PRODUTOS
+// merges the parked working order back (the working order's own step),
+// ESTOQUE refreshes the back-in-stock list from the stock copy taken before.
+// Throws db::DbError; returns the statements run.
+int runTableFollowUps(const QSqlDatabase &db, const QString &table);
+// The statements of tables whose follow-ups are plain statements.
 QStringList tableFollowUps(const QString &table);
 
 // What AtualizacaoTabelas wrote since the last reset, per table name: rows

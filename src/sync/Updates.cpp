@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/HomeSetup.h"
 #include "app/Installation.h"
+#include "app/PackagedInstallation.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
 #include "platform/FirebirdServices.h"
@@ -32,8 +33,21 @@ namespace {
 QMutex g_mutex;
 QString g_executable;
 QString g_engineVersion;
+QString g_announcedVersion;
 
 } // namespace
+
+QString packagedUpdateText(const QString &version)
+{
+    const QString offered = version.isEmpty() ? QStringLiteral("Nova versão do aplicativo disponível")
+                                              : QStringLiteral("Nova versão do aplicativo disponível: ") + version;
+    return offered + QStringLiteral(". Atualize pelo gerenciador de pacotes do sistema.");
+}
+
+bool executableFromPackage()
+{
+    return packaged::isPackageFolder(QFileInfo(runningExecutable()).absolutePath());
+}
 
 QString programRestartText()
 {
@@ -260,8 +274,9 @@ bool installExecutable(const QString &downloaded, QString *why)
     return true;
 }
 
-// Asks whether a newer program exists.
-bool CheckVersao(ServerSession &s, const json &document)
+// Asks whether a newer program exists; `offered` gets the version the
+// server names for it, when it names one.
+bool CheckVersao(ServerSession &s, const json &document, QString *offered)
 {
     WorkerUi &ui = s.ui();
     ui.progressMessage(QStringLiteral("Verificando versão do aplicativo!"));
@@ -279,6 +294,7 @@ bool CheckVersao(ServerSession &s, const json &document)
         if (!flag)
             continue;
         update = *flag == QLatin1String("S");
+        *offered = update ? stringMember(element, "Versao").value_or(QString()).trimmed() : QString();
         ui.progressMessage(update ? QStringLiteral("Aplicativo desatualizado!") : QStringLiteral("Aplicativo atualizado!"));
     }
     return update;
@@ -296,8 +312,26 @@ bool BuscaVersao(ServerSession &s)
     application["Versao"] = toStd(TTred_Comunica::programVersion());
     json document = json::object();
     document["Aplicativos"] = json::array({application});
-    if (!CheckVersao(s, document))
+    QString offered;
+    if (!CheckVersao(s, document, &offered))
         return true;
+
+    // A packaged program's files belong to the package manager: the user is
+    // told which version the server offers (once per version and run), and
+    // the synchronisation goes on with the installed one.
+    if (executableFromPackage()) {
+        const QString text = packagedUpdateText(offered);
+        ui.progressMessage(text);
+        bool first = false;
+        {
+            QMutexLocker lock(&g_mutex);
+            first = g_announcedVersion.isNull() || g_announcedVersion != offered;
+            g_announcedVersion = offered.isNull() ? QString(QLatin1String("")) : offered;
+        }
+        if (first)
+            ui.alert(text, QString());
+        return true;
+    }
 
     ui.progressMessage(QStringLiteral("Download versão!"));
     const QString token = s.serverToken();

@@ -39,6 +39,11 @@ QString publicKeySetting(); // the configured key text
 // The update window's text for a refused update; empty for Valid.
 QString refusalText(Signature result);
 
+// A program installed by a package is not replaced: the user is told the
+// version the server offers (empty when the answer names none).
+QString packagedUpdateText(const QString &version);
+bool executableFromPackage(); // the running executable's folder is a package's
+
 // The executable that is replaced and started again. It is taken from the
 // application the first time it is asked for (before any rename); tests
 // point it at a stand-in file.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 
 #include <cmath>
@@ -146,8 +147,13 @@ std::optional<QDate> parseDateText(std::string_view input)
     size_t i = 0;
     for (int p = 0; p < 3; ++p) {
         const size_t start = i;
-        while (i < text.size() && isDigit(text[i]))
-            parts[p] = parts[p] * 10 + (text[i++] - '0');
+        // Only the first digits count: a part of more than four is refused
+        // below, and its value must not overflow on the way.
+        while (i < text.size() && isDigit(text[i])) {
+            if (i - start < 5)
+                parts[p] = parts[p] * 10 + (text[i] - '0');
+            ++i;
+        }
         const size_t digits = i - start;
         if (p < 2) {
             if (digits < 1 || digits > 2 || i >= text.size() || text[i] != '/')
@@ -253,9 +259,37 @@ std::optional<QString> stringMember(const nlohmann::ordered_json &object, const 
     return fromStd(it->get<std::string>());
 }
 
+int jsonNestingDepth(std::string_view text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            if (depth > 0)
+                --depth;
+        }
+    }
+    return deepest;
+}
+
 nlohmann::ordered_json parseAnswerBody(const QByteArray &body)
 {
     if (body.trimmed().toUpper() == "NULL")
+        return nlohmann::ordered_json::object();
+    if (jsonNestingDepth(std::string_view(body.constData(), size_t(body.size()))) > kMaxJsonDepth)
         return nlohmann::ordered_json::object();
     auto parsed = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())

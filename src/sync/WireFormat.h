@@ -63,9 +63,21 @@ inline QString fromStd(const std::string &text) { return QString::fromUtf8(text.
 // a string. `object` may be anything (a non-object gives nothing).
 std::optional<QString> stringMember(const nlohmann::ordered_json &object, const char *name);
 
+// The deepest nesting of arrays and objects in a JSON text, found in one
+// pass without recursion (brackets inside strings do not count). Readers
+// refuse a text nested deeper than kMaxJsonDepth before they build anything
+// from it: copying or printing a JSON value recurses once per level.
+int jsonNestingDepth(std::string_view text);
+inline constexpr int kMaxJsonDepth = 64;
+
+// The largest answer body the client reads; a longer answer is cut off and
+// counts as no answer. The answer of a full synchronisation of the largest
+// catalogue is under 10 MB.
+inline constexpr qsizetype kMaxAnswerBytes = qsizetype(128) * 1024 * 1024;
+
 // Parses an answer body as the client reads it: a body whose upper-case
 // text is "NULL" and a body that does not parse as a JSON object both give
-// an empty object.
+// an empty object, and so does a body nested deeper than kMaxJsonDepth.
 nlohmann::ordered_json parseAnswerBody(const QByteArray &body);
 
 } // namespace quorvel::sync

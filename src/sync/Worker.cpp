@@ -2,11 +2,12 @@
 
 #include "app/Clock.h"
 #include "app/HomeSetup.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/WorkerTaskList.h"
-#include "app/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
+#include "order/OrderStore.h"
 #include "sync/ServerAddress.h"
 
 #include <QFile>
@@ -126,6 +127,7 @@ void TTred_Comunica::startSteps()
                 m_ui.showProgressWindow(false);
         }
     } catch (...) {
+        qCWarning(lcSync).noquote() << "Start-up routing: the settings record could not be read:" << currentExceptionText();
         m_ui.showStartupWindow();
     }
     for (const QString &file : home::runtimeFiles()) {
@@ -173,16 +175,29 @@ void TTred_Comunica::pass()
         return;
     }
     if (!s.currentUserId().isEmpty()) {
+        // After a failure the server is left alone for the pause; the red
+        // strip keeps showing the failure meanwhile.
+        if (!m_pacing.due())
+            return;
         ensureAddress();
+        bool ok = true;
         if (!s.serverToken().isEmpty()) {
             const QString task = tasks.takeBlanksAndPeek();
             if (!task.isEmpty())
-                runTask(task);
+                ok = runTask(task);
         } else if (startupOpen) {
             if (m_ui.startupWindowNoClose() && tasks.count() > 0 && !s.Login(QStringLiteral("N"), s.currentUserId()))
                 tasks.clear();
         } else {
-            s.Login(QStringLiteral("N"), s.currentUserId());
+            ok = s.Login(QStringLiteral("N"), s.currentUserId());
+        }
+        if (ok) {
+            m_pacing.succeeded();
+        } else {
+            m_pacing.failed();
+            if (!s.stripShowsFailure())
+                m_ui.stripFailure();
+            qCWarning(lcSync) << "A pass with the server failed; next try in" << m_pacing.pauseMs() << "ms";
         }
         return;
     }
@@ -200,7 +215,7 @@ void TTred_Comunica::afterSynchronisation()
     m_ui.closeProgressWindow();
 }
 
-void TTred_Comunica::runTask(const QString &task)
+bool TTred_Comunica::runTask(const QString &task)
 {
     WorkerTaskList &tasks = WorkerTaskList::instance();
     SyncOperations &op = *m_operations;
@@ -220,9 +235,11 @@ void TTred_Comunica::runTask(const QString &task)
             }
             tasks.remove(task);
             m_ui.productListStale();
+        } else {
+            qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
         }
         afterSynchronisation();
-        return;
+        return ok;
     }
     bool ok = true;
     if (task == QLatin1String("BuscaArquivos"))
@@ -235,6 +252,9 @@ void TTred_Comunica::runTask(const QString &task)
         ok = s.ValidaUsuario();
     if (ok)
         tasks.remove(task);
+    else
+        qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
+    return ok;
 }
 
 void TTred_Comunica::idleClockStep(int n)
@@ -242,29 +262,23 @@ void TTred_Comunica::idleClockStep(int n)
     WorkerTaskList &tasks = WorkerTaskList::instance();
     QSqlDatabase db = m_session.load()->database();
     const QDate today = Clock::today();
-    auto ordersExist = [&](const QString &sql, const QDate &since, QStringList *statuses) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            return false;
-        q.bindValue(QStringLiteral(":data_pedido"), since);
-        if (!q.exec())
-            return false;
-        bool any = false;
-        while (q.next()) {
-            any = true;
-            if (statuses)
-                *statuses << q.value(QStringLiteral("STATUS")).toString();
+    // Statuses of the orders dated `since` or later in one of `wanted`, by
+    // status; none when they cannot be read (asked again at the next tick).
+    auto orderStatuses = [&](const QStringList &wanted, const QDate &since) {
+        QStringList statuses;
+        try {
+            for (const QSqlRecord &r : order::OrderStore(db).ordersInStatus(wanted, since))
+                statuses << r.value(QStringLiteral("STATUS")).toString();
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync) << "idle clock: orders not read:" << e.message();
         }
-        return any;
+        return statuses;
     };
     if (n % 3600 == 0) {
         tasks.append(QStringLiteral("ValidaUsuario"));
-        if (ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in('G','H','J') ORDER BY STATUS "),
-                        today.addDays(-2), nullptr))
+        if (!orderStatuses({QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("J")}, today.addDays(-2)).isEmpty())
             tasks.append(QStringLiteral("BuscaRetornosNotas"));
-        if (ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in('F') ORDER BY STATUS "),
-                        today.addDays(-30), nullptr))
+        if (!orderStatuses({QStringLiteral("F")}, today.addDays(-30)).isEmpty())
             tasks.append(QStringLiteral("BuscaRetornos"));
     } else if (n % 600 == 0) {
         tasks.append(QStringLiteral("ValidaUsuario"));
@@ -284,9 +298,8 @@ void TTred_Comunica::idleClockStep(int n)
             }
         }
     } else if (n % 60 == 0) {
-        QStringList statuses;
-        ordersExist(QStringLiteral("select * from pedido where data_pedido>=:data_pedido and status in( 'C','D','E','F' ) ORDER BY STATUS "),
-                    today.addDays(-30), &statuses);
+        const QStringList statuses = orderStatuses(
+            {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F")}, today.addDays(-30));
         for (const QString &status : statuses) {
             if (status == QLatin1String("C"))
                 tasks.append(QStringLiteral("EnviaPedidos"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/RetryPacing.h"
 #include "sync/ServerSession.h"
 
 #include <QMutex>
@@ -54,7 +55,11 @@ public:
     // worker on their own thread.
     void startSteps();
     void pass();
-    void runTask(const QString &task);
+    // Runs one task's chain; false when it failed (the task stays queued).
+    bool runTask(const QString &task);
+    // The pacing of retries after a failed pass (see RetryPacing); tests
+    // give it their own clock.
+    RetryPacing &retryPacing() { return m_pacing; }
     int tick() const { return m_tick; }
     // The start steps ran and no pass is running now.
     bool idle() const { return m_started && !m_busy; }
@@ -84,6 +89,7 @@ private:
     int m_tick = 3600;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_busy{false};
+    RetryPacing m_pacing;
 
 public:
     // Prepares the session and operations on the calling thread (run() does

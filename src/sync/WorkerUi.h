@@ -42,6 +42,7 @@ public:
     virtual void reloadSettings() {}
     virtual void rebuildBanners() {}
     virtual void productListStale() {} // the order window rebuilds its lists
+    virtual void ordersChanged() {}    // stored orders changed status: the order list reloads
     virtual void settingsChanged() {}
     virtual void terminateApplication() {}
     // The restart notice (a ten-second countdown with "&Fechar"), then the

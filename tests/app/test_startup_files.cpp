@@ -8,6 +8,7 @@
 #include "db/DataModule.h"
 #include "platform/Autostart.h"
 #include "platform/SingleInstance.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "config/IntegrationConfig.h"
 #include "db/Connection.h"
 #include "platform/Autostart.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -40,7 +41,23 @@ IntegrationConfig sample()
     return c;
 }
 
+// One press of "Gravar": the answer to its question, the settings and the
+// autostart entry before, then the notices, the row and the entry after.
+struct SaveCase
+{
+    int answer = mrYes;
+    bool integrado = false;
+    bool autostart = false; // "Iniciar com Windows"
+    bool entryBefore = false;
+    QStringList texts{};
+    bool stored = true;
+    bool entryAfter = false;
+    bool restart = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SaveCase)
 
 class TestIntegrationConfig : public QObject
 {
@@ -216,45 +233,40 @@ private Q_SLOTS:
     // "Gravar": the question, the row, the autostart entry and the notices.
     void gravar_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("integrado");
-        QTest::addColumn<bool>("autostart");
-        QTest::addColumn<bool>("entryBefore");
-        QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<bool>("stored");
-        QTest::addColumn<bool>("entryAfter");
-        QTest::addColumn<bool>("restart");
+        QTest::addColumn<SaveCase>("c");
         const QString ask = QStringLiteral("Deseja gravar parametros?");
         const QString done = QStringLiteral("Parametros gravados com sucesso!");
-        QTest::newRow("declined") << int(mrNo) << false << true << false << QStringList{ask} << false << false << false;
-        QTest::newRow("autostart written") << int(mrYes) << false << true << false << QStringList{ask, done} << true << true << false;
-        QTest::newRow("autostart removed") << int(mrYes) << false << false << true
-                                           << QStringList{ask, QStringLiteral("Registro alterado!"), done} << true << false << false;
-        QTest::newRow("no entry to remove") << int(mrYes) << false << false << false << QStringList{ask, done} << true << false << false;
+        QTest::newRow("declined") << SaveCase{.answer = mrNo, .autostart = true, .texts = {ask}, .stored = false};
+        QTest::newRow("autostart written")
+            << SaveCase{.autostart = true, .texts = {ask, done}, .entryAfter = true};
+        QTest::newRow("autostart removed")
+            << SaveCase{.entryBefore = true, .texts = {ask, QStringLiteral("Registro alterado!"), done}};
+        QTest::newRow("no entry to remove") << SaveCase{.texts = {ask, done}};
         QTest::newRow("integration on restarts")
-            << int(mrYes) << true << false << false << QStringList{ask, done, kRestartNotice} << true << false << true;
+            << SaveCase{.integrado = true, .texts = {ask, done, kRestartNotice}, .restart = true};
     }
     void gravar()
     {
-        QFETCH(int, answer);
-        QFETCH(bool, integrado);
-        QFETCH(bool, autostart);
-        QFETCH(bool, entryBefore);
-        QFETCH(QStringList, texts);
-        QFETCH(bool, stored);
-        QFETCH(bool, entryAfter);
-        QFETCH(bool, restart);
+        QFETCH(SaveCase, c);
+        const int answer = c.answer;
+        const bool integrado = c.integrado;
+        const bool autostart = c.autostart;
+        const bool entryBefore = c.entryBefore;
+        const QStringList &texts = c.texts;
+        const bool stored = c.stored;
+        const bool entryAfter = c.entryAfter;
+        const bool restart = c.restart;
         if (entryBefore)
             QVERIFY(platform::setAutostart(kTitle, QStringLiteral("/x"), QStringLiteral("/"), true));
-        IntegrationConfig c = sample();
-        c.integrado = integrado;
-        c.iniciarComWindows = autostart;
+        IntegrationConfig config = sample();
+        config.integrado = integrado;
+        config.iniciarComWindows = autostart;
         m_dialogs->answers << answer;
-        const SaveOutcome outcome = Gravar(m_db, c, environment());
+        const SaveOutcome outcome = Gravar(m_db, config, environment());
         QCOMPARE(m_dialogs->texts(), texts);
         QCOMPARE(m_dialogs->requests.first().defaultResult, int(mrNo));
         QCOMPARE(outcome.stored, stored);
-        QCOMPARE(row().value(0) == c.dirPedidos, stored);
+        QCOMPARE(row().value(0) == config.dirPedidos, stored);
         QCOMPARE(platform::hasAutostart(kTitle), entryAfter);
         QCOMPARE(outcome.restart, restart);
         QCOMPARE(outcome.closeWindow, stored && !restart);

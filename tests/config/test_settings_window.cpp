@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 #include "config/ui/TFConfiguracao.h"
 #include "db/Connection.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -48,7 +49,8 @@ private Q_SLOTS:
         m_window->restartProgram = [this] { ++m_restarts; };
         m_window->applicationTitle = QStringLiteral("Quorvel Brenvale");
         m_window->show();
-        test::waitUntil([this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); });
+        QUORVEL_WAIT_UNTIL("the settings window is exposed",
+                           [this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); });
     }
 
     void cleanup()
@@ -71,7 +73,6 @@ private Q_SLOTS:
         m_window->field(TFConfiguracao::DirPedidos)->setText(QStringLiteral("/outra"));
         QTest::mouseClick(m_window->retornarButton(), Qt::LeftButton);
         QCOMPARE(m_window->field(TFConfiguracao::DirPedidos)->text(), QStringLiteral("/p"));
-        QCOMPARE(TFConfiguracao::instance(), m_window.get());
     }
 
     // Typing into the fields follows their rules; Enter moves on.

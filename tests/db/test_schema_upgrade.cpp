@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QSqlQuery>

@@ -3,6 +3,7 @@
 #include "DevServer.h"
 
 #include "support/TestSupport.h"
+#include "sync/HttpTransport.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"
 #include "sync/ServerAddress.h"
@@ -176,6 +177,42 @@ private Q_SLOTS:
         QCOMPARE(normal.status, 200);
         QCOMPARE(normal.object()["Dados"][0]["PedidoId"].get<std::string>(), number);
         QCOMPARE(server.core().acceptedOrderCount(), 1);
+    }
+
+    // The program's transport against a server that drips its answer one
+    // byte at a time: the exchange ends at its total deadline, not after
+    // the last byte, and counts as no answer; an answer longer than the
+    // body limit counts as no answer too.
+    void transportBoundsEveryExchange()
+    {
+        DevServerOptions options;
+        options.dripMs = 100; // the directory's answer would take seconds
+        FaultRule drip;
+        QVERIFY(parseFaultRule(QStringLiteral("tarvo/login:drip:1"), &drip));
+        options.faults << drip;
+        DevServer server(options);
+        QVERIFY(server.start());
+        const auto transport = sync::makeNetworkTransport();
+        sync::HttpRequest request;
+        request.method = "POST";
+        request.url = server.baseUrl() + QStringLiteral("/tarvo/v1/login");
+        request.body = QByteArray::fromStdString(json{{"User", "quorveldiretorio"}, {"Pass", "tarvox"}}.dump());
+        request.timeoutMs = 300;
+        const sync::HttpAnswer dripped = transport->send(request);
+        QCOMPARE(dripped.status, 0);
+        QVERIFY2(dripped.errorText.contains(QStringLiteral("300 ms")), qPrintable(dripped.errorText));
+        QVERIFY(dripped.body.isEmpty());
+
+        request.timeoutMs = 30000;
+        request.maxBodyBytes = 10;
+        const sync::HttpAnswer large = transport->send(request);
+        QCOMPARE(large.status, 0);
+        QVERIFY2(large.errorText.contains(QStringLiteral("10 bytes")), qPrintable(large.errorText));
+
+        request.maxBodyBytes = sync::kMaxAnswerBytes;
+        const sync::HttpAnswer normal = transport->send(request);
+        QCOMPARE(normal.status, 200);
+        QVERIFY(sync::stringMember(sync::parseAnswerBody(normal.body), "token"));
     }
 
     // The executable: its first line names the address, then one JSON line

@@ -607,6 +607,11 @@ private Q_SLOTS:
         QTest::newRow("structure") << "ESTOQUE:structure:2";
         QTest::newRow("kind") << "ESTOQUE:kind:2";
         QTest::newRow("long") << "ESTOQUE:long:2";
+        QTest::newRow("wrong table") << "ESTOQUE:wrongtable:2";
+        QTest::newRow("no index") << "ESTOQUE:noindex:2";
+        QTest::newRow("extra column") << "ESTOQUE:extracolumn:2";
+        QTest::newRow("deep") << "ESTOQUE:deep:2";
+        QTest::newRow("bomb") << "ESTOQUE:bomb:2";
     }
     void tableFaults()
     {
@@ -629,12 +634,18 @@ private Q_SLOTS:
             QVERIFY(sync::parseDataset(compac(dados[0]).value_or(QString())));
             const auto text = compac(dados[1]);
             const bool spoiled = i < 2;
-            if (fault.kind == TableFaultKind::Compac) {
+            if (fault.kind == TableFaultKind::Compac || fault.kind == TableFaultKind::Bomb) {
+                // A bomb unpacks to far more than the client takes.
                 QCOMPARE(!text.has_value(), spoiled);
                 continue;
             }
             QVERIFY(text);
             const auto ds = sync::parseDataset(*text);
+            if (fault.kind == TableFaultKind::Deep) {
+                QCOMPARE(!ds.has_value(), spoiled);
+                QCOMPARE(sync::jsonNestingDepth(text->toStdString()) > 100000, spoiled);
+                continue;
+            }
             const json raw = json::parse(text->toStdString());
             switch (fault.kind) {
             case TableFaultKind::FieldClass:
@@ -658,7 +669,21 @@ private Q_SLOTS:
                 QVERIFY(ds->rows.first().at(ds->columnIndex(QStringLiteral("PRODUTO_ID"))).toString().size() <= size);
                 break;
             }
+            case TableFaultKind::WrongTable:
+                QVERIFY(ds);
+                QCOMPARE(ds->table == QLatin1String("PEDIDO"), spoiled);
+                break;
+            case TableFaultKind::NoIndex:
+                QVERIFY(ds);
+                QCOMPARE(ds->index.isEmpty(), spoiled);
+                break;
+            case TableFaultKind::ExtraColumn:
+                QVERIFY(ds);
+                QCOMPARE(ds->columnIndex(QStringLiteral("COLUNA_EXTRA")) >= 0, spoiled);
+                break;
             case TableFaultKind::Compac:
+            case TableFaultKind::Deep:
+            case TableFaultKind::Bomb:
                 break;
             }
         }

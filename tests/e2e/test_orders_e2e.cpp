@@ -232,7 +232,7 @@ public:
         h.prazos = QStringList{QStringLiteral("28")} + QStringList(11, QStringLiteral("0"));
         h.totalLiquido = Money(360);
         h.totalLiquidoEstoque = Money(360);
-        h.pedidoIntegrado = QStringLiteral("N");
+        h.pedidoIntegrado = false;
         for (qsizetype r = 0; r < 12; ++r) {
             const QString id = produtos->value(r, QStringLiteral("PRODUTO_ID")).toString();
             m_products << id;

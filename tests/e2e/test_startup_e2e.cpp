@@ -31,6 +31,12 @@ private:
         return p;
     }
 
+    static QString readText(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     static QStringList dialogTexts(const ProgramFolderFixture &folder)
     {
         QStringList out;
@@ -52,6 +58,10 @@ private Q_SLOTS:
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(dialogTexts(folder), QStringList());
         QVERIFY(QDir(folder.path(QStringLiteral("Banners Promocionais"))).exists());
+        // The log file of the program folder tells when the copy started and ended.
+        const QString log = readText(folder.path(QStringLiteral("Logs/quorvel.log")));
+        QVERIFY2(log.contains(QStringLiteral("INFO  quorvel.app: Started Quorvel Brenvale version ")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("INFO  quorvel.app: Ended with code 0")), qPrintable(log));
         QSqlDatabase db = folder.open();
         QCOMPARE(db::scalar(db, QStringLiteral("select versao from parametros")).toString(), QStringLiteral(QUORVEL_VERSION));
         const int tables = db::scalar(db, QStringLiteral("select count(*) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG,0)=0")).toInt();
@@ -63,7 +73,12 @@ private Q_SLOTS:
         ProgramFolderFixture folder(ProgramFolderFixture::Database::Upgraded, QStringLiteral("Sortana"));
         std::unique_ptr<QProcess> first(start(folder, false));
         QVERIFY(first->waitForStarted());
-        QTest::qWait(1500);
+        // The running copy writes its log only once it holds the single-instance lock.
+        QUORVEL_WAIT_UNTIL("the first copy holds the single-instance lock", [&] {
+            return readText(folder.path(QStringLiteral("Logs/quorvel.log"))).contains(QStringLiteral("Started"))
+                || first->state() != QProcess::Running;
+        });
+        QCOMPARE(first->state(), QProcess::Running);
         std::unique_ptr<QProcess> second(start(folder, false));
         QVERIFY(second->waitForFinished(60000));
         QVERIFY(dialogTexts(folder).contains(QStringLiteral("Aplicativo já está aberto!")));

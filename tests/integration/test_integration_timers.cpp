@@ -8,6 +8,7 @@
 #include "integration/IntegrationTimers.h"
 #include "integration/TextFormat.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "WorkbookFiles.h"
 
+#include "app/Clock.h"
 #include "app/ProgramFolder.h"
 #include "db/Connection.h"
 #include "integration/ItemImport.h"
@@ -415,15 +416,20 @@ private Q_SLOTS:
                      {{":p", id}, {":b", bar}, {":d", changed}});
         }
         const TextItemList list = readTextItems("7891;2\r\n7893=0\r\n0000;5\r\n");
+        const QDateTime now(QDate(2024, 5, 10), QTime(10, 0));
+        Clock::setFixed(now);
         QCOMPARE(applyQuantities(db, quantityEntries(list.entries)), 2); // the 0 cannot be stored
+        Clock::setFixed(QDateTime());
 
         QSqlQuery q = db::exec(db, QStringLiteral("select produto_id, quantidade, data_hora_alteracao from produtos order by produto_id"));
         QList<int> quantities;
+        QList<QDateTime> times;
         while (q.next()) {
             quantities << q.value(1).toInt();
-            QCOMPARE(q.value(2).toDateTime(), changed);
+            times << q.value(2).toDateTime();
         }
         QCOMPARE(quantities, (QList<int>{2, 2, 9})); // shared bar code: both; 0: kept
+        QCOMPARE(times, (QList<QDateTime>{now, now, changed}));
 
         QVERIFY(!hasOrderUnderEdit(db));
         db::exec(db, QStringLiteral("insert into pedido (pedido_id, status) values ('00001', 'A')"));

@@ -5,6 +5,7 @@
 #include "integration/ItemImport.h"
 #include "integration/ItemImportActions.h"
 #include "integration/ui/TFUtilitarios.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -258,7 +259,6 @@ private Q_SLOTS:
     void utilitiesWindow()
     {
         TFUtilitarios window(m_db);
-        QCOMPARE(TFUtilitarios::instance(), &window);
         QCOMPARE(window.size(), QSize(473, 106));
         QCOMPARE(window.importButton()->text(), QStringLiteral("Importar códigos de cliente"));
         QCOMPARE(window.exportButton()->text(), QStringLiteral("Exportar dicionários"));

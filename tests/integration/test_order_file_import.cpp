@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "integration/OrderFileImport.h"
 #include "integration/TextFormat.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -5,8 +5,9 @@
 #include "app/SessionSettings.h"
 #include "integration/ItemImportActions.h"
 #include "integration/ui/OrderItemImport.h"
-#include "order/OrderHandOver.h"
+#include "order/OrderWindowParts.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,7 +26,6 @@ private Q_SLOTS:
     void init()
     {
         SessionSettings::instance().clear();
-        order::OrderHandOver::instance() = order::OrderHandOver();
     }
 
     void mergesIntoTheOrderInProgress_data()
@@ -60,7 +60,7 @@ private Q_SLOTS:
         order::TFEmissaoPedido w;
         w.show();
         QCoreApplication::processEvents();
-        QCOMPARE(w.orderModel()->rowCount(), 1);
+        QCOMPARE(test::OrderWindowParts(w).orderModel()->rowCount(), 1);
 
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("itens.txt")));
@@ -72,7 +72,7 @@ private Q_SLOTS:
         dialogs.files << file.fileName();
         w.importarArquivo = [](order::TFEmissaoPedido *window) { integration::SpeedButton3Click(window); };
         w.importarArquivo(&w);
-        QCOMPARE(w.orderModel()->rowCount(), rows);
+        QCOMPARE(test::OrderWindowParts(w).orderModel()->rowCount(), rows);
         QCOMPARE(dialogs.texts().first(), underEdit ? integration::kOrderUnderEditNotice : integration::orderFormatQuestion());
         QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 2);
     }

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "order/ComboRules.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,16 +1,19 @@
+#include "OrderWindowParts.h"
 #include "PricingFixture.h"
 
 #include "app/Dialogs.h"
 #include "app/Installation.h"
 #include "app/SessionSettings.h"
 #include "order/ComboRules.h"
-#include "order/OrderHandOver.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 using namespace quorvel;
 using namespace quorvel::order;
 using quorvel::test::ItemSpec;
+using quorvel::test::OrderWindowParts;
 using quorvel::test::PricingFixture;
 using quorvel::test::ProductSpec;
 using quorvel::test::PromoItemSpec;
@@ -80,7 +84,6 @@ private Q_SLOTS:
     void init()
     {
         SessionSettings::instance().clear();
-        OrderHandOver::instance() = OrderHandOver();
     }
 
     void openingWithoutDefaults()
@@ -93,18 +96,19 @@ private Q_SLOTS:
         setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TB"));
         TFEmissaoPedido w;
         open(w);
+        const OrderWindowParts p(w);
         QCOMPARE(w.NumeroPedido(), QStringLiteral("00044"));
-        QCOMPARE(w.customerBox()->currentIndex(), -1);
-        QCOMPARE(w.tableBox()->currentIndex(), -1);
-        QCOMPARE(w.customerBox()->count(), 1);
+        QCOMPARE(p.customer->currentIndex(), -1);
+        QCOMPARE(p.table->currentIndex(), -1);
+        QCOMPARE(p.customer->count(), 1);
 
         // Searching without a customer is refused.
         ScriptedDialogPresenter dialogs;
-        w.searchBox()->setText(QStringLiteral("DIP"));
-        keyIn(w.searchBox(), Qt::Key_Return);
+        p.search->setText(QStringLiteral("DIP"));
+        keyIn(p.search, Qt::Key_Return);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Favor Informar Razão Social!")});
         QCOMPARE(dialogs.requests.first().kind, int(mtError));
-        QCOMPARE(w.productModel()->rowCount(), 0);
+        QCOMPARE(p.productModel()->rowCount(), 0);
     }
 
     void defaultsAndPriorityTable_data()
@@ -126,8 +130,9 @@ private Q_SLOTS:
         setDefaults(QStringLiteral("00.000.000/0001-1"), defaultTable);
         TFEmissaoPedido w;
         open(w);
-        QCOMPARE(w.customerBox()->currentText(), QStringLiteral("00.000.000/0001-1 - FARMACIA 1"));
-        QCOMPARE(w.tableBox()->currentText(), selected);
+        const OrderWindowParts p(w);
+        QCOMPARE(p.customer->currentText(), QStringLiteral("00.000.000/0001-1 - FARMACIA 1"));
+        QCOMPARE(p.table->currentText(), selected);
         QCOMPARE(w.NumeroPedido(), QStringLiteral("00001"));
     }
 
@@ -139,41 +144,42 @@ private Q_SLOTS:
         setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
         TFEmissaoPedido w;
         open(w);
+        const OrderWindowParts p(w);
         ScriptedDialogPresenter dialogs;
 
-        w.searchBox()->setText(QStringLiteral("500MG  DIP"));
-        keyIn(w.searchBox(), Qt::Key_Return);
-        QCOMPARE(w.productModel()->rowCount(), 1);
+        p.search->setText(QStringLiteral("500MG  DIP"));
+        keyIn(p.search, Qt::Key_Return);
+        QCOMPARE(p.productModel()->rowCount(), 1);
         QVERIFY(dialogs.requests.isEmpty());
 
         // A quantity typed in the product grid goes into the working order
         // and the in-order grid, and the totals follow.
-        auto *proxy = static_cast<QSortFilterProxyModel *>(w.productGrid()->model());
+        auto *proxy = static_cast<QSortFilterProxyModel *>(p.products->model());
         proxy->setData(proxy->index(0, OrderGridModel::ColQuantidade), QStringLiteral("3"));
         QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 3);
-        QCOMPARE(w.orderModel()->rowCount(), 1);
-        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("30,00"));
-        QCOMPARE(w.totalBox(5)->text(), QStringLiteral("30,00"));
+        QCOMPARE(p.orderModel()->rowCount(), 1);
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("30,00"));
+        QCOMPARE(p.total("totalLiq")->text(), QStringLiteral("30,00"));
 
         // Another window writes the working order; the refresh shows it.
         WorkingOrder(f.db).setQuantity(QStringLiteral("P2"), 5);
         w.AtualizarPedidos();
-        QCOMPARE(w.orderModel()->rowCount(), 2);
-        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("50,00"));
+        QCOMPARE(p.orderModel()->rowCount(), 2);
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("50,00"));
 
         // A letter typed in the product grid goes to the search box.
-        w.searchBox()->clear();
-        keyIn(w.productGrid(), Qt::Key_P, QStringLiteral("p"));
-        QCOMPARE(w.searchBox()->text(), QStringLiteral("P"));
+        p.search->clear();
+        keyIn(p.products, Qt::Key_P, QStringLiteral("p"));
+        QCOMPARE(p.search->text(), QStringLiteral("P"));
 
-        w.searchBox()->setText(QStringLiteral("XAROPE"));
-        keyIn(w.searchBox(), Qt::Key_Return);
+        p.search->setText(QStringLiteral("XAROPE"));
+        keyIn(p.search, Qt::Key_Return);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Pesquisa não encontrou nenhum produto!")});
 
         // Zero takes the product out of the order.
         w.commitQuantity(w.engine().indexOf(QStringLiteral("P1")), QStringLiteral("0"), false);
         w.AtualizaTotais(); // what the deferred-totals timer runs
-        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("20,00"));
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("20,00"));
         QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).isNull());
     }
 
@@ -189,17 +195,18 @@ private Q_SLOTS:
         installation::setConfigValue(QStringLiteral("Padrao/Font"), QStringLiteral("12"));
         TFEmissaoPedido w;
         open(w);
+        const OrderWindowParts p(w);
         // The opening's VerificaPrazo counts the days left after the cut.
-        QCOMPARE(w.installmentCount()->text(), QStringLiteral("3"));
-        QCOMPARE(w.installmentBox(0)->text(), QStringLiteral("7"));
-        QCOMPARE(w.installmentBox(1)->text(), QStringLiteral("28"));
-        QCOMPARE(w.installmentBox(2)->text(), QStringLiteral("45"));
+        QCOMPARE(p.count->text(), QStringLiteral("3"));
+        QCOMPARE(p.day(1)->text(), QStringLiteral("7"));
+        QCOMPARE(p.day(2)->text(), QStringLiteral("28"));
+        QCOMPARE(p.day(3)->text(), QStringLiteral("45"));
         for (int i = 3; i < 12; ++i) {
-            QCOMPARE(w.installmentBox(i)->text(), QStringLiteral("0"));
-            QVERIFY(!w.installmentBox(i)->isEnabled());
+            QCOMPARE(p.day(i + 1)->text(), QStringLiteral("0"));
+            QVERIFY(!p.day(i + 1)->isEnabled());
         }
-        QCOMPARE(w.fontBox()->currentText(), QStringLiteral("12"));
-        QCOMPARE(w.productModel()->fontSize(), 12);
+        QCOMPARE(p.font->currentText(), QStringLiteral("12"));
+        QCOMPARE(p.productModel()->fontSize(), 12);
     }
 
     void orderUnderEditAndClosing()
@@ -210,12 +217,13 @@ private Q_SLOTS:
         f.quantity(QStringLiteral("P2"), 2);
         TFEmissaoPedido w;
         open(w);
+        const OrderWindowParts p(w);
         QCOMPARE(w.NumeroPedido(), QStringLiteral("00009"));
-        QCOMPARE(w.customerBox()->currentIndex(), 0);
-        QCOMPARE(w.tableBox()->currentText(), QStringLiteral("TABELA TB"));
-        QCOMPARE(w.orderModel()->rowCount(), 1);
-        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("8,00"));
-        w.installmentBox(1)->setText(QStringLiteral("35"));
+        QCOMPARE(p.customer->currentIndex(), 0);
+        QCOMPARE(p.table->currentText(), QStringLiteral("TABELA TB"));
+        QCOMPARE(p.orderModel()->rowCount(), 1);
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("8,00"));
+        p.day(2)->setText(QStringLiteral("35"));
         w.close();
         QCOMPARE(installation::configValue(QStringLiteral("Padrao/Tabela")).toString(), QStringLiteral("TB"));
         QCOMPARE(installation::configValue(QStringLiteral("Padrao/Prazo2")).toString(), QStringLiteral("35"));
@@ -236,43 +244,44 @@ private Q_SLOTS:
         setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
         TFEmissaoPedido w;
         open(w);
-        QCOMPARE(w.pmPedidoBox()->text(), QStringLiteral("30"));
+        const OrderWindowParts p(w);
+        QCOMPARE(p.pmPedido->text(), QStringLiteral("30"));
         // The table's minimum of 100.00 is not reached.
-        QCOMPARE(w.totalsPanel()->palette().color(QPalette::Window), QColor(108, 0, 0));
-        QCOMPARE(w.totalBox(0)->palette().color(QPalette::Base), QColor(108, 0, 0));
+        QCOMPARE(p.totals->palette().color(QPalette::Window), QColor(108, 0, 0));
+        QCOMPARE(p.total("totalPed")->palette().color(QPalette::Base), QColor(108, 0, 0));
 
         // Three installments typed: the days follow Pm Pedido.
-        QLineEdit *count = w.installmentCount();
+        QLineEdit *count = p.count;
         QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(count, QStringLiteral("3"));
         QStringList days;
         for (int i = 0; i < 4; ++i)
-            days << w.installmentBox(i)->text();
+            days << p.day(i + 1)->text();
         QCOMPARE(days, (QStringList{"15", "30", "45", "0"}));
         QCOMPARE(count->text(), QStringLiteral("3"));
-        QCOMPARE(w.pmParcelasBox()->text(), QStringLiteral("30"));
-        QCOMPARE(w.pmParcelasBox()->palette().color(QPalette::Base), QColor(131, 141, 153));
+        QCOMPARE(p.pmParcelas->text(), QStringLiteral("30"));
+        QCOMPARE(p.pmParcelas->palette().color(QPalette::Base), QColor(131, 141, 153));
         // 30.00 an installment, under the 50.00 minimum.
-        QCOMPARE(w.installmentValue()->text(), QStringLiteral("R$ 30,00"));
-        QCOMPARE(w.installmentValue()->palette().color(QPalette::WindowText), QColor(177, 29, 7));
+        QCOMPARE(p.installment->text(), QStringLiteral("R$ 30,00"));
+        QCOMPARE(p.installment->palette().color(QPalette::WindowText), QColor(177, 29, 7));
 
         // Only digits go into a day box.
-        QTest::keyClick(w.installmentBox(0), Qt::Key_X);
-        QCOMPARE(w.installmentBox(0)->text(), QStringLiteral("15"));
+        QTest::keyClick(p.day(1), Qt::Key_X);
+        QCOMPARE(p.day(1)->text(), QStringLiteral("15"));
         // A day above the average: Pm Parcelas turns orange.
-        w.installmentBox(2)->setFocus();
-        QTest::keyClick(w.installmentBox(2), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w.installmentBox(2), QStringLiteral("90"));
-        QTest::keyClick(w.installmentBox(2), Qt::Key_Return);
+        p.day(3)->setFocus();
+        QTest::keyClick(p.day(3), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(p.day(3), QStringLiteral("90"));
+        QTest::keyClick(p.day(3), Qt::Key_Return);
         w.VerificaPrazo();
-        QCOMPARE(w.pmParcelasBox()->text(), QStringLiteral("45"));
-        QCOMPARE(w.pmParcelasBox()->palette().color(QPalette::Base), QColor(220, 115, 10));
+        QCOMPARE(p.pmParcelas->text(), QStringLiteral("45"));
+        QCOMPARE(p.pmParcelas->palette().color(QPalette::Base), QColor(220, 115, 10));
 
         // Another window adds 40.00: the minimum is reached.
         WorkingOrder(f.db).setQuantity(QStringLiteral("P2"), 10);
         w.AtualizarPedidos();
-        QCOMPARE(w.totalBox(0)->text(), QStringLiteral("130,00"));
-        QCOMPARE(w.totalsPanel()->palette().color(QPalette::Window), QColor(64, 128, 128));
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("130,00"));
+        QCOMPARE(p.totals->palette().color(QPalette::Window), QColor(64, 128, 128));
     }
 
     // "Remover Combo" takes the whole kit out; "Cancelar" asks and empties
@@ -293,31 +302,32 @@ private Q_SLOTS:
         setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
         TFEmissaoPedido w;
         open(w);
-        QVERIFY(!w.abrirCombosButton()->isHidden()); // a combo is offered
-        QCOMPARE(w.orderModel()->rowCount(), 2);     // the whole kit stays
+        const OrderWindowParts p(w);
+        QVERIFY(!p.abrirCombos->isHidden()); // a combo is offered
+        QCOMPARE(p.orderModel()->rowCount(), 2);     // the whole kit stays
 
         ScriptedDialogPresenter dialogs;
-        w.orderGrid()->setCurrentIndex(w.orderGrid()->model()->index(0, OrderGridModel::ColNomeProduto));
-        std::unique_ptr<QMenu> menu(w.gridMenu(w.orderGrid()));
+        p.inOrder->setCurrentIndex(p.inOrder->model()->index(0, OrderGridModel::ColNomeProduto));
+        std::unique_ptr<QMenu> menu(w.gridMenu(p.inOrder));
         QStringList visible;
         for (QAction *a : menu->actions())
             if (a->isVisible())
                 visible << a->text();
         QCOMPARE(visible, (QStringList{"Copiar Código de Barras", "Copiar Código Produto", "Remover Combo"}));
         dialogs.answers = {mrYes};
-        w.RemoverComboClick(w.orderGrid());
+        w.RemoverComboClick(p.inOrder);
         QCOMPARE(dialogs.texts(), QStringList{kMsgRemoveCombo});
         QCOMPARE(db::scalar(f.db, QStringLiteral("select count(*) from produtos where quantidade is not null "
                                                  "or tabela_promocional_id is not null"))
                      .toInt(),
                  0);
-        QCOMPARE(w.orderModel()->rowCount(), 0);
+        QCOMPARE(p.orderModel()->rowCount(), 0);
 
         WorkingOrder(f.db).setQuantity(QStringLiteral("P1"), 3);
         w.AtualizarPedidos();
-        QCOMPARE(w.orderModel()->rowCount(), 1);
-        w.orderGrid()->setCurrentIndex(w.orderGrid()->model()->index(0, OrderGridModel::ColQuantidade));
-        menu.reset(w.gridMenu(w.orderGrid()));
+        QCOMPARE(p.orderModel()->rowCount(), 1);
+        p.inOrder->setCurrentIndex(p.inOrder->model()->index(0, OrderGridModel::ColQuantidade));
+        menu.reset(w.gridMenu(p.inOrder));
         QVERIFY(!menu->actions().last()->isVisible()); // no combo mark, no "Remover Combo"
 
         dialogs.requests.clear();
@@ -335,14 +345,58 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
     }
 
+    // The header's fields and actions never overlap, with every action
+    // shown, from the smallest window width the program supports up.
+    void headerDoesNotOverlap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1920") << 1920;
+    }
+    void headerDoesNotOverlap()
+    {
+        QFETCH(int, width);
+        PricingFixture f;
+        scenario(f);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        w.resize(width, 768);
+        open(w);
+        for (const char *name : {"abrirCombos", "bonus", "atualizarPedidos"})
+            OrderWindowParts::find<QWidget>(w, QString::fromLatin1(name))->show();
+        auto *header = OrderWindowParts::find<QFrame>(w, QStringLiteral("cabecalho"));
+        header->layout()->activate();
+        QCOMPARE(w.width(), width);
+        QList<QWidget *> parts;
+        for (QWidget *child : header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                parts << child;
+        QCOMPARE(parts.size(), 12); // three captions, three boxes, six actions
+        auto nameOf = [](const QWidget *part) {
+            const auto *label = qobject_cast<const QLabel *>(part);
+            return label ? label->text() : part->objectName();
+        };
+        for (int i = 0; i < parts.size(); ++i) {
+            const QRect a = parts[i]->geometry();
+            QVERIFY2(header->rect().contains(a), qPrintable(nameOf(parts[i]) + QStringLiteral(" leaves the header")));
+            for (int j = i + 1; j < parts.size(); ++j) {
+                const QString pair = QStringLiteral("%1 / %2").arg(nameOf(parts[i]), nameOf(parts[j]));
+                QVERIFY2(!a.intersects(parts[j]->geometry()), qPrintable(pair));
+            }
+        }
+    }
+
     // An integration run sets the user's order aside around the import.
     void integrationRun()
     {
         PricingFixture f;
         scenario(f);
         f.quantity(QStringLiteral("P1"), 4);
-        OrderHandOver::instance().ImportacaoIntegrada = QStringLiteral("S");
-        TFEmissaoPedido w;
+        OrderWindowRequest request;
+        request.integratedImport = true;
+        TFEmissaoPedido w(request);
         bool imported = false;
         w.importacaoIntegrada = [&](TFEmissaoPedido *) {
             imported = true;
@@ -353,7 +407,6 @@ private Q_SLOTS:
         open(w);
         w.runIntegration(); // what the integration-start timer runs
         QVERIFY(imported);
-        QCOMPARE(OrderHandOver::instance().ImportacaoIntegrada, QStringLiteral("N"));
         QCOMPARE(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 };

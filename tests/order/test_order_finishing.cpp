@@ -6,6 +6,7 @@
 #include "order/ImportedOrderFinisher.h"
 #include "order/OrderFinishing.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -18,7 +18,32 @@ Money m(double v)
     return Money::fromDouble(v);
 }
 
+// One state of the totals panel: the sums over the order's items and the
+// settings it is computed from, then what it shows.
+struct PanelCase
+{
+    double totalLiquido = 0;    // sum of TOTAL_LIQUIDO
+    double totalLiqEstoque = 0; // sum of TOTAL_LIQ_ESTOQUE
+    double totalSt = 0;         // sum of TOTAL_ST
+    double descontoFin = 0;     // sum of DESCONTO_FIN
+    double calculoPrazo = 0;    // sum of CALCULO_PRAZO
+    QString count = QStringLiteral("1"); // the installment-count box
+    int pmParcelas = 0;
+    int prazoMedioMaximo = 60;
+    double tableMinimum = 0; // the price table's minimum order
+    double committed = 0;    // orders already placed today
+    double minInstallment = 0;
+
+    QString totalLiq{};
+    QString installment{};
+    int pmPedido = 0;
+    bool belowMinimum = false;
+    bool installmentLow = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(PanelCase)
 
 class TestOrderTotals : public QObject
 {
@@ -28,101 +53,132 @@ private Q_SLOTS:
     // The panel from the sums: boxes, installment, Pm Pedido, colours.
     void panel_data()
     {
-        QTest::addColumn<double>("tl");    // sum of TOTAL_LIQUIDO
-        QTest::addColumn<double>("tle");   // sum of TOTAL_LIQ_ESTOQUE
-        QTest::addColumn<double>("tst");   // sum of TOTAL_ST
-        QTest::addColumn<double>("tfin");  // sum of DESCONTO_FIN
-        QTest::addColumn<double>("tcp");   // sum of CALCULO_PRAZO
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<int>("pmParcelas");
-        QTest::addColumn<int>("maximum");
-        QTest::addColumn<double>("minimum");      // the price table's
-        QTest::addColumn<double>("committed");
-        QTest::addColumn<double>("minInstallment");
-        QTest::addColumn<QString>("totalLiq");
-        QTest::addColumn<QString>("installment");
-        QTest::addColumn<int>("pmPedido");
-        QTest::addColumn<bool>("belowMinimum");
-        QTest::addColumn<bool>("installmentLow");
-
-        QTest::newRow("empty order") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << "1" << 0 << 60 << 100.0 << 0.0 << 0.0
-                                     << "0.00" << "R$ 0,00" << 7 << true << false;
-        QTest::newRow("empty order, Pm Pedido capped") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << "" << 0 << 5 << 0.0 << 0.0
-                                                       << 0.0 << "0.00" << "R$ 0,00" << 5 << false << false;
-        QTest::newRow("300.00 with 100.00 out of stock") << 300.0 << 200.0 << 12.5 << 4.0 << 6000.0 << "1" << 11
-                                                         << 60 << 100.0 << 0.0 << 0.0 << "208.50" << "R$ 208,50" << 30
-                                                         << false << false;
-        QTest::newRow("Pm Parcelas 12 drops the financial discount") << 300.0 << 200.0 << 12.5 << 4.0 << 6000.0 << "2"
-                                                                     << 12 << 60 << 100.0 << 0.0 << 0.0 << "212.50"
-                                                                     << "R$ 106,25" << 30 << false << false;
-        QTest::newRow("400.00 committed today reaches 500.00") << 150.0 << 150.0 << 0.0 << 0.0 << 4500.0 << "1" << 30
-                                                               << 60 << 500.0 << 400.0 << 0.0 << "150.00" << "R$ 150,00"
-                                                               << 30 << false << false;
-        QTest::newRow("without it the panel is dark red") << 150.0 << 150.0 << 0.0 << 0.0 << 4500.0 << "1" << 30 << 60
-                                                          << 500.0 << 0.0 << 0.0 << "150.00" << "R$ 150,00" << 30 << true
-                                                          << false;
-        QTest::newRow("three installments of 30.00 under 50.00") << 90.0 << 90.0 << 0.0 << 0.0 << 2700.0 << "3" << 30
-                                                                 << 60 << 0.0 << 0.0 << 50.0 << "90.00" << "R$ 30,00"
-                                                                 << 30 << false << true;
-        QTest::newRow("a single installment is never red") << 30.0 << 30.0 << 0.0 << 0.0 << 900.0 << "1" << 30 << 60
-                                                           << 0.0 << 0.0 << 50.0 << "30.00" << "R$ 30,00" << 30 << false
-                                                           << false;
-        QTest::newRow("count that is no number counts 1") << 90.0 << 90.0 << 0.0 << 0.0 << 2700.0 << "x" << 30 << 60
-                                                          << 0.0 << 0.0 << 50.0 << "90.00" << "R$ 90,00" << 30 << false
-                                                          << false;
-        QTest::newRow("Pm Pedido 52") << 400.0 << 400.0 << 0.0 << 0.0 << 21000.0 << "1" << 30 << 60 << 0.0 << 0.0
-                                      << 0.0 << "400.00" << "R$ 400,00" << 52 << false << false;
-        QTest::newRow("Pm Pedido below 1 becomes 1") << 400.0 << 400.0 << 0.0 << 0.0 << 100.0 << "1" << 30 << 60 << 0.0
-                                                     << 0.0 << 0.0 << "400.00" << "R$ 400,00" << 1 << false << false;
-        QTest::newRow("thousands in the installment") << 2469.0 << 2469.0 << 0.0 << 0.0 << 0.0 << "2" << 0 << 60 << 0.0
-                                                      << 0.0 << 0.0 << "2469.00" << "R$ 1.234,50" << 1 << false << false;
+        QTest::addColumn<PanelCase>("c");
+        QTest::newRow("empty order") << PanelCase{.tableMinimum = 100,
+                                                  .totalLiq = "0.00",
+                                                  .installment = "R$ 0,00",
+                                                  .pmPedido = 7,
+                                                  .belowMinimum = true};
+        QTest::newRow("empty order, Pm Pedido capped")
+            << PanelCase{.count = "", .prazoMedioMaximo = 5, .totalLiq = "0.00", .installment = "R$ 0,00", .pmPedido = 5};
+        QTest::newRow("300.00 with 100.00 out of stock") << PanelCase{.totalLiquido = 300,
+                                                                      .totalLiqEstoque = 200,
+                                                                      .totalSt = 12.5,
+                                                                      .descontoFin = 4,
+                                                                      .calculoPrazo = 6000,
+                                                                      .pmParcelas = 11,
+                                                                      .tableMinimum = 100,
+                                                                      .totalLiq = "208.50",
+                                                                      .installment = "R$ 208,50",
+                                                                      .pmPedido = 30};
+        QTest::newRow("Pm Parcelas 12 drops the financial discount") << PanelCase{.totalLiquido = 300,
+                                                                                  .totalLiqEstoque = 200,
+                                                                                  .totalSt = 12.5,
+                                                                                  .descontoFin = 4,
+                                                                                  .calculoPrazo = 6000,
+                                                                                  .count = "2",
+                                                                                  .pmParcelas = 12,
+                                                                                  .tableMinimum = 100,
+                                                                                  .totalLiq = "212.50",
+                                                                                  .installment = "R$ 106,25",
+                                                                                  .pmPedido = 30};
+        QTest::newRow("400.00 committed today reaches 500.00") << PanelCase{.totalLiquido = 150,
+                                                                            .totalLiqEstoque = 150,
+                                                                            .calculoPrazo = 4500,
+                                                                            .pmParcelas = 30,
+                                                                            .tableMinimum = 500,
+                                                                            .committed = 400,
+                                                                            .totalLiq = "150.00",
+                                                                            .installment = "R$ 150,00",
+                                                                            .pmPedido = 30};
+        QTest::newRow("without it the panel is dark red") << PanelCase{.totalLiquido = 150,
+                                                                       .totalLiqEstoque = 150,
+                                                                       .calculoPrazo = 4500,
+                                                                       .pmParcelas = 30,
+                                                                       .tableMinimum = 500,
+                                                                       .totalLiq = "150.00",
+                                                                       .installment = "R$ 150,00",
+                                                                       .pmPedido = 30,
+                                                                       .belowMinimum = true};
+        QTest::newRow("three installments of 30.00 under 50.00") << PanelCase{.totalLiquido = 90,
+                                                                              .totalLiqEstoque = 90,
+                                                                              .calculoPrazo = 2700,
+                                                                              .count = "3",
+                                                                              .pmParcelas = 30,
+                                                                              .minInstallment = 50,
+                                                                              .totalLiq = "90.00",
+                                                                              .installment = "R$ 30,00",
+                                                                              .pmPedido = 30,
+                                                                              .installmentLow = true};
+        QTest::newRow("a single installment is never red") << PanelCase{.totalLiquido = 30,
+                                                                        .totalLiqEstoque = 30,
+                                                                        .calculoPrazo = 900,
+                                                                        .pmParcelas = 30,
+                                                                        .minInstallment = 50,
+                                                                        .totalLiq = "30.00",
+                                                                        .installment = "R$ 30,00",
+                                                                        .pmPedido = 30};
+        QTest::newRow("count that is no number counts 1") << PanelCase{.totalLiquido = 90,
+                                                                       .totalLiqEstoque = 90,
+                                                                       .calculoPrazo = 2700,
+                                                                       .count = "x",
+                                                                       .pmParcelas = 30,
+                                                                       .minInstallment = 50,
+                                                                       .totalLiq = "90.00",
+                                                                       .installment = "R$ 90,00",
+                                                                       .pmPedido = 30};
+        QTest::newRow("Pm Pedido 52") << PanelCase{.totalLiquido = 400,
+                                                   .totalLiqEstoque = 400,
+                                                   .calculoPrazo = 21000,
+                                                   .pmParcelas = 30,
+                                                   .totalLiq = "400.00",
+                                                   .installment = "R$ 400,00",
+                                                   .pmPedido = 52};
+        QTest::newRow("Pm Pedido below 1 becomes 1") << PanelCase{.totalLiquido = 400,
+                                                                  .totalLiqEstoque = 400,
+                                                                  .calculoPrazo = 100,
+                                                                  .pmParcelas = 30,
+                                                                  .totalLiq = "400.00",
+                                                                  .installment = "R$ 400,00",
+                                                                  .pmPedido = 1};
+        QTest::newRow("thousands in the installment") << PanelCase{.totalLiquido = 2469,
+                                                                   .totalLiqEstoque = 2469,
+                                                                   .count = "2",
+                                                                   .totalLiq = "2469.00",
+                                                                   .installment = "R$ 1.234,50",
+                                                                   .pmPedido = 1};
     }
 
     void panel()
     {
-        QFETCH(double, tl);
-        QFETCH(double, tle);
-        QFETCH(double, tst);
-        QFETCH(double, tfin);
-        QFETCH(double, tcp);
-        QFETCH(QString, count);
-        QFETCH(int, pmParcelas);
-        QFETCH(int, maximum);
-        QFETCH(double, minimum);
-        QFETCH(double, committed);
-        QFETCH(double, minInstallment);
-        QFETCH(QString, totalLiq);
-        QFETCH(QString, installment);
-        QFETCH(int, pmPedido);
-        QFETCH(bool, belowMinimum);
-        QFETCH(bool, installmentLow);
+        QFETCH(PanelCase, c);
 
         TotalsInput in;
-        in.sums.totalLiquido = m(tl);
-        in.sums.totalLiqEstoque = m(tle);
-        in.sums.totalSt = m(tst);
-        in.sums.descontoFin = m(tfin);
-        in.sums.calculoPrazo = m(tcp);
-        in.countText = count;
-        in.pmParcelas = pmParcelas;
-        in.prazoMedioMaximo = maximum;
-        in.tableMinimum = m(minimum);
-        in.valorComprometido = m(committed);
+        in.sums.totalLiquido = m(c.totalLiquido);
+        in.sums.totalLiqEstoque = m(c.totalLiqEstoque);
+        in.sums.totalSt = m(c.totalSt);
+        in.sums.descontoFin = m(c.descontoFin);
+        in.sums.calculoPrazo = m(c.calculoPrazo);
+        in.countText = c.count;
+        in.pmParcelas = c.pmParcelas;
+        in.prazoMedioMaximo = c.prazoMedioMaximo;
+        in.tableMinimum = m(c.tableMinimum);
+        in.valorComprometido = m(c.committed);
         TotalsSettings s;
-        s.valorMinimoParcelas = m(minInstallment);
+        s.valorMinimoParcelas = m(c.minInstallment);
         const TotalsPanel p = computeTotals(in, s);
-        QCOMPARE(p.totalPed, m(tl));
-        QCOMPARE(p.totalDisp, m(tle));
-        QCOMPARE(p.totalSt, m(tst));
-        QCOMPARE(p.descFin, pmParcelas > 11 ? Money() : -m(tfin));
+        QCOMPARE(p.totalPed, m(c.totalLiquido));
+        QCOMPARE(p.totalDisp, m(c.totalLiqEstoque));
+        QCOMPARE(p.totalSt, m(c.totalSt));
+        QCOMPARE(p.descFin, c.pmParcelas > 11 ? Money() : -m(c.descontoFin));
         QCOMPARE(p.descBonus, Money());
-        QCOMPARE(p.totalLiq.toString(2), totalLiq);
-        QCOMPARE(p.installmentText, installment);
-        QCOMPARE(p.pmPedido, qint64(pmPedido));
-        QCOMPARE(p.belowMinimum, belowMinimum);
-        QCOMPARE(p.panelColor, belowMinimum ? kTotalsBelowMinimum : kTotalsNormal);
-        QCOMPARE(p.installmentBelowMinimum, installmentLow);
-        QCOMPARE(p.installmentColor, installmentLow ? kInstallmentBelowMinimum : kInstallmentNormal);
+        QCOMPARE(p.totalLiq.toString(2), c.totalLiq);
+        QCOMPARE(p.installmentText, c.installment);
+        QCOMPARE(p.pmPedido, qint64(c.pmPedido));
+        QCOMPARE(p.belowMinimum, c.belowMinimum);
+        QCOMPARE(p.panelColor, c.belowMinimum ? kTotalsBelowMinimum : kTotalsNormal);
+        QCOMPARE(p.installmentBelowMinimum, c.installmentLow);
+        QCOMPARE(p.installmentColor, c.installmentLow ? kInstallmentBelowMinimum : kInstallmentNormal);
     }
 
     void minimumFromTheUserOrTheTable()

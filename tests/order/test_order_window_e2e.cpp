@@ -9,8 +9,9 @@
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "demodata/DemoData.h"
-#include "order/OrderHandOver.h"
+#include "order/OrderWindowParts.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -27,6 +28,7 @@
 
 using namespace quorvel;
 using namespace quorvel::order;
+using quorvel::test::OrderWindowParts;
 using quorvel::test::ProgramFolderFixture;
 
 namespace {
@@ -94,7 +96,6 @@ public:
         db::exec(db, QStringLiteral("update parametros set data_hora_atualizacao = :agora"), {{":agora", kNow}});
         SessionSettings::instance().clear();
         ValidacaoInicial(db, SessionSettings::instance(), QStringLiteral("Brenvale"));
-        OrderHandOver::instance() = OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     ~DemoOrder()
@@ -183,18 +184,18 @@ void open(TFEmissaoPedido &w)
     w.show();
     QCoreApplication::processEvents(); // the opening runs right after the show
     w.activateWindow();
-    test::waitUntil([&] { return w.isActiveWindow(); });
+    QUORVEL_WAIT_UNTIL("the order window is active", [&] { return w.isActiveWindow(); });
 }
 
 // The customer and table chosen in the two selectors, as the drop-downs do.
 void chooseHeader(TFEmissaoPedido &w, const DemoOrder &d)
 {
-    QComboBox *customer = w.customerBox();
+    QComboBox *customer = OrderWindowParts(w).customer;
     const int c = customer->findText(d.cnpj, Qt::MatchStartsWith);
     QVERIFY(c >= 0);
     customer->setCurrentIndex(c);
     Q_EMIT customer->activated(c);
-    QComboBox *table = w.tableBox();
+    QComboBox *table = OrderWindowParts(w).table;
     const int t = table->findText(d.nomeTabela);
     QVERIFY(t >= 0);
     table->setCurrentIndex(t);
@@ -206,24 +207,24 @@ void chooseHeader(TFEmissaoPedido &w, const DemoOrder &d)
 // The product listed by typing its code in the search box.
 int search(TFEmissaoPedido &w, const QString &produtoId)
 {
-    w.searchBox()->clear();
-    QTest::keyClicks(w.searchBox(), produtoId);
-    QTest::keyClick(w.searchBox(), Qt::Key_Return);
+    OrderWindowParts(w).search->clear();
+    QTest::keyClicks(OrderWindowParts(w).search, produtoId);
+    QTest::keyClick(OrderWindowParts(w).search, Qt::Key_Return);
     const int e = w.engine().indexOf(produtoId);
-    const int row = w.productModel()->rowOf(e);
+    const int row = OrderWindowParts(w).productModel()->rowOf(e);
     if (row < 0)
         return -1;
-    auto *proxy = static_cast<QSortFilterProxyModel *>(w.productGrid()->model());
-    return proxy->mapFromSource(w.productModel()->index(row, 0)).row();
+    auto *proxy = static_cast<QSortFilterProxyModel *>(OrderWindowParts(w).products->model());
+    return proxy->mapFromSource(OrderWindowParts(w).productModel()->index(row, 0)).row();
 }
 
 int orderRow(TFEmissaoPedido &w, const QString &produtoId)
 {
-    const int row = w.orderModel()->rowOf(w.engine().indexOf(produtoId));
+    const int row = OrderWindowParts(w).orderModel()->rowOf(w.engine().indexOf(produtoId));
     if (row < 0)
         return -1;
-    auto *proxy = static_cast<QSortFilterProxyModel *>(w.orderGrid()->model());
-    return proxy->mapFromSource(w.orderModel()->index(row, 0)).row();
+    auto *proxy = static_cast<QSortFilterProxyModel *>(OrderWindowParts(w).inOrder->model());
+    return proxy->mapFromSource(OrderWindowParts(w).orderModel()->index(row, 0)).row();
 }
 
 // Types a quantity into a grid's "Qtde." cell: the first key opens the
@@ -241,7 +242,7 @@ void typeQuantity(QTableView *grid, int row, const QString &text)
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the editor from the event loop.
-    test::waitUntil([&] { return !grid->indexWidget(cell); });
+    QUORVEL_WAIT_UNTIL("the quantity editor is committed and closed", [&] { return !grid->indexWidget(cell); });
 }
 
 // Replaces the text of a payment box as typed, then Enter.
@@ -286,22 +287,22 @@ private Q_SLOTS:
         QVERIFY2(a && b && c, "the demo catalogue has plain products of each kind");
 
         ScriptedDialogPresenter dialogs;
-        TFEmissaoPedido w(nullptr, d.db);
+        TFEmissaoPedido w({}, d.db);
         open(w);
         QCOMPARE(w.NumeroPedido(), QStringLiteral("00001"));
         chooseHeader(w, d);
-        QTest::keyClicks(w.pedidoClienteBox(), QStringLiteral("pc123"));
+        QTest::keyClicks(OrderWindowParts(w).pedidoCliente, QStringLiteral("pc123"));
 
         // A: 3 in the product grid.
-        typeQuantity(w.productGrid(), search(w, a->id), QStringLiteral("3"));
+        typeQuantity(OrderWindowParts(w).products, search(w, a->id), QStringLiteral("3"));
         QCOMPARE(workingQuantity(d, a->id), 3);
-        QCOMPARE(w.orderModel()->rowCount(), 1);
+        QCOMPARE(OrderWindowParts(w).orderModel()->rowCount(), 1);
 
         // B: one above its sale multiple; "Sim" takes the next multiple.
         const qint64 typedB = b->multiplo + 1;
         const qint64 storedB = 2 * b->multiplo;
         dialogs.answers = {mrYes};
-        typeQuantity(w.productGrid(), search(w, b->id), QString::number(typedB));
+        typeQuantity(OrderWindowParts(w).products, search(w, b->id), QString::number(typedB));
         const QString question = QStringLiteral("Esse produto, só pode ser vendido em quantidades múltiplas de %1!\r"
                                                 "Exemplos: %1, %2 e %3.\rDeseja pedir %4 unidades?")
                                      .arg(b->multiplo)
@@ -313,8 +314,8 @@ private Q_SLOTS:
         QCOMPARE(workingQuantity(d, b->id), storedB);
 
         // C: 5 in the product grid.
-        typeQuantity(w.productGrid(), search(w, c->id), QStringLiteral("5"));
-        QCOMPARE(w.orderModel()->rowCount(), 3);
+        typeQuantity(OrderWindowParts(w).products, search(w, c->id), QStringLiteral("5"));
+        QCOMPARE(OrderWindowParts(w).orderModel()->rowCount(), 3);
 
         // A again, in the in-order grid: whole boxes enough to pass the
         // minimum order and two installments of the minimum installment.
@@ -324,9 +325,9 @@ private Q_SLOTS:
             ++boxes;
         const qint64 storedA = a->embalagem * boxes;
         QVERIFY(storedA <= a->estoque);
-        typeQuantity(w.orderGrid(), orderRow(w, a->id), QString::number(storedA));
+        typeQuantity(OrderWindowParts(w).inOrder, orderRow(w, a->id), QString::number(storedA));
         QCOMPARE(workingQuantity(d, a->id), storedA);
-        QCOMPARE(w.productModel()->rowCount(), 0); // the product list closes
+        QCOMPARE(OrderWindowParts(w).productModel()->rowCount(), 0); // the product list closes
 
         struct Expected
         {
@@ -340,18 +341,19 @@ private Q_SLOTS:
             totalSt += e.item->valorSt() * Money(int(e.quantity));
         }
         // The deferred totals of the in-order grid.
-        test::waitUntil([&] { return w.totalBox(0)->text() == total.toDisplay(2); });
-        QCOMPARE(w.totalBox(1)->text(), total.toDisplay(2));
-        QCOMPARE(w.totalBox(2)->text(), totalSt.toDisplay(2));
+        QUORVEL_WAIT_UNTIL("the in-order total shows the expected amount",
+                           [&] { return OrderWindowParts(w).total("totalPed")->text() == total.toDisplay(2); });
+        QCOMPARE(OrderWindowParts(w).total("totalDisp")->text(), total.toDisplay(2));
+        QCOMPARE(OrderWindowParts(w).total("totalSt")->text(), totalSt.toDisplay(2));
 
         // Two installments, 14 and 28 days.
-        typeInto(w.installmentBox(0), QStringLiteral("14"));
-        typeInto(w.installmentBox(1), QStringLiteral("28"));
+        typeInto(OrderWindowParts(w).day(1), QStringLiteral("14"));
+        typeInto(OrderWindowParts(w).day(2), QStringLiteral("28"));
 
         QVERIFY(!WorkerTaskList::instance().contains(QStringLiteral("EnviaPedidos")));
         dialogs.requests.clear();
         dialogs.answers = {mrYes, mrYes};
-        QTest::mouseClick(w.finalizarButton(), Qt::LeftButton);
+        QTest::mouseClick(OrderWindowParts(w).finalizar, Qt::LeftButton);
         QCOMPARE(dialogs.texts(),
                  (QStringList{QStringLiteral("Deseja gravar o pedido.:00001?"), QStringLiteral("Enviar o pedido.:00001?")}));
 
@@ -438,19 +440,19 @@ private Q_SLOTS:
         QVERIFY(a);
 
         ScriptedDialogPresenter dialogs;
-        TFEmissaoPedido w(nullptr, d.db);
+        TFEmissaoPedido w({}, d.db);
         open(w);
         chooseHeader(w, d);
-        typeQuantity(w.productGrid(), search(w, a->id), QStringLiteral("2"));
+        typeQuantity(OrderWindowParts(w).products, search(w, a->id), QStringLiteral("2"));
         QCOMPARE(workingQuantity(d, a->id), 2);
         const Money total = a->net() * Money(2);
-        QCOMPARE(w.totalBox(0)->text(), total.toDisplay(2));
+        QCOMPARE(OrderWindowParts(w).total("totalPed")->text(), total.toDisplay(2));
         // Below the minimum of 300.00 the totals panel is dark red.
-        QCOMPARE(w.totalsPanel()->palette().color(QPalette::Window), QColor(108, 0, 0));
+        QCOMPARE(OrderWindowParts(w).totals->palette().color(QPalette::Window), QColor(108, 0, 0));
 
-        typeInto(w.installmentCount(), QStringLiteral("1"));
+        typeInto(OrderWindowParts(w).count, QStringLiteral("1"));
         dialogs.requests.clear();
-        QTest::mouseClick(w.finalizarButton(), Qt::LeftButton);
+        QTest::mouseClick(OrderWindowParts(w).finalizar, Qt::LeftButton);
         QCOMPARE(dialogs.texts(),
                  QStringList{QStringLiteral("O total do pedido, não atingiu o valor mínimo.\r"
                                             "Valor mínimo do pedido R$ 300,00.\r"
@@ -464,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(workingQuantity(d, a->id), 2);
         QVERIFY(!WorkerTaskList::instance().contains(QStringLiteral("EnviaPedidos")));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.orderModel()->rowCount(), 1);
+        QCOMPARE(OrderWindowParts(w).orderModel()->rowCount(), 1);
         QCOMPARE(w.NumeroPedido(), QStringLiteral("00001"));
     }
 };

@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 #include "app/SessionSettings.h"
 #include "order/PaymentTerms.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QtTest>
 
@@ -34,7 +35,42 @@ void setDays(PaymentTerms &t, const QStringList &days)
         t.setDay(i, all[i - 1]);
 }
 
+// The installment days worked out from Pm Pedido and the count: the inputs
+// and settings, then the days and boxes after (the days start as 99, 98).
+struct TermsCase
+{
+    QString pmPedido{};
+    QString count{};
+    int multiple = 1;      // PRAZO_MULTIPLO
+    int limit = 5000;      // PRAZO_LIMITE
+    int qtdeParcelas = 12; // QTDE_PARCELAS
+    QStringList days{};
+    QString countAfter{};
+    QString pmParcelas{};
+};
+
+// The same for an imported order, whose Pm Pedido comes from its items.
+struct ImportTermsCase
+{
+    QString pmPedido{};
+    QString count{};
+    int multiple = 1;
+    int limit = 5000;
+    int qtdeParcelas = 12;
+    int sumPrazo = 0;   // sum of CALCULO_PRAZO
+    int sumTotal = 100; // sum of TOTAL_LIQUIDO
+    int maximum = 90;   // the customer's PRAZO_MEDIO_MAXIMO
+    bool ok = true;
+    QStringList days{};
+    QString countAfter{};
+    QString pmAfter{};
+    QStringList messages{};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TermsCase)
+Q_DECLARE_METATYPE(ImportTermsCase)
 
 class TestPaymentTerms : public QObject
 {
@@ -124,47 +160,67 @@ private Q_SLOTS:
 
     void calculoPrazo_data()
     {
-        QTest::addColumn<QString>("pmPedido");
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<int>("multiple");
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("qtdeParcelas");
-        QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QString>("countAfter");
-        QTest::addColumn<QString>("pmParcelas");
-
-        QTest::newRow("Pm 30, three installments") << "30" << "3" << 1 << 5000 << 12 << QStringList{"15", "30", "45"}
-                                                   << "3" << "30";
+        QTest::addColumn<TermsCase>("c");
+        QTest::newRow("Pm 30, three installments")
+            << TermsCase{.pmPedido = "30", .count = "3", .days = {"15", "30", "45"}, .countAfter = "3", .pmParcelas = "30"};
         QTest::newRow("twelve installments are not shifted")
-            << "30" << "12" << 1 << 5000 << 12
-            << QStringList{"4", "8", "12", "16", "20", "24", "28", "32", "36", "40", "44", "48"} << "12" << "26";
-        QTest::newRow("count above QTDE_PARCELAS is cut") << "30" << "5" << 1 << 5000 << 3
-                                                          << QStringList{"15", "30", "45"} << "3" << "30";
-        QTest::newRow("multiple 30") << "60" << "2" << 30 << 5000 << 12 << QStringList{"30", "60"} << "2" << "45";
-        QTest::newRow("empty count is one installment") << "30" << "" << 1 << 5000 << 12 << QStringList{"30"} << "1"
-                                                        << "30";
-        QTest::newRow("Pm Pedido 0 still ends") << "0" << "3" << 1 << 5000 << 12 << QStringList{"0", "0", "0"} << "3"
-                                                << "0";
-        QTest::newRow("days kept under the limit") << "80" << "3" << 1 << 90 << 12 << QStringList{"30", "60", "90"}
-                                                   << "3" << "60";
+            << TermsCase{.pmPedido = "30",
+                         .count = "12",
+                         .days = {"4", "8", "12", "16", "20", "24", "28", "32", "36", "40", "44", "48"},
+                         .countAfter = "12",
+                         .pmParcelas = "26"};
+        QTest::newRow("count above QTDE_PARCELAS is cut") << TermsCase{.pmPedido = "30",
+                                                                       .count = "5",
+                                                                       .qtdeParcelas = 3,
+                                                                       .days = {"15", "30", "45"},
+                                                                       .countAfter = "3",
+                                                                       .pmParcelas = "30"};
+        QTest::newRow("multiple 30") << TermsCase{.pmPedido = "60",
+                                                  .count = "2",
+                                                  .multiple = 30,
+                                                  .days = {"30", "60"},
+                                                  .countAfter = "2",
+                                                  .pmParcelas = "45"};
+        QTest::newRow("empty count is one installment")
+            << TermsCase{.pmPedido = "30", .count = "", .days = {"30"}, .countAfter = "1", .pmParcelas = "30"};
+        QTest::newRow("Pm Pedido 0 still ends")
+            << TermsCase{.pmPedido = "0", .count = "3", .days = {"0", "0", "0"}, .countAfter = "3", .pmParcelas = "0"};
+        QTest::newRow("limit and multiple of 0 take their defaults") << TermsCase{.pmPedido = "30",
+                                                                                  .count = "3",
+                                                                                  .multiple = 0,
+                                                                                  .limit = 0,
+                                                                                  .days = {"15", "30", "45"},
+                                                                                  .countAfter = "3",
+                                                                                  .pmParcelas = "30"};
+        QTest::newRow("days kept under the limit") << TermsCase{.pmPedido = "80",
+                                                                .count = "3",
+                                                                .limit = 90,
+                                                                .days = {"30", "60", "90"},
+                                                                .countAfter = "3",
+                                                                .pmParcelas = "60"};
     }
 
     void calculoPrazo()
     {
-        QFETCH(QString, pmPedido);
-        QFETCH(QString, count);
-        QFETCH(int, multiple);
-        QFETCH(int, limit);
-        QFETCH(int, qtdeParcelas);
-        QFETCH(QStringList, expected);
-        QFETCH(QString, countAfter);
-        QFETCH(QString, pmParcelas);
+        QFETCH(TermsCase, c);
+        const QString &pmPedido = c.pmPedido;
+        const QString &count = c.count;
+        const int multiple = c.multiple;
+        const int limit = c.limit;
+        const int qtdeParcelas = c.qtdeParcelas;
+        const QStringList &expected = c.days;
+        const QString &countAfter = c.countAfter;
+        const QString &pmParcelas = c.pmParcelas;
         PaymentTerms t(settings(multiple, limit, qtdeParcelas));
         setDays(t, {QStringLiteral("99"), QStringLiteral("98")});
         t.setPmPedido(pmPedido);
         t.setCount(count);
-        t.CalculoPrazo();
+        const TermSettingChanges changes = t.CalculoPrazo();
         QCOMPARE(t.days(), twelve(expected));
+        // A limit or a multiple of 0 is replaced by its default, and the
+        // replacement is handed back for the settings.
+        QCOMPARE(changes.prazoLimite, limit > 0 ? std::nullopt : std::optional<Money>(Money(5000)));
+        QCOMPARE(changes.prazoMultiplo, multiple > 0 ? std::nullopt : std::optional<Money>(Money(1)));
         QCOMPARE(t.count(), countAfter);
         QCOMPARE(t.pmParcelas(), pmParcelas);
         QCOMPARE(t.countCut(), qtdeParcelas < count.toInt());
@@ -172,55 +228,72 @@ private Q_SLOTS:
 
     void calculoPrazoForImports_data()
     {
-        QTest::addColumn<QString>("pmPedido");
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<int>("multiple");
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("qtdeParcelas");
-        QTest::addColumn<int>("sumPrazo");   // sum of CALCULO_PRAZO
-        QTest::addColumn<int>("sumTotal");   // sum of TOTAL_LIQUIDO
-        QTest::addColumn<int>("maximum");    // customer's PRAZO_MEDIO_MAXIMO
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QString>("countAfter");
-        QTest::addColumn<QString>("pmAfter");
-        QTest::addColumn<QStringList>("messages");
-
-        QTest::newRow("near the limit: backward, step 7") << "80" << "3" << 1 << 90 << 12 << 8000 << 100 << 90 << true
-                                                          << QStringList{"76", "83", "90"} << "3" << "80" << QStringList{};
-        QTest::newRow("forward: multiples of the step") << "30" << "3" << 1 << 5000 << 12 << 3000 << 100 << 90 << true
-                                                        << QStringList{"15", "30", "45"} << "3" << "30" << QStringList{};
-        QTest::newRow("forward, one installment") << "30" << "1" << 1 << 5000 << 12 << 3000 << 100 << 90 << true
-                                                  << QStringList{"30"} << "1" << "30" << QStringList{};
-        QTest::newRow("backward, one installment on the multiple") << "80" << "1" << 30 << 90 << 12 << 8000 << 100
-                                                                   << 90 << true << QStringList{"60"} << "1" << "80"
-                                                                   << QStringList{};
-        QTest::newRow("Pm Pedido capped by the customer") << "30" << "2" << 1 << 5000 << 12 << 8000 << 100 << 60
-                                                          << true << QStringList{"20", "40"} << "2" << "60"
-                                                          << QStringList{};
-        QTest::newRow("multiple above the new Pm Pedido: one installment") << "60" << "2" << 30 << 5000 << 12 << 2000
-                                                                           << 100 << 90 << true << QStringList{"20"}
-                                                                           << "1" << "20" << QStringList{};
-        QTest::newRow("count above QTDE_PARCELAS stops") << "30" << "5" << 1 << 5000 << 3 << 3000 << 100 << 90 << false
-                                                         << QStringList{"99", "98"} << "3" << "30"
-                                                         << QStringList{kMsgInstallmentLimit + QStringLiteral("3")};
+        QTest::addColumn<ImportTermsCase>("c");
+        QTest::newRow("near the limit: backward, step 7") << ImportTermsCase{.pmPedido = "80",
+                                                                             .count = "3",
+                                                                             .limit = 90,
+                                                                             .sumPrazo = 8000,
+                                                                             .days = {"76", "83", "90"},
+                                                                             .countAfter = "3",
+                                                                             .pmAfter = "80"};
+        QTest::newRow("forward: multiples of the step") << ImportTermsCase{.pmPedido = "30",
+                                                                           .count = "3",
+                                                                           .sumPrazo = 3000,
+                                                                           .days = {"15", "30", "45"},
+                                                                           .countAfter = "3",
+                                                                           .pmAfter = "30"};
+        QTest::newRow("forward, one installment") << ImportTermsCase{
+            .pmPedido = "30", .count = "1", .sumPrazo = 3000, .days = {"30"}, .countAfter = "1", .pmAfter = "30"};
+        QTest::newRow("backward, one installment on the multiple") << ImportTermsCase{.pmPedido = "80",
+                                                                                      .count = "1",
+                                                                                      .multiple = 30,
+                                                                                      .limit = 90,
+                                                                                      .sumPrazo = 8000,
+                                                                                      .days = {"60"},
+                                                                                      .countAfter = "1",
+                                                                                      .pmAfter = "80"};
+        QTest::newRow("Pm Pedido capped by the customer") << ImportTermsCase{.pmPedido = "30",
+                                                                             .count = "2",
+                                                                             .sumPrazo = 8000,
+                                                                             .maximum = 60,
+                                                                             .days = {"20", "40"},
+                                                                             .countAfter = "2",
+                                                                             .pmAfter = "60"};
+        QTest::newRow("multiple above the new Pm Pedido: one installment") << ImportTermsCase{.pmPedido = "60",
+                                                                                              .count = "2",
+                                                                                              .multiple = 30,
+                                                                                              .sumPrazo = 2000,
+                                                                                              .days = {"20"},
+                                                                                              .countAfter = "1",
+                                                                                              .pmAfter = "20"};
+        QTest::newRow("count above QTDE_PARCELAS stops")
+            << ImportTermsCase{.pmPedido = "30",
+                               .count = "5",
+                               .qtdeParcelas = 3,
+                               .sumPrazo = 3000,
+                               .ok = false,
+                               .days = {"99", "98"},
+                               .countAfter = "3",
+                               .pmAfter = "30",
+                               .messages = {kMsgInstallmentLimit + QStringLiteral("3")}};
     }
 
     void calculoPrazoForImports()
     {
-        QFETCH(QString, pmPedido);
-        QFETCH(QString, count);
-        QFETCH(int, multiple);
-        QFETCH(int, limit);
-        QFETCH(int, qtdeParcelas);
-        QFETCH(int, sumPrazo);
-        QFETCH(int, sumTotal);
-        QFETCH(int, maximum);
-        QFETCH(bool, ok);
-        QFETCH(QStringList, expected);
-        QFETCH(QString, countAfter);
-        QFETCH(QString, pmAfter);
-        QFETCH(QStringList, messages);
+        QFETCH(ImportTermsCase, c);
+        const QString &pmPedido = c.pmPedido;
+        const QString &count = c.count;
+        const int multiple = c.multiple;
+        const int limit = c.limit;
+        const int qtdeParcelas = c.qtdeParcelas;
+        const int sumPrazo = c.sumPrazo;
+        const int sumTotal = c.sumTotal;
+        const int maximum = c.maximum;
+        const bool ok = c.ok;
+        const QStringList &expected = c.days;
+        const QString &countAfter = c.countAfter;
+        const QString &pmAfter = c.pmAfter;
+        const QStringList &messages = c.messages;
         PaymentTerms t(settings(multiple, limit, qtdeParcelas));
         setDays(t, {QStringLiteral("99"), QStringLiteral("98")});
         t.setPmPedido(pmPedido);
@@ -306,19 +379,24 @@ private Q_SLOTS:
         PaymentTerms w(settings(1, 5000));
         w.setPmPedido(QStringLiteral("30"));
         w.setCount(QString());
-        w.countLeave();
+        QVERIFY(w.countLeave().isEmpty());
         QCOMPARE(w.count(), QStringLiteral("1"));
         QCOMPARE(w.day(1), QStringLiteral("30"));
     }
 
+    // The panel lowers its own multiple and hands the change back; the
+    // settings change only when the caller applies it.
     void customerMaximumLowersTheMultiple()
     {
         SessionSettings::instance().setNumber(QStringLiteral("PRAZO_MULTIPLO"), Money(30));
         PaymentTerms t(settings(30, 5000));
-        t.applyCustomerMaximum(20);
+        const TermSettingChanges lowered = t.applyCustomerMaximum(20);
         QCOMPARE(t.settings().prazoMultiplo, Money(20));
+        QCOMPARE(lowered.prazoMultiplo, std::optional<Money>(Money(20)));
+        QCOMPARE(SessionSettings::instance().number(QStringLiteral("PRAZO_MULTIPLO")), Money(30));
+        lowered.applyTo(SessionSettings::instance());
         QCOMPARE(SessionSettings::instance().number(QStringLiteral("PRAZO_MULTIPLO")), Money(20));
-        t.applyCustomerMaximum(45);
+        QVERIFY(t.applyCustomerMaximum(45).isEmpty());
         QCOMPARE(t.settings().prazoMultiplo, Money(20));
         SessionSettings::instance().clear();
     }

@@ -57,7 +57,26 @@ void load(PricingEngine &e, PricingFixture &f, const PricingSettings &s = Pricin
     QVERIFY2(r.ok, qPrintable(r.message));
 }
 
+// One promotion against the validity rules: its days around today, whom and
+// which table it is linked to, the settings that shift or require those
+// links, and whether its price applies.
+struct ValidityCase
+{
+    int startsIn = 0; // the first day, in days from today
+    int endsIn = 0;   // the last day, in days from today
+    QString linkedCustomer{}; // empty: no customer rows; the order's customer is "1"
+    bool linkedToTable = false;
+    QString condicao = QStringLiteral("A"); // the promotion's payment kind
+    int difInicial = 0; // DIF_DATA_INICIAL_PROMO
+    int difFinal = 0;   // DIF_DATA_FINAL_PROMO
+    bool vinculo = false;     // VINCULO_PROM_TABELA
+    bool vinculoTipo = false; // VINCULO_PROM_TABELA_TIPO
+    bool applies = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ValidityCase)
 
 class TestPricingEngine : public QObject
 {
@@ -373,41 +392,33 @@ private Q_SLOTS:
 
     void promotionValidity_data()
     {
-        QTest::addColumn<QDate>("inicio");
-        QTest::addColumn<QDate>("fim");
-        QTest::addColumn<QString>("linkedCustomer"); // empty: no customer rows
-        QTest::addColumn<bool>("linkedToTable");
-        QTest::addColumn<QString>("condicao");
-        QTest::addColumn<int>("difInicial");
-        QTest::addColumn<int>("difFinal");
-        QTest::addColumn<bool>("vinculo");
-        QTest::addColumn<bool>("vinculoTipo");
-        QTest::addColumn<bool>("applies");
-        const QDate today(2024, 5, 10);
-        QTest::newRow("current") << today << today << "" << false << "A" << 0 << 0 << false << false << true;
-        QTest::newRow("ended") << today.addDays(-5) << today.addDays(-1) << "" << false << "A" << 0 << 0 << false << false << false;
-        QTest::newRow("starts tomorrow") << today.addDays(1) << today.addDays(9) << "" << false << "A" << 0 << 0 << false << false << false;
-        QTest::newRow("starts tomorrow, offset 1") << today.addDays(1) << today.addDays(9) << "" << false << "A" << 1 << 0 << false << false << true;
-        QTest::newRow("ends today, offset 1") << today.addDays(-3) << today << "" << false << "A" << 0 << 1 << false << false << false;
-        QTest::newRow("other customer") << today << today << "2" << false << "A" << 0 << 0 << false << false << false;
-        QTest::newRow("this customer") << today << today << "1" << false << "A" << 0 << 0 << false << false << true;
-        QTest::newRow("table link required") << today << today << "" << false << "A" << 0 << 0 << true << false << false;
-        QTest::newRow("table link present") << today << today << "" << true << "A" << 0 << 0 << true << false << true;
-        QTest::newRow("other payment kind") << today << today << "" << false << "B" << 0 << 0 << false << true << false;
-        QTest::newRow("same payment kind") << today << today << "" << false << "A" << 0 << 0 << false << true << true;
+        QTest::addColumn<ValidityCase>("c");
+        QTest::newRow("current") << ValidityCase{.applies = true};
+        QTest::newRow("ended") << ValidityCase{.startsIn = -5, .endsIn = -1};
+        QTest::newRow("starts tomorrow") << ValidityCase{.startsIn = 1, .endsIn = 9};
+        QTest::newRow("starts tomorrow, offset 1") << ValidityCase{.startsIn = 1, .endsIn = 9, .difInicial = 1, .applies = true};
+        QTest::newRow("ends today, offset 1") << ValidityCase{.startsIn = -3, .difFinal = 1};
+        QTest::newRow("other customer") << ValidityCase{.linkedCustomer = "2"};
+        QTest::newRow("this customer") << ValidityCase{.linkedCustomer = "1", .applies = true};
+        QTest::newRow("table link required") << ValidityCase{.vinculo = true};
+        QTest::newRow("table link present") << ValidityCase{.linkedToTable = true, .vinculo = true, .applies = true};
+        QTest::newRow("other payment kind") << ValidityCase{.condicao = "B", .vinculoTipo = true};
+        QTest::newRow("same payment kind") << ValidityCase{.vinculoTipo = true, .applies = true};
     }
     void promotionValidity()
     {
-        QFETCH(QDate, inicio);
-        QFETCH(QDate, fim);
-        QFETCH(QString, linkedCustomer);
-        QFETCH(bool, linkedToTable);
-        QFETCH(QString, condicao);
-        QFETCH(int, difInicial);
-        QFETCH(int, difFinal);
-        QFETCH(bool, vinculo);
-        QFETCH(bool, vinculoTipo);
-        QFETCH(bool, applies);
+        QFETCH(ValidityCase, c);
+        const QDate today(2024, 5, 10);
+        const QDate inicio = today.addDays(c.startsIn);
+        const QDate fim = today.addDays(c.endsIn);
+        const QString &linkedCustomer = c.linkedCustomer;
+        const bool linkedToTable = c.linkedToTable;
+        const QString &condicao = c.condicao;
+        const int difInicial = c.difInicial;
+        const int difFinal = c.difFinal;
+        const bool vinculo = c.vinculo;
+        const bool vinculoTipo = c.vinculoTipo;
+        const bool applies = c.applies;
         PricingFixture f;
         basic(f);
         f.customer(QStringLiteral("2"));

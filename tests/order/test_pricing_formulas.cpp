@@ -14,7 +14,23 @@ Money m(const char *text)
 {
     return Money::fromText(QString::fromLatin1(text));
 }
+
+// The figures of one price range: the grid, the range's prices, discount and
+// minimum, then its net price and real discount.
+struct RangeCase
+{
+    GridKind grid = GridKind::Products;
+    QString preco{};
+    QString preco1{};
+    QString desconto{};
+    QString minimo = QStringLiteral("0");
+    bool applyMinimum = true;
+    QString net{};
+    QString real{};
+};
 } // namespace
+
+Q_DECLARE_METATYPE(RangeCase)
 
 class TestPricingFormulas : public QObject
 {
@@ -232,37 +248,34 @@ private Q_SLOTS:
 
     void rangeFigures_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("preco");
-        QTest::addColumn<QString>("preco1");
-        QTest::addColumn<QString>("desconto");
-        QTest::addColumn<QString>("minimo");
-        QTest::addColumn<bool>("applyMinimum");
-        QTest::addColumn<QString>("net");
-        QTest::addColumn<QString>("real");
-        const int P = int(GridKind::Products), O = int(GridKind::InOrder);
-        QTest::newRow("products rounds") << P << "10" << "8.8850" << "11.15" << "0" << true << "8.88" << "11.2";
-        QTest::newRow("in-order keeps") << O << "10" << "8.8850" << "11.15" << "0" << true << "8.885" << "11.15";
-        QTest::newRow("products minimum") << P << "10" << "8.00" << "20" << "9.00" << true << "9.00" << "10";
-        QTest::newRow("minimum off") << P << "10" << "8.00" << "20" << "9.00" << false << "8.00" << "20";
-        QTest::newRow("in-order minimum") << O << "10" << "8.00" << "20" << "9.50" << true << "9.50" << "5";
-        QTest::newRow("negative becomes 0") << P << "10" << "8.00" << "20" << "12.00" << true << "12.00" << "0";
-        QTest::newRow("price 0") << P << "0" << "0" << "0" << "0" << true << "0" << "0";
+        QTest::addColumn<RangeCase>("c");
+        const GridKind O = GridKind::InOrder;
+        QTest::newRow("products rounds")
+            << RangeCase{.preco = "10", .preco1 = "8.8850", .desconto = "11.15", .net = "8.88", .real = "11.2"};
+        QTest::newRow("in-order keeps")
+            << RangeCase{.grid = O, .preco = "10", .preco1 = "8.8850", .desconto = "11.15", .net = "8.885", .real = "11.15"};
+        QTest::newRow("products minimum")
+            << RangeCase{.preco = "10", .preco1 = "8.00", .desconto = "20", .minimo = "9.00", .net = "9.00", .real = "10"};
+        QTest::newRow("minimum off") << RangeCase{.preco = "10",
+                                                  .preco1 = "8.00",
+                                                  .desconto = "20",
+                                                  .minimo = "9.00",
+                                                  .applyMinimum = false,
+                                                  .net = "8.00",
+                                                  .real = "20"};
+        QTest::newRow("in-order minimum") << RangeCase{
+            .grid = O, .preco = "10", .preco1 = "8.00", .desconto = "20", .minimo = "9.50", .net = "9.50", .real = "5"};
+        QTest::newRow("negative becomes 0")
+            << RangeCase{.preco = "10", .preco1 = "8.00", .desconto = "20", .minimo = "12.00", .net = "12.00", .real = "0"};
+        QTest::newRow("price 0") << RangeCase{.preco = "0", .preco1 = "0", .desconto = "0", .net = "0", .real = "0"};
     }
     void rangeFigures()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, preco);
-        QFETCH(QString, preco1);
-        QFETCH(QString, desconto);
-        QFETCH(QString, minimo);
-        QFETCH(bool, applyMinimum);
-        QFETCH(QString, net);
-        QFETCH(QString, real);
-        const RangeFigures f = order::rangeFigures(GridKind(kind), Money::fromText(preco), Money::fromText(preco1),
-                                                   Money::fromText(desconto), Money::fromText(minimo), applyMinimum);
-        QCOMPARE(f.precoLiquido, Money::fromText(net));
-        QCOMPARE(f.descontoReal, Money::fromText(real));
+        QFETCH(RangeCase, c);
+        const RangeFigures f = order::rangeFigures(c.grid, Money::fromText(c.preco), Money::fromText(c.preco1),
+                                                   Money::fromText(c.desconto), Money::fromText(c.minimo), c.applyMinimum);
+        QCOMPARE(f.precoLiquido, Money::fromText(c.net));
+        QCOMPARE(f.descontoReal, Money::fromText(c.real));
     }
 
     void applicableRangeAndHighlight()

@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "order/OrderSession.h"
 #include "order/QuantityRules.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -39,7 +40,26 @@ RangeRow range(const char *progressivo, qint64 min, qint64 max, double preco, do
     return r;
 }
 
+// One typed quantity through the whole chain: the row it is typed into, the
+// answers given to the chain's questions, and how it ends.
+struct ChainCase
+{
+    GridKind grid = GridKind::Products;
+    QString typed{};
+    int current = -1;  // the quantity in the order before; -1: not in the order
+    int stock = 500;
+    int limit = 0;     // the daily sale limit; 0: none
+    int multiple = 1;  // the sale multiple
+    int box = 0;       // the standard box; 0: none
+    QList<int> answers{};
+    Result result = Result::Written;
+    int stored = -1;   // the quantity in the order after; -1: not in the order
+    QStringList messages{};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ChainCase)
 
 class TestQuantityRules : public QObject
 {
@@ -70,97 +90,107 @@ private Q_SLOTS:
     // ends up in the working order.
     void chain_data()
     {
-        QTest::addColumn<GridKind>("grid");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("current");
-        QTest::addColumn<int>("stock");
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("multiple");
-        QTest::addColumn<int>("box");
-        QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<int>("stored");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<ChainCase>("c");
 
         const GridKind P = GridKind::Products;
         const GridKind O = GridKind::InOrder;
-        const int W = int(Result::Written), A = int(Result::Abandoned), B = int(Result::BarcodeSearch);
         const QString multiple12 = QuantityChain::multipleQuestion(6, 12);
         const QString box24 = QuantityChain::boxQuestion(24, 2);
 
-        QTest::newRow("0 takes the item out without questions") << P << "0" << 5 << 40 << 5 << 6 << 12 << QList<int>{}
-                                                                << W << -1 << QStringList{};
-        QTest::newRow("empty in the in-order grid too") << O << "" << 5 << 0 << 5 << 6 << 12 << QList<int>{} << W << -1
-                                                        << QStringList{};
-        QTest::newRow("multiple 6, typed 10, Sim") << P << "10" << 5 << 500 << 0 << 6 << 0 << QList<int>{mrYes} << W << 12
-                                                   << QStringList{multiple12};
-        QTest::newRow("multiple 6, typed 10, Não") << O << "10" << 5 << 500 << 0 << 6 << 0 << QList<int>{mrNo} << A << 5
-                                                   << QStringList{multiple12};
-        QTest::newRow("box 12 at 50%, typed 20, in-order grid") << O << "20" << -1 << 500 << 0 << 1 << 12
-                                                                << QList<int>{mrYes} << W << 24 << QStringList{box24};
-        QTest::newRow("box offer declined keeps 20") << O << "20" << -1 << 500 << 0 << 1 << 12 << QList<int>{mrNo} << W
-                                                     << 20 << QStringList{box24};
-        QTest::newRow("box in the product grid under limit and stock") << P << "20" << -1 << 500 << 30 << 1 << 12
-                                                                       << QList<int>{mrYes} << W << 24 << QStringList{box24};
-        QTest::newRow("product grid: no daily limit, no offer") << P << "20" << -1 << 500 << 0 << 1 << 12 << QList<int>{}
-                                                                << W << 20 << QStringList{};
-        QTest::newRow("product grid: limit not above 24, no offer") << P << "20" << -1 << 500 << 24 << 1 << 12
-                                                                    << QList<int>{} << W << 20 << QStringList{};
-        QTest::newRow("product grid: stock not above 24, no offer") << P << "20" << -1 << 24 << 30 << 1 << 12
-                                                                    << QList<int>{} << W << 20
-                                                                    << QStringList{QuantityChain::lowStockMessage(P)};
-        QTest::newRow("box 12, typed 14: 16.67% is not offered") << O << "14" << -1 << 500 << 0 << 1 << 12
-                                                                 << QList<int>{} << W << 14 << QStringList{};
-        QTest::newRow("limit 5, typed 8, product grid") << P << "8" << -1 << 500 << 5 << 1 << 0 << QList<int>{} << W << 5
-                                                        << QStringList{QuantityChain::limitMessage(P, 5)};
-        QTest::newRow("limit 5, typed 8, in-order grid") << O << "8" << -1 << 500 << 5 << 1 << 0 << QList<int>{} << W << 5
-                                                         << QStringList{QuantityChain::limitMessage(O, 5)};
-        QTest::newRow("stock 40, popup 30, typed 10: no notice") << P << "10" << -1 << 40 << 0 << 1 << 0 << QList<int>{}
-                                                                 << W << 10 << QStringList{};
-        QTest::newRow("stock 40, popup 30, typed 50: low stock") << P << "50" << -1 << 40 << 0 << 1 << 0 << QList<int>{}
-                                                                 << W << 50
-                                                                 << QStringList{QuantityChain::lowStockMessage(P)};
-        QTest::newRow("low stock, in-order text") << O << "50" << 10 << 40 << 0 << 1 << 0 << QList<int>{} << W << 50
-                                                  << QStringList{QuantityChain::lowStockMessage(O)};
-        QTest::newRow("low stock but the quantity did not change") << O << "50" << 50 << 40 << 0 << 1 << 0
-                                                                   << QList<int>{} << W << 50 << QStringList{};
-        QTest::newRow("stock 20 below the popup level") << P << "10" << -1 << 20 << 0 << 1 << 0 << QList<int>{} << W << 10
-                                                        << QStringList{QuantityChain::lowStockMessage(P)};
-        QTest::newRow("stock 150 beyond the typed quantity is no low stock") << P << "200" << -1 << 150 << 0 << 1 << 0
-                                                                             << QList<int>{} << W << 200 << QStringList{};
-        QTest::newRow("zero stock is accepted with a notice") << P << "3" << -1 << 0 << 0 << 1 << 0 << QList<int>{} << W
-                                                              << 3 << QStringList{kMsgZeroStock};
-        QTest::newRow("limit, stock, multiple, in that order") << P << "8" << -1 << 5 << 7 << 3 << 0 << QList<int>{mrYes}
-                                                               << W << 9
-                                                               << QStringList{QuantityChain::limitMessage(P, 7),
-                                                                              QuantityChain::lowStockMessage(P),
-                                                                              QuantityChain::multipleQuestion(3, 9)};
-        QTest::newRow("bar-code reader takes a long text as a search") << P << "789100" << 5 << 40 << 0 << 1 << 0
-                                                                       << QList<int>{} << B << 5 << QStringList{};
+        QTest::newRow("0 takes the item out without questions")
+            << ChainCase{.typed = "0", .current = 5, .stock = 40, .limit = 5, .multiple = 6, .box = 12};
+        QTest::newRow("empty in the in-order grid too")
+            << ChainCase{.grid = O, .typed = "", .current = 5, .stock = 0, .limit = 5, .multiple = 6, .box = 12};
+        QTest::newRow("multiple 6, typed 10, Sim")
+            << ChainCase{.typed = "10",
+                         .current = 5,
+                         .multiple = 6,
+                         .answers = {mrYes},
+                         .stored = 12,
+                         .messages = {multiple12}};
+        QTest::newRow("multiple 6, typed 10, Não")
+            << ChainCase{.grid = O,
+                         .typed = "10",
+                         .current = 5,
+                         .multiple = 6,
+                         .answers = {mrNo},
+                         .result = Result::Abandoned,
+                         .stored = 5,
+                         .messages = {multiple12}};
+        QTest::newRow("box 12 at 50%, typed 20, in-order grid")
+            << ChainCase{.grid = O, .typed = "20", .box = 12, .answers = {mrYes}, .stored = 24, .messages = {box24}};
+        QTest::newRow("box offer declined keeps 20")
+            << ChainCase{.grid = O, .typed = "20", .box = 12, .answers = {mrNo}, .stored = 20, .messages = {box24}};
+        QTest::newRow("box in the product grid under limit and stock")
+            << ChainCase{.typed = "20", .limit = 30, .box = 12, .answers = {mrYes}, .stored = 24, .messages = {box24}};
+        QTest::newRow("product grid: no daily limit, no offer")
+            << ChainCase{.typed = "20", .box = 12, .stored = 20};
+        QTest::newRow("product grid: limit not above 24, no offer")
+            << ChainCase{.typed = "20", .limit = 24, .box = 12, .stored = 20};
+        QTest::newRow("product grid: stock not above 24, no offer")
+            << ChainCase{.typed = "20",
+                         .stock = 24,
+                         .limit = 30,
+                         .box = 12,
+                         .stored = 20,
+                         .messages = {QuantityChain::lowStockMessage(P)}};
+        QTest::newRow("box 12, typed 14: 16.67% is not offered")
+            << ChainCase{.grid = O, .typed = "14", .box = 12, .stored = 14};
+        QTest::newRow("limit 5, typed 8, product grid")
+            << ChainCase{.typed = "8", .limit = 5, .stored = 5, .messages = {QuantityChain::limitMessage(P, 5)}};
+        QTest::newRow("limit 5, typed 8, in-order grid")
+            << ChainCase{.grid = O,
+                         .typed = "8",
+                         .limit = 5,
+                         .stored = 5,
+                         .messages = {QuantityChain::limitMessage(O, 5)}};
+        QTest::newRow("stock 40, popup 30, typed 10: no notice")
+            << ChainCase{.typed = "10", .stock = 40, .stored = 10};
+        QTest::newRow("stock 40, popup 30, typed 50: low stock")
+            << ChainCase{.typed = "50", .stock = 40, .stored = 50, .messages = {QuantityChain::lowStockMessage(P)}};
+        QTest::newRow("low stock, in-order text")
+            << ChainCase{.grid = O,
+                         .typed = "50",
+                         .current = 10,
+                         .stock = 40,
+                         .stored = 50,
+                         .messages = {QuantityChain::lowStockMessage(O)}};
+        QTest::newRow("low stock but the quantity did not change")
+            << ChainCase{.grid = O, .typed = "50", .current = 50, .stock = 40, .stored = 50};
+        QTest::newRow("stock 20 below the popup level")
+            << ChainCase{.typed = "10", .stock = 20, .stored = 10, .messages = {QuantityChain::lowStockMessage(P)}};
+        QTest::newRow("stock 150 beyond the typed quantity is no low stock")
+            << ChainCase{.typed = "200", .stock = 150, .stored = 200};
+        QTest::newRow("zero stock is accepted with a notice")
+            << ChainCase{.typed = "3", .stock = 0, .stored = 3, .messages = {kMsgZeroStock}};
+        QTest::newRow("limit, stock, multiple, in that order")
+            << ChainCase{.typed = "8",
+                         .stock = 5,
+                         .limit = 7,
+                         .multiple = 3,
+                         .answers = {mrYes},
+                         .stored = 9,
+                         .messages = {QuantityChain::limitMessage(P, 7), QuantityChain::lowStockMessage(P),
+                                      QuantityChain::multipleQuestion(3, 9)}};
+        QTest::newRow("bar-code reader takes a long text as a search")
+            << ChainCase{.typed = "789100", .current = 5, .stock = 40, .result = Result::BarcodeSearch, .stored = 5};
     }
 
     void chain()
     {
-        QFETCH(GridKind, grid);
-        QFETCH(QString, typed);
-        QFETCH(int, current);
-        QFETCH(int, stock);
-        QFETCH(int, limit);
-        QFETCH(int, multiple);
-        QFETCH(int, box);
-        QFETCH(QList<int>, answers);
-        QFETCH(int, result);
-        QFETCH(int, stored);
-        QFETCH(QStringList, messages);
+        QFETCH(ChainCase, c);
+        const GridKind grid = c.grid;
+        const QString &typed = c.typed;
+        const int current = c.current;
 
         m_f->quantity(QStringLiteral("P1"), current < 0 ? std::nullopt : std::optional<int>(current));
         QuantityRow row;
         row.produtoId = QStringLiteral("P1");
         row.quantidade = opt(current);
-        row.estoque = Money(stock);
-        row.quantidadeLimiteVenda = limit;
-        row.multiploVenda = multiple;
-        row.embalagemPadrao = box;
+        row.estoque = Money(c.stock);
+        row.quantidadeLimiteVenda = c.limit;
+        row.multiploVenda = c.multiple;
+        row.embalagemPadrao = c.box;
         row.precoTabela = Money(10);
         row.precoLiquidoTabela = Money(10);
         row.precoLiquido = Money(10);
@@ -171,14 +201,14 @@ private Q_SLOTS:
         QuantityChain chain(m_f->db, settings);
 
         ScriptedDialogPresenter dialogs;
-        dialogs.answers = answers;
+        dialogs.answers = c.answers;
         const QuantityOutcome out = chain.commit(grid, row, typed, true);
-        QCOMPARE(int(out.result), result);
-        QCOMPARE(dialogs.texts(), messages);
-        QCOMPARE(storedQuantity(), opt(stored));
+        QCOMPARE(int(out.result), int(c.result));
+        QCOMPARE(dialogs.texts(), c.messages);
+        QCOMPARE(storedQuantity(), opt(c.stored));
         QCOMPARE(out.closeProductList, grid == GridKind::InOrder);
         if (out.result == Result::Written) {
-            QCOMPARE(out.quantity, opt(stored));
+            QCOMPARE(out.quantity, opt(c.stored));
             QCOMPARE(out.orderRefresh, grid == GridKind::Products);
             QCOMPARE(out.deferredTotals, grid == GridKind::InOrder);
         }

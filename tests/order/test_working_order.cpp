@@ -3,10 +3,10 @@
 #include "app/Installation.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -112,17 +112,27 @@ private Q_SLOTS:
             {
                 QString error;
                 QVERIFY(db::openConnection(QStringLiteral("sync"), path, &error));
+                QVERIFY(db::openConnection(QStringLiteral("watch"), path, &error));
                 QSqlDatabase other = db::connection(QStringLiteral("sync"));
+                const QSqlDatabase watch = db::connection(QStringLiteral("watch"));
                 db::Transaction transaction(other);
                 db::exec(other, QStringLiteral("update produtos set nome_produto='NOVO' where produto_id='P1'"));
                 holding.set_value();
-                // Commits only once the window's statement had its chance to
-                // wait for this row.
-                QThread::msleep(300);
+                // Commits only once the window's statement waits for this
+                // row: the engine lists it as running. Each look is its own
+                // transaction, so the monitoring tables are read afresh.
+                QUORVEL_WAIT_UNTIL("the quantity statement waits for the held product row", [&] {
+                    return db::scalar(watch, QStringLiteral("select count(*) from mon$statements "
+                                                            "where mon$state = 1 and mon$attachment_id <> current_connection "
+                                                            "and mon$sql_text containing 'quantidade'"))
+                               .toInt()
+                        > 0;
+                });
                 QVERIFY(!written);
                 transaction.commit();
             }
             db::closeConnection(QStringLiteral("sync"));
+            db::closeConnection(QStringLiteral("watch"));
         });
         holding.get_future().wait();
         QString failure;

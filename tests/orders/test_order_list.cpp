@@ -1,10 +1,10 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
-#include "order/OrderHandOver.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 #include "orders/OrdersFixture.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -75,7 +75,6 @@ private Q_SLOTS:
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
         m_folder = std::make_unique<ProgramFolderFixture>();
         m_db = m_folder->open();
-        order::OrderHandOver::instance() = order::OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     void cleanup()
@@ -288,12 +287,12 @@ private Q_SLOTS:
         QTEST(actions.Editar(rowOf(m_db, QStringLiteral("00042"))), "outcome");
         QTEST(dialogs.texts(), "texts");
         QCOMPARE(status(QStringLiteral("00042")), letter);
-        QVERIFY(order::OrderHandOver::instance().CnpjEdicao.isEmpty());
+        QVERIFY(!actions.orderRequest.editsOrder());
         QVERIFY(working(QStringLiteral("quantidade"), QStringLiteral("P1")).isNull());
     }
 
     // Accepted: the order goes to "A", its items into the working order and
-    // its header values into the hand-over.
+    // its header values into the order window's request.
     void editLoadsWorkingOrder()
     {
         orderToEdit();
@@ -314,13 +313,13 @@ private Q_SLOTS:
         QVERIFY(working(QStringLiteral("quantidade"), QStringLiteral("P3")).isNull());
         QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from produtos")).toInt(), 3);
 
-        const order::OrderHandOver &h = order::OrderHandOver::instance();
-        QCOMPARE(h.CnpjEdicao, QStringLiteral("11222333000181"));
-        QCOMPARE(h.TabelaEdicao, QStringLiteral("T1"));
-        QCOMPARE(h.PedidoClienteEdicao, QStringLiteral("PC9"));
-        QCOMPARE(h.ObsCliente, QStringLiteral("urgente"));
-        QCOMPARE(h.PrazosEdicao.size(), 12);
-        QCOMPARE(h.PrazosEdicao.mid(0, 3), (QStringList{"28", "35", ""}));
+        const order::OrderWindowRequest &h = actions.orderRequest;
+        QCOMPARE(h.cnpj, QStringLiteral("11222333000181"));
+        QCOMPARE(h.tabelaId, QStringLiteral("T1"));
+        QCOMPARE(h.pedidoCliente, QStringLiteral("PC9"));
+        QCOMPARE(h.obsCliente, QStringLiteral("urgente"));
+        QCOMPARE(h.prazos.size(), 12);
+        QCOMPARE(h.prazos.mid(0, 3), (QStringList{"28", "35", ""}));
     }
 
     void clonePaths_data()
@@ -368,11 +367,11 @@ private Q_SLOTS:
         QCOMPARE(count(m_db, QStringLiteral("pedido_item"), QStringLiteral("00042")), 3);
         QCOMPARE(working(QStringLiteral("quantidade"), QStringLiteral("P1")).toInt(), 3);
         QCOMPARE(working(QStringLiteral("quantidade"), QStringLiteral("P2")).toInt(), 6);
-        const order::OrderHandOver &h = order::OrderHandOver::instance();
-        QCOMPARE(h.CnpjEdicao, QStringLiteral("11222333000181"));
-        QCOMPARE(h.TabelaEdicao, QStringLiteral("T1"));
-        QCOMPARE(h.PrazosEdicao.first(), QStringLiteral("28"));
-        QCOMPARE(h.ObsCliente, QStringLiteral("urgente"));
+        const order::OrderWindowRequest &h = actions.orderRequest;
+        QCOMPARE(h.cnpj, QStringLiteral("11222333000181"));
+        QCOMPARE(h.tabelaId, QStringLiteral("T1"));
+        QCOMPARE(h.prazos.first(), QStringLiteral("28"));
+        QCOMPARE(h.obsCliente, QStringLiteral("urgente"));
     }
 
     // Excluir, the Delete key and "Remover pedido da lista": all three

@@ -2,7 +2,7 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "app/ui/TFHome.h"
-#include "order/OrderHandOver.h"
+#include "app/ui/WorkerBridge.h"
 #include "orders/OpenTitles.h"
 #include "orders/OrdersFixture.h"
 #include "orders/Shortages.h"
@@ -10,6 +10,8 @@
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
 #include "order/ui/OrderWindowWiring.h"
+#include "order/ui/TFEmissaoPedido.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -24,6 +26,7 @@
 #include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
 
 using namespace quorvel;
@@ -78,7 +81,6 @@ private Q_SLOTS:
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
         m_folder = std::make_unique<ProgramFolderFixture>();
         m_db = m_folder->open();
-        order::OrderHandOver::instance() = order::OrderHandOver();
         WorkerTaskList::instance().clear();
     }
     void cleanup()
@@ -104,7 +106,7 @@ private Q_SLOTS:
 
         TFPedidos window(m_db);
         int started = 0;
-        window.startNewOrder = [&] { ++started; };
+        window.startNewOrder = [&](const order::OrderWindowRequest &) { ++started; };
         window.show();
         QCOMPARE(window.masterModel()->rowCount(), 3);
         QVERIFY(window.focusOrder(QStringLiteral("00001")));
@@ -147,21 +149,21 @@ private Q_SLOTS:
         auto *window = new TFPedidos(m_db);
         QPointer<TFPedidos> alive(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        int started = 0;
-        window->startNewOrder = [&] { ++started; };
+        QList<order::OrderWindowRequest> started;
+        window->startNewOrder = [&](const order::OrderWindowRequest &request) { started << request; };
         window->show();
         QVERIFY(window->focusOrder(QStringLiteral("00001")));
         ScriptedDialogPresenter dialogs;
         dialogs.answers = {mrYes};
         window->ClonarPedidoClick();
-        QCOMPARE(started, 1);
-        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
-        test::waitUntil([&] { return !alive; });
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().cnpj, QStringLiteral("11222333000181"));
+        QUORVEL_WAIT_UNTIL("the order list is closed after the clone", [&] { return !alive; });
         QCOMPARE(db::scalar(m_db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
     }
 
     // Editing from the list opened in the home window: the order goes to
-    // "A" and the order window opens with the hand-over values, the list
+    // "A" and the order window opens on the order's request, the list
     // closes.
     void editOpensOrderWindowFromHome()
     {
@@ -173,7 +175,7 @@ private Q_SLOTS:
         db::exec(m_db, QStringLiteral("update parametros set data_hora_atualizacao=current_timestamp"));
         addManufacturer(m_db, QStringLiteral("F1"), QStringLiteral("Fabricante Um"));
         addProduct(m_db, QStringLiteral("P1"), QStringLiteral("Dipirona"));
-        addOrder(m_db, QStringLiteral("00042"), QStringLiteral("B"), kToday);
+        addOrder(m_db, QStringLiteral("00042"), QStringLiteral("B"), kToday, {{QStringLiteral("PEDIDO_CLIENTE"), QStringLiteral("PC7")}});
         addItem(m_db, QStringLiteral("00042"), QStringLiteral("P1"), 4);
 
         // The home window's data module opens the connection again.
@@ -190,13 +192,72 @@ private Q_SLOTS:
         list->EditarPedidoClick();
         QCOMPARE(dialogs.texts().value(0), QStringLiteral("Deseja editar o pedido.:00042?"));
         QVERIFY(home.childWindow(QStringLiteral("TFEmissaoPedido")));
-        test::waitUntil([&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
+        QUORVEL_WAIT_UNTIL("the order list is closed after the edit",
+                           [&] { return !home.childWindow(QStringLiteral("TFPedidos")); });
         QSqlDatabase db = db::connection();
         QCOMPARE(db::scalar(db, QStringLiteral("select status from pedido where pedido_id='00042'")).toString(), QStringLiteral("A"));
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
-        // Waiting for the order window, which reads them when it is shown.
-        QCOMPARE(order::OrderHandOver::instance().CnpjEdicao, QStringLiteral("11222333000181"));
-        QCOMPARE(order::OrderHandOver::instance().TabelaEdicao, QStringLiteral("T1"));
+        // The order window took the request: opening shows the order.
+        QVERIFY(!home.takeOrderWindowRequest().editsOrder());
+        auto *orderWindow = home.windows().find<order::TFEmissaoPedido>();
+        QVERIFY(orderWindow);
+        orderWindow->Inicio();
+        QCOMPARE(orderWindow->NumeroPedido(), QStringLiteral("00042"));
+        QCOMPARE(orderWindow->findChild<QLineEdit *>(QStringLiteral("pedidoCliente"))->text(), QStringLiteral("PC7"));
+        home.closeAllChildren();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // An open order list follows the worker's status changes: the captions
+    // change ("Transmitindo" turns into "Enviado") while the focused order,
+    // its focused item, the search and the other rows stay as they were.
+    void orderListFollowsWorker()
+    {
+        addManufacturer(m_db, QStringLiteral("F1"), QStringLiteral("Fabricante Um"));
+        addProduct(m_db, QStringLiteral("P1"), QStringLiteral("Dipirona"), QStringLiteral("F1"), QStringLiteral("7891"));
+        addProduct(m_db, QStringLiteral("P2"), QStringLiteral("Soro"), QStringLiteral("F1"), QStringLiteral("7892"));
+        addProduct(m_db, QStringLiteral("P3"), QStringLiteral("Atadura"), QStringLiteral("F1"), QStringLiteral("7893"));
+        addOrder(m_db, QStringLiteral("00001"), QStringLiteral("B"), kToday);
+        addOrder(m_db, QStringLiteral("00002"), QStringLiteral("C"), kToday);
+        addOrder(m_db, QStringLiteral("00003"), QStringLiteral("C"), kToday);
+        for (const char *produto : {"P1", "P2", "P3"})
+            addItem(m_db, QStringLiteral("00002"), QLatin1String(produto), 2);
+
+        m_db = QSqlDatabase();
+        ScriptedDialogPresenter dialogs;
+        TFHome home;
+        QVERIFY(!home.terminateRequested());
+        TFPedidos *list = TFPedidos::open(&home);
+        list->reload(); // the home window itself is not shown here
+        QVERIFY(list->focusOrder(QStringLiteral("00002")));
+        list->searchBox()->setText(QStringLiteral("o")); // Dipirona, Soro
+        QCOMPARE(list->itemsProxy()->rowCount(), 2);
+        for (int row = 0; row < list->itemsProxy()->rowCount(); ++row)
+            if (list->itemsProxy()->index(row, OrderItemsModel::NomeProduto).data().toString() == QLatin1String("Soro"))
+                list->itemView()->setCurrentIndex(list->itemsProxy()->index(row, 0));
+        QCOMPARE(list->focusedItem()->produtoId, QStringLiteral("P2"));
+        QCOMPARE(list->focusedOrder()->status, QStringLiteral("Transmitindo"));
+
+        // The worker confirms both uploads and tells the windows from its
+        // own thread.
+        QSqlDatabase db = db::connection();
+        db::exec(db, QStringLiteral("update pedido set status='D' where pedido_id in ('00002','00003')"));
+        WorkerBridge bridge(&home);
+        std::unique_ptr<QThread> worker(QThread::create([&bridge] { bridge.ordersChanged(); }));
+        worker->start();
+        QUORVEL_WAIT_UNTIL("the worker thread has finished", [&] { return worker->isFinished(); });
+
+        QCOMPARE(list->focusedOrder()->pedidoId, QStringLiteral("00002"));
+        QCOMPARE(list->focusedOrder()->status, QStringLiteral("Enviado"));
+        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00003")))->status,
+                 QStringLiteral("Enviado"));
+        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00001")))->status,
+                 QStringLiteral("A Enviar"));
+        QCOMPARE(list->searchBox()->text(), QStringLiteral("o"));
+        QCOMPARE(list->itemsProxy()->rowCount(), 2);
+        QVERIFY(list->focusedItem());
+        QCOMPARE(list->focusedItem()->produtoId, QStringLiteral("P2"));
+        QVERIFY(dialogs.texts().isEmpty());
         home.closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -229,8 +290,8 @@ private Q_SLOTS:
 
         TFFaltas window(m_db);
         QAbstractItemModelTester tester(window.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        int started = 0;
-        window.startNewOrder = [&] { ++started; };
+        QList<order::OrderWindowRequest> started;
+        window.startNewOrder = [&](const order::OrderWindowRequest &request) { started << request; };
         window.show();
         QCOMPARE(window.proxy()->rowCount(), 3);
         QCOMPARE(window.proxy()->distinctValues(ShortagesModel::Fabricante), (QStringList{"Alfa Lab", "Beta Lab"}));
@@ -247,8 +308,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("P1"));
 
         window.CarregarItensClick();
-        QCOMPARE(started, 1);
-        QCOMPARE(order::OrderHandOver::instance().FiltroFaltas, QStringLiteral("S"));
+        QCOMPARE(started.size(), 1);
+        QVERIFY(started.first().shortagesFilter);
     }
 
     // Overdue titles first and in bold red; the footer follows the search.

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "promo/ComboKits.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QtTest>
 

@@ -9,11 +9,13 @@
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "demodata/DemoData.h"
+#include "order/OrderWindowParts.h"
 #include "order/Pricing.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "promo/ui/PromoWiring.h"
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFPromocoes.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 
 using namespace quorvel;
 using namespace quorvel::order;
+using quorvel::test::OrderWindowParts;
 using quorvel::test::ProgramFolderFixture;
 
 namespace {
@@ -84,25 +87,6 @@ public:
     ProgramFolderFixture folder;
     QSqlDatabase db;
     QString clienteId, cnpj, nomeTabela;
-};
-
-// The order window's widgets the tests drive.
-struct OrderWindowParts
-{
-    explicit OrderWindowParts(TFEmissaoPedido &w)
-        : customer(w.customerBox()), table(w.tableBox()), finalizar(w.finalizarButton()),
-          abrirCombos(w.abrirCombosButton()), m_window(w)
-    {
-    }
-    OrderGridModel *orderModel() const { return m_window.orderModel(); }
-
-    QComboBox *customer;
-    QComboBox *table;
-    QPushButton *finalizar;
-    QPushButton *abrirCombos;
-
-private:
-    TFEmissaoPedido &m_window;
 };
 
 void open(TFEmissaoPedido &w)
@@ -183,7 +167,7 @@ private Q_SLOTS:
         DemoOrder d;
         QVERIFY(d.chooseCustomer());
         ScriptedDialogPresenter dialogs;
-        TFEmissaoPedido w(nullptr, d.db);
+        TFEmissaoPedido w({}, d.db);
         promo::attachToOrderWindow(w, {});
 
         // Whenever the combos window shows, the first time two kits of
@@ -260,7 +244,7 @@ private Q_SLOTS:
         DemoOrder d;
         QVERIFY(d.chooseCustomer());
         ScriptedDialogPresenter dialogs;
-        TFEmissaoPedido w(nullptr, d.db);
+        TFEmissaoPedido w({}, d.db);
         open(w);
         chooseHeader(w, d); // the order window remembers the customer and the table
 

@@ -6,6 +6,7 @@
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFDescBonus.h"
 #include "promo/ui/TFPromocoes.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "promo/PromotionQuantity.h"
 #include "promo/Promotions.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QtTest>
 

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QtTest>
@@ -98,10 +99,19 @@ QSqlDatabase ProgramFolderFixture::open(const QString &connectionName)
     return db::connection(connectionName);
 }
 
-void waitUntil(const std::function<bool()> &condition)
+bool waitUntil(const QString &what, const std::function<bool()> &condition, const char *file, int line)
 {
-    while (!condition())
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > kHangGuardMs) {
+            const QString message = QStringLiteral("Gave up after %1 s waiting for: %2").arg(kHangGuardMs / 1000).arg(what);
+            QTest::qFail(qPrintable(message), file ? file : __FILE__, file ? line : __LINE__);
+            return false;
+        }
         QTest::qWait(5);
+    }
+    return true;
 }
 
 } // namespace quorvel::test

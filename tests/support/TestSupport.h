@@ -35,9 +35,22 @@ private:
 // then copied).
 QString upgradedTemplate();
 
-// Runs the event loop (timers included) until `condition` holds. There is
-// no deadline: a run that never gets there is ended by the test runner's own
-// timeout, so a slow machine never fails a test.
-void waitUntil(const std::function<bool()> &condition);
+// How long waitUntil keeps trying: a guard that turns a hang into a failure
+// naming what never happened, far beyond what any slow machine needs.
+inline constexpr int kHangGuardMs = 5 * 60 * 1000;
+
+// Runs the event loop (timers included) until `condition` holds and returns
+// true. When it still does not hold after kHangGuardMs, records a failure of
+// the running test that says what was awaited (`what`, e.g. "the order
+// window is shown") and returns false; QUORVEL_WAIT_UNTIL also returns from
+// the test function then.
+[[nodiscard]] bool waitUntil(const QString &what, const std::function<bool()> &condition, const char *file = nullptr,
+                             int line = 0);
 
 } // namespace quorvel::test
+
+#define QUORVEL_WAIT_UNTIL(what, ...)                                                                                      \
+    do {                                                                                                                   \
+        if (!::quorvel::test::waitUntil(QStringLiteral(what), __VA_ARGS__, __FILE__, __LINE__))                           \
+            return;                                                                                                        \
+    } while (false)

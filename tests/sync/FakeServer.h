@@ -97,8 +97,10 @@ public:
         QString executable;
     };
     QList<Restart> restarts;
+    QStringList alerts;
 
     void progressMessage(const QString &text) override { messages << text; }
+    void alert(const QString &text, const QString &) override { alerts << text; }
     void startWindowMessage(const QString &text) override { startMessages << text; }
     void restartProgram(const QString &message, const QString &executable) override
     {

@@ -25,7 +25,9 @@ struct RecordingUi : sync::WorkerUi
 {
     QList<QPair<QString, QString>> alerts; // text, action
     QStringList startMessages;
+    int ordersChangedCount = 0;
     void alert(const QString &text, const QString &action) override { alerts.append({text, action}); }
+    void ordersChanged() override { ++ordersChangedCount; }
     void startWindowMessage(const QString &text) override { startMessages << text; }
     QStringList alertTexts() const
     {

@@ -250,6 +250,8 @@ private Q_SLOTS:
         QCOMPARE(this->serverNumber(QStringLiteral("00042")).toString(), serverNumber);
         QCOMPARE(this->serverNumber(QStringLiteral("00042")).isNull(), serverNumber.isEmpty());
         QFETCH(QString, letter);
+        // The order list hears of a confirmed order.
+        QCOMPARE(h.ui.ordersChangedCount, letter == QLatin1String("D") ? 1 : 0);
         if (letter == QLatin1String("D")) {
             QCOMPARE(h.ui.alerts.size(), 1);
             QCOMPARE(h.ui.alerts.first().first, QStringLiteral("Pedido 00042 enviado com sucesso!"));

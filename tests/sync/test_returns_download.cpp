@@ -151,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(orderValue(QStringLiteral("nfe"), "00043").toString(), QStringLiteral("200010"));
         QCOMPARE(h.ui.alertTexts(), (QStringList{"Retorno Pedido 42!", "Retorno Pedido 43!"}));
         QCOMPARE(h.ui.alerts.first().second, QStringLiteral("Ret|"));
+        QCOMPARE(h.ui.ordersChangedCount, 1); // the order list reloads once
     }
 
     void unknownOrderStillAlerts()

@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/Dataset.h"
 #include "sync/ServerAddress.h"
@@ -100,6 +101,7 @@ struct Rig
     ScriptedDialogPresenter dialogs;
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<TTred_Comunica> worker;
+    qint64 pacingClockMs = 0;
 
     explicit Rig(const QString &companyName = QStringLiteral("Brenvale"))
         : folder(ProgramFolderFixture::Database::Upgraded, companyName), company(companyName)
@@ -142,6 +144,9 @@ struct Rig
         });
         if (!worker->prepare())
             return false;
+        // Every pass comes after the longest retry pause: these tests look
+        // at what one pass does with a fault, not at the pacing.
+        worker->retryPacing().setClock([this] { return pacingClockMs += RetryPacing::kCeilingMs; });
         session().setCurrentUserId(kUser);
         return true;
     }
@@ -294,11 +299,13 @@ private Q_SLOTS:
 
         const QString stock = QStringLiteral("AtualizaEstoque");
         // An HTTP answer ends the attempts at once; only a 500 (and no
-        // answer at all) makes the worker look the address up again.
+        // answer at all) makes the worker look the address up again. A pass
+        // that fails leaves the strip red, also after an answer that turned
+        // it white.
         QTest::newRow("tables 500") << "BuscaAtualizacao:500:1" << stock << 1 << true << 1 << true;
         QTest::newRow("tables 404") << "BuscaAtualizacao:404:1" << stock << 1 << true << 1 << false;
-        QTest::newRow("tables null") << "BuscaAtualizacao:null:1" << stock << 1 << true << 0 << false;
-        QTest::newRow("tables not json") << "BuscaAtualizacao:garbage:1" << stock << 1 << true << 0 << false;
+        QTest::newRow("tables null") << "BuscaAtualizacao:null:1" << stock << 1 << true << 1 << false;
+        QTest::newRow("tables not json") << "BuscaAtualizacao:garbage:1" << stock << 1 << true << 1 << false;
         QTest::newRow("tables slow") << "BuscaAtualizacao:slow:1" << stock << 1 << false << 0 << false;
         // A dropped connection is one failed attempt (Qt's client resends
         // once by itself, so one attempt meets two drops); the next attempt
@@ -306,7 +313,7 @@ private Q_SLOTS:
         QTest::newRow("tables dropped once") << "BuscaAtualizacao:drop:2" << stock << 3 << false << 1 << false;
         QTest::newRow("tables dropped five times") << "BuscaAtualizacao:drop:10" << stock << 10 << true << 5 << true;
         QTest::newRow("full sync 500") << "BuscaAtualizacao:500:1" << "AtualizaGeral" << 1 << true << 1 << true;
-        QTest::newRow("full sync not json") << "BuscaAtualizacao:garbage:1" << "AtualizaGeral" << 1 << true << 0 << false;
+        QTest::newRow("full sync not json") << "BuscaAtualizacao:garbage:1" << "AtualizaGeral" << 1 << true << 1 << false;
         // The version check fails quietly: the chain goes on with the
         // version the program has, unless the address was lost with it.
         QTest::newRow("version check 404") << "CheckVersao:404:1" << stock << 1 << false << 1 << false;
@@ -319,9 +326,9 @@ private Q_SLOTS:
         // The address directory: nothing is sent to the server until the
         // address is known.
         QTest::newRow("directory token 500") << "tarvo/login:500:1" << stock << 1 << true << 1 << true;
-        QTest::newRow("directory token null") << "tarvo/login:null:1" << stock << 1 << true << 0 << true;
+        QTest::newRow("directory token null") << "tarvo/login:null:1" << stock << 1 << true << 1 << true;
         QTest::newRow("address lookup 404") << "tarvo/endereco:404:1" << stock << 1 << true << 1 << true;
-        QTest::newRow("address lookup not json") << "tarvo/endereco:garbage:1" << stock << 1 << true << 0 << true;
+        QTest::newRow("address lookup not json") << "tarvo/endereco:garbage:1" << stock << 1 << true << 1 << true;
         // A user validation is done even when its request failed.
         QTest::newRow("user validation 500") << "ValidaUsuario:500:1" << "ValidaUsuario" << 1 << false << 1 << true;
     }
@@ -417,6 +424,14 @@ private Q_SLOTS:
         QTest::newRow("empty structure") << "PRODUTOS:structure:1" << true << false << false;
         QTest::newRow("row the database refuses") << "PRODUTOS:long:1" << false << false << true;
         QTest::newRow("kind mismatch") << "PRODUTOS:kind:1" << false << true << false;
+        // Datasets the request does not allow: the table is refused with a
+        // message, the others go on.
+        QTest::newRow("data of another table") << "PRODUTOS:wrongtable:1" << false << false << true;
+        QTest::newRow("no index") << "PRODUTOS:noindex:1" << false << false << true;
+        QTest::newRow("working-order column") << "PRODUTOS:extracolumn:1" << false << false << true;
+        // Texts no reader may take: deep nesting and a compression bomb.
+        QTest::newRow("deeply nested") << "PRODUTOS:deep:1" << true << false << false;
+        QTest::newRow("compression bomb") << "PRODUTOS:bomb:1" << true << false << false;
     }
     void badTableInTheAnswer()
     {

@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "db/Connection.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
@@ -11,6 +12,7 @@
 #include "sync/TableSync.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace quorvel;
@@ -111,6 +113,46 @@ QMap<QString, QPair<qint64, qint64>> synchronise(QSqlDatabase db, const QByteArr
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
         out.insert(it.key(), qMakePair(it->changed, it->vanished));
     return out;
+}
+
+// Every row of `tables` as text, to see that nothing changed.
+QStringList snapshot(QSqlDatabase db, const QStringList &tables)
+{
+    QStringList out;
+    for (const QString &table : tables) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select * from ") + table))
+            return {QStringLiteral("unreadable ") + table};
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int c = 0; c < q.record().count(); ++c)
+                values << (q.isNull(c) ? QStringLiteral("<null>") : q.value(c).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out << table + QLatin1Char(':') + rows.join(QLatin1Char(';'));
+    }
+    return out;
+}
+
+const QStringList kGuardedTables{"PEDIDO", "PEDIDO_ITEM", "PRODUTOS", "PRODUTOS_TEMP", "SEQ_PEDIDO", "PARAMETROS", "CLIENTES",
+                                 "ESTOQUE"};
+
+// An installation with an unsent order, a working order, parked rows, an
+// order counter, settings the user typed, customers and stock.
+void seedInstallation(QSqlDatabase db)
+{
+    db::exec(db, QStringLiteral("insert into pedido (pedido_id, cliente_id, status) values ('00007', 'C1', 'B')"));
+    db::exec(db, QStringLiteral("insert into pedido_item (pedido_id, produto_id, quantidade) values ('00007', 'P1', 3)"));
+    db::exec(db, QStringLiteral("insert into produtos (produto_id, nome_produto, quantidade) values ('P1', 'Dipirona', 5)"));
+    db::exec(db, QStringLiteral("insert into produtos_temp (produto_id, quantidade) values ('P2', 2)"));
+    db::exec(db, QStringLiteral("insert into seq_pedido (pedido_id) values (7)"));
+    db::exec(db, QStringLiteral("update parametros set dir_retornos='/home/farmacia/retornos', extencao_ret='RET', "
+                                "integrado='S', endereco_conexao='abc', uf='MG'"));
+    db::exec(db, QStringLiteral("insert into clientes (cliente_id, razao_social) values ('C1', 'Farmácia Um')"));
+    db::exec(db, QStringLiteral("insert into estoque (produto_id, quantidade) values ('P1', 40)"));
 }
 
 } // namespace
@@ -230,6 +272,99 @@ private Q_SLOTS:
         QCOMPARE(names(db, QStringLiteral("select razao_social from clientes where cliente_id='%1'")
                                .arg(customers->rows[1][0].toString())),
                  customers->rows[1][name].toString());
+    }
+
+    // Datasets a hostile or broken server could send: each is refused as a
+    // whole, with a message, and no row of any table changes.
+    void hostileDatasetsAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns"); // NAME:CLASS,...
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("reason"); // a word of the message
+
+        const QString full = QStringLiteral("AtualizaGeral");
+        QTest::newRow("table outside the stock task")
+            << "PRODUTOS" << "PRODUTO_ID:TStringField" << "PRODUTO_ID" << "AtualizaEstoque" << "não foi pedida";
+        QTest::newRow("orders") << "PEDIDO" << "PEDIDO_ID:TStringField,STATUS:TStringField" << "PEDIDO_ID" << full
+                                << "não foi pedida";
+        QTest::newRow("order lines without index") << "PEDIDO_ITEM" << "PEDIDO_ID:TStringField" << "" << full << "não foi pedida";
+        QTest::newRow("parked working order") << "PRODUTOS_TEMP" << "PRODUTO_ID:TStringField" << "PRODUTO_ID" << full
+                                              << "não foi pedida";
+        QTest::newRow("order counter") << "SEQ_PEDIDO" << "PEDIDO_ID:TIntegerField" << "PEDIDO_ID" << full << "não foi pedida";
+        QTest::newRow("unknown table") << "RDB$RELATIONS" << "X:TStringField" << "X" << full << "não foi pedida";
+        QTest::newRow("empty index") << "PRODUTOS" << "PRODUTO_ID:TStringField" << "" << full << "índice";
+        QTest::newRow("blank index") << "PRODUTOS" << "PRODUTO_ID:TStringField" << " ; " << full << "índice";
+        QTest::newRow("wrong index") << "CLIENTES" << "CLIENTE_ID:TStringField,RAZAO_SOCIAL:TStringField" << "RAZAO_SOCIAL"
+                                     << full << "índice";
+        QTest::newRow("index with one key more") << "CLIENTES" << "CLIENTE_ID:TStringField,UF:TStringField"
+                                                 << "CLIENTE_ID;UF" << full << "índice";
+        QTest::newRow("index with a key less") << "PRODUTOS_ST" << "PRODUTO_ID:TStringField,UF:TStringField" << "PRODUTO_ID"
+                                               << full << "índice";
+        QTest::newRow("key column missing") << "CLIENTES" << "RAZAO_SOCIAL:TStringField" << "CLIENTE_ID" << full
+                                            << "coluna-chave";
+        QTest::newRow("working-order quantity") << "PRODUTOS" << "PRODUTO_ID:TStringField,QUANTIDADE:TIntegerField"
+                                                << "PRODUTO_ID" << full << "QUANTIDADE";
+        QTest::newRow("returns folder") << "PARAMETROS" << "ID:TStringField,DIR_RETORNOS:TStringField" << "ID" << full
+                                        << "DIR_RETORNOS";
+        QTest::newRow("integration switch") << "PARAMETROS" << "ID:TStringField,INTEGRADO:TStringField,EXTENCAO_RET:TStringField"
+                                            << "ID" << full << "INTEGRADO";
+        QTest::newRow("program version") << "PARAMETROS" << "ID:TStringField,VERSAO:TStringField" << "ID" << full << "VERSAO";
+        QTest::newRow("server address") << "PARAMETROS" << "ID:TStringField,ENDERECO_CONEXAO:TStringField" << "ID" << full
+                                        << "ENDERECO_CONEXAO";
+        QTest::newRow("column the distributor added")
+            << "CLIENTES" << "CLIENTE_ID:TStringField,COLUNA_NOVA:TStringField" << "CLIENTE_ID" << full << "COLUNA_NOVA";
+    }
+    void hostileDatasetsAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(QString, index);
+        QFETCH(QString, task);
+        QFETCH(QString, reason);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        seedInstallation(db);
+        const QStringList before = snapshot(db, kGuardedTables);
+
+        QList<QPair<QString, QString>> fields;
+        for (const QString &c : columns.split(QLatin1Char(',')))
+            fields << qMakePair(c.section(QLatin1Char(':'), 0, 0), c.section(QLatin1Char(':'), 1, 1));
+        // No rows: applied, this would empty the table.
+        const TableApplyResult r = applyDataset(db, dataset(table, fields, index, {}), {}, task);
+        QVERIFY(r.refused);
+        QVERIFY(!r.applied);
+        QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+        QCOMPARE(snapshot(db, kGuardedTables), before);
+    }
+
+    // The whole operation: an element whose data name another table than
+    // the element does is refused too, the other tables of the answer are
+    // applied, and the operation reports failure with the message shown.
+    void answerWithMismatchedNamesFails()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        seedInstallation(db);
+        ScriptedDialogPresenter dialogs;
+        const QStringList before = snapshot(db, {QStringLiteral("CLIENTES")});
+        auto element = [](const QString &outer, const Dataset &d) {
+            return nlohmann::ordered_json{{"Tabela", outer.toStdString()}, {"Compac", PackText(writeDataset(d)).toStdString()}};
+        };
+        nlohmann::ordered_json answer = {
+            {"Dados",
+             {element(QStringLiteral("CLIENTES"), stock({{"P9", 1}})), element(QStringLiteral("ESTOQUE"), stock({{"P1", 41}}))}}};
+        WorkerUi ui;
+        ServerSession session(db, ui, std::make_unique<RecordedAnswer>(QByteArray::fromStdString(answer.dump())), ServerConfig(),
+                              QStringLiteral("Brenvale"));
+        session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        session.setServerToken(QStringLiteral("t"));
+        QVERIFY(!AtualizacaoTabelas(session, QStringLiteral("AtualizaEstoque")));
+        QCOMPARE(snapshot(db, {QStringLiteral("CLIENTES")}), before);
+        QCOMPARE(names(db, QStringLiteral("select list(produto_id || '=' || quantidade) from estoque")), QStringLiteral("P1=41"));
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.texts().first().contains(QStringLiteral("ESTOQUE")), qPrintable(dialogs.texts().first()));
     }
 
     void kindMismatchStillApplies()

@@ -116,6 +116,8 @@ private Q_SLOTS:
         QTest::newRow("update") << QStringList{"--update-file", "/x/quorvel", "--port", "1", "--update-version", "1.2.0.0",
                                                "--update-bad-signature", "--update-logo"}
                                 << true << QStringList{"--port", "1"} << "/x/quorvel" << true;
+        QTest::newRow("logo switched off") << QStringList{"--update-logo", "--no-update-logo"} << true << QStringList()
+                                           << "" << false;
         QTest::newRow("file without version") << QStringList{"--update-file", "/x"} << false << QStringList() << "" << false;
         QTest::newRow("bad version") << QStringList{"--update-file", "/x", "--update-version", "1.b"} << false
                                      << QStringList() << "" << false;
@@ -274,6 +276,30 @@ private Q_SLOTS:
         QCOMPARE(ui.restarts.size(), wrongSignature ? 0 : 1);
         if (wrongSignature)
             QCOMPARE(ui.messages.last(), updates::refusalText(updates::Signature::Invalid));
+    }
+
+    // A program installed by a package is not replaced: the user is told the
+    // offered version once, and the synchronisation goes on.
+    void packagedProgramNamesTheNewVersion()
+    {
+        UpdatesService service(offer("\x7f" "ELF version nine", QStringLiteral("9.0.0.3")));
+        QString error;
+        QVERIFY(service.start(&error));
+        auto i = installation(service);
+        writeAll(i->folder.path(QStringLiteral("quorvel.package")), "");
+
+        QVERIFY(BuscaVersao(*i->session));
+        QVERIFY(BuscaVersao(*i->session));
+
+        const QString text = updates::packagedUpdateText(QStringLiteral("9.0.0.3"));
+        QCOMPARE(text, QStringLiteral("Nova versão do aplicativo disponível: 9.0.0.3. Atualize pelo gerenciador de "
+                                      "pacotes do sistema."));
+        QCOMPARE(i->server.operations(), (QStringList{QStringLiteral("CheckVersao"), QStringLiteral("CheckVersao")}));
+        QCOMPARE(i->ui.alerts, QStringList{text});
+        QCOMPARE(i->ui.messages.count(text), 2);
+        QCOMPARE(readAll(i->exe), QByteArray("the running program"));
+        QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("VaturDeletar.exe"))));
+        QVERIFY(i->ui.restarts.isEmpty());
     }
 
     // The server offers nothing to an installation that is not older.

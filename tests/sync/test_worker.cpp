@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 #include "app/WorkerTaskList.h"
 #include "db/Connection.h"
+#include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/ServerSession.h"
 #include "sync/Worker.h"
@@ -196,6 +197,9 @@ private Q_SLOTS:
             return t;
         });
         QVERIFY(worker.prepare());
+        // Every pass comes after the longest retry pause.
+        qint64 clockMs = 0;
+        worker.retryPacing().setClock([&clockMs] { return clockMs += RetryPacing::kCeilingMs; });
         worker.session()->setServerBaseUrl(QStringLiteral("http://srv"));
         worker.session()->setCurrentUserId(QStringLiteral("1"));
         worker.session()->setServerToken(QStringLiteral("tok"));
@@ -219,6 +223,68 @@ private Q_SLOTS:
         tasks.clear();
         tasks.append(QStringLiteral("BuscaRetornosNotas"));
         QVERIFY(!tasks.append(QStringLiteral("BuscaRetornos")));
+        worker.release();
+    }
+
+    // A task that keeps failing is tried again after 1 s, 2 s, 4 s... up to
+    // the ceiling, with the strip red meanwhile: an hour of one pass a second
+    // makes 22 tries, not 3600. A success brings the pause back to 1 s.
+    void failingTaskBacksOff()
+    {
+        ProgramFolderFixture folder;
+        CountingOperations *operations = nullptr;
+        TTred_Comunica worker(ui, folder.databasePath(), QStringLiteral("Brenvale"), [&](ServerSession &) {
+            auto ops = std::make_unique<CountingOperations>();
+            ops->log = &log;
+            ops->tablesOk = false;
+            operations = ops.get();
+            return ops;
+        }, [this] {
+            auto t = std::make_unique<FakeTransport>();
+            t->answers = &answers;
+            t->requests = &requests;
+            return t;
+        });
+        QVERIFY(worker.prepare());
+        qint64 nowMs = 0;
+        worker.retryPacing().setClock([&nowMs] { return nowMs; });
+        worker.session()->setServerBaseUrl(QStringLiteral("http://srv"));
+        worker.session()->setCurrentUserId(QStringLiteral("1"));
+        worker.session()->setServerToken(QStringLiteral("tok"));
+        WorkerTaskList &tasks = WorkerTaskList::instance();
+        const QString task = QStringLiteral("AtualizaEstoque");
+        tasks.append(task);
+
+        QList<qint64> triedAt;
+        for (int second = 0; second < 3600; ++second, nowMs += 1000) {
+            const qsizetype before = log.count(task);
+            worker.pass();
+            if (log.count(task) > before)
+                triedAt << nowMs / 1000;
+            QCOMPARE(tasks.items(), QStringList{task});
+        }
+        QCOMPARE(triedAt.mid(0, 12), (QList<qint64>{0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 767, 1023}));
+        QCOMPARE(triedAt.size(), 22);
+        QCOMPARE(ui.calls.count(QStringLiteral("red")), 22);
+        QVERIFY(requests.isEmpty());
+
+        // The server mends: the task goes through at its next try; the next
+        // failure waits one second again.
+        operations->tablesOk = true;
+        while (tasks.count() > 0) {
+            worker.pass();
+            nowMs += 1000;
+        }
+        operations->tablesOk = false;
+        tasks.append(task);
+        log.clear();
+        worker.pass(); // fails
+        nowMs += 999;
+        worker.pass();
+        QCOMPARE(log.count(task), 1);
+        nowMs += 1;
+        worker.pass();
+        QCOMPARE(log.count(task), 2);
         worker.release();
     }
 };

@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SchemaNames.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -238,31 +239,35 @@ DataSet forUser(const DataSet &data, const QString &userId)
 
 namespace {
 
-QString join(const QStringList &list, const QString &separator)
+// The schema's names of `columnNames` in `table`; false with a message for
+// a name the schema does not have.
+bool schemaColumns(const db::TableName &table, const QStringList &columnNames, QList<db::ColumnName> *out, QString *error)
 {
-    return list.join(separator);
+    for (const QString &name : columnNames) {
+        const auto column = table.column(name);
+        if (!column) {
+            *error = QStringLiteral("Coluna desconhecida: %1.%2").arg(table.text(), name);
+            return false;
+        }
+        *out << *column;
+    }
+    return true;
 }
 
 bool loadTable(QSqlDatabase db, const Table &table, const QDateTime &now, QString *error)
 {
-    const QList<db::ColumnDef> schema = db::tableColumns(table.name);
-    if (schema.isEmpty()) {
+    const auto name = db::TableName::find(table.name);
+    if (!name) {
         *error = QStringLiteral("Tabela desconhecida: %1").arg(table.name);
         return false;
     }
-    QSet<QString> known;
-    for (const db::ColumnDef &c : schema)
-        known.insert(c.column);
-    for (const QString &c : table.columns) {
-        if (!known.contains(c)) {
-            *error = QStringLiteral("Coluna desconhecida: %1.%2").arg(table.name, c);
-            return false;
-        }
-    }
-    QStringList columns = table.columns;
-    const bool stamp = known.contains(QStringLiteral("DATA_ATUALIZACAO")) && !columns.contains(QStringLiteral("DATA_ATUALIZACAO"));
+    QList<db::ColumnName> columns;
+    if (!schemaColumns(*name, table.columns, &columns, error))
+        return false;
+    const auto stampColumn = name->column(u"DATA_ATUALIZACAO");
+    const bool stamp = stampColumn && !columns.contains(*stampColumn);
     if (stamp)
-        columns << QStringLiteral("DATA_ATUALIZACAO");
+        columns << *stampColumn;
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -278,12 +283,13 @@ bool loadTable(QSqlDatabase db, const Table &table, const QDateTime &now, QStrin
     };
     {
         QSqlQuery clear(db);
-        if (!clear.exec(QStringLiteral("DELETE FROM ") + table.name))
+        if (!clear.exec(QStringLiteral("DELETE FROM ") + name->text()))
             return fail(clear.lastError().text());
     }
     {
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, join(columns, QStringLiteral(",")), join(marks, QStringLiteral(",")))))
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(name->text(), db::joinNames(columns, QStringLiteral(",")), marks.join(u','))))
             return fail(insert.lastError().text());
         const int n = int(table.columns.size());
         for (const QVariantList &row : table.rows) {
@@ -306,16 +312,20 @@ bool loadSettings(QSqlDatabase db, const Table &table, const User &user, const Q
         *error = QStringLiteral("Sem parâmetros para o usuário %1").arg(user.id);
         return false;
     }
-    QStringList columns;
+    const db::TableName settings = db::TableName::known(u"PARAMETROS");
+    QStringList names;
     QVariantList values;
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
         if (table.columns.at(i) == QLatin1String("ID"))
             continue;
-        columns << table.columns.at(i);
+        names << table.columns.at(i);
         values << table.rows.first().at(i);
     }
-    columns << QStringLiteral("AUTENTICACAO") << QStringLiteral("DATA_ATUALIZACAO");
+    names << QStringLiteral("AUTENTICACAO") << QStringLiteral("DATA_ATUALIZACAO");
     values << user.authentication << now;
+    QList<db::ColumnName> columns;
+    if (!schemaColumns(settings, names, &columns, error))
+        return false;
 
     try {
         db::Transaction transaction(db);
@@ -323,15 +333,13 @@ bool loadSettings(QSqlDatabase db, const Table &table, const User &user, const Q
         QSqlQuery q(db);
         QString sql;
         if (exists) {
-            QStringList sets;
-            for (const QString &c : columns)
-                sets << c + QStringLiteral("=?");
-            sql = QStringLiteral("UPDATE PARAMETROS SET %1 WHERE ID='1'").arg(sets.join(u','));
+            sql = QStringLiteral("UPDATE %1 SET %2=? WHERE ID='1'").arg(settings.text(), db::joinNames(columns, QStringLiteral("=?,")));
         } else {
             QStringList marks;
             for (qsizetype i = 0; i <= columns.size(); ++i)
                 marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO PARAMETROS (%1,ID) VALUES (%2)").arg(columns.join(u','), marks.join(u','));
+            sql = QStringLiteral("INSERT INTO %1 (%2,ID) VALUES (%3)")
+                      .arg(settings.text(), db::joinNames(columns, QStringLiteral(",")), marks.join(u','));
             values << QStringLiteral("1");
         }
         if (!q.prepare(sql))

@@ -107,6 +107,19 @@ bool DevServer::start(QString *error)
             return;
         }
         res.status = reply.status;
+        if (reply.dripMs > 0) {
+            // A server that never quite finishes: one byte, a pause, the next.
+            const int pauseMs = reply.dripMs;
+            const std::string body = reply.body.toStdString();
+            res.set_content_provider(body.size(), reply.contentType.toStdString(),
+                                     [this, body, pauseMs](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (m_stopping)
+                                             return false;
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                                         return sink.write(body.data() + offset, 1);
+                                     });
+            return;
+        }
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
     // Idle connections are closed after a second, so that stopping does not

@@ -19,6 +19,8 @@ bool parseFaultKind(const QString &text, FaultKind *kind)
         *kind = FaultKind::Slow;
     else if (t == QLatin1String("drop"))
         *kind = FaultKind::Drop;
+    else if (t == QLatin1String("drip"))
+        *kind = FaultKind::Drip;
     else
         return false;
     return true;
@@ -54,6 +56,16 @@ bool parseTableFaultKind(const QString &text, TableFaultKind *kind)
         *kind = TableFaultKind::Structure;
     else if (t == QLatin1String("long"))
         *kind = TableFaultKind::Long;
+    else if (t == QLatin1String("wrongtable"))
+        *kind = TableFaultKind::WrongTable;
+    else if (t == QLatin1String("noindex"))
+        *kind = TableFaultKind::NoIndex;
+    else if (t == QLatin1String("extracolumn"))
+        *kind = TableFaultKind::ExtraColumn;
+    else if (t == QLatin1String("deep"))
+        *kind = TableFaultKind::Deep;
+    else if (t == QLatin1String("bomb"))
+        *kind = TableFaultKind::Bomb;
     else
         return false;
     return true;
@@ -85,16 +97,21 @@ QString usageText()
         "usage: quorvel-devserver [--port N] [--scale small|large] [--seed S]\n"
         "         [--status-step-seconds N] [--fail OPERATION:KIND:COUNT]...\n"
         "         [--change-percent P --change-after-seconds N] [--change-tables T1,T2]\n"
-        "         [--exit-after-seconds N] [--token-lifetime-seconds N] [--slow-seconds N]\n"
+        "         [--exit-after-seconds N] [--token-lifetime-seconds N] [--slow-seconds N] [--drip-ms N]\n"
         "         [--directory-user U] [--directory-password P] [--api-user U] [--api-password P]\n"
         "         [--bad-table TABLE:KIND:COUNT]... [--bad-address COUNT]\n"
-        "--fail KIND: 500, 404, null, garbage, slow, drop\n"
+        "--fail KIND: 500, 404, null, garbage, slow, drop, drip (the answer one byte every --drip-ms)\n"
         "--bad-table: the next COUNT table updates that include TABLE send it spoiled; KIND:\n"
         "  compac      its \"Compac\" does not unpack\n"
         "  fieldclass  a column has a field class outside the known list\n"
         "  kind        its first column that is not text is described as text\n"
         "  structure   its \"Structure\" is empty\n"
         "  long        its last row has a text one character longer than the column holds\n"
+        "  wrongtable  the dataset inside names PEDIDO\n"
+        "  noindex     the dataset has no \"Index\"\n"
+        "  extracolumn the dataset has a column the request did not ask for\n"
+        "  deep        a field name nested 200,000 arrays deep\n"
+        "  bomb        \"Compac\" (about 250 KB) unpacks to 256 MiB\n"
         "--bad-address: the next COUNT address answers of the directory do not decode\n")
         + updateUsageText();
 }
@@ -159,6 +176,8 @@ bool parseArguments(const QStringList &allArguments, DevServerOptions *options, 
             ok = number(0, 86400 * 365, &o.tokenLifetimeSeconds);
         } else if (name == QLatin1String("--slow-seconds")) {
             ok = number(0, 3600, &o.slowSeconds);
+        } else if (name == QLatin1String("--drip-ms")) {
+            ok = number(1, 60000, &o.dripMs);
         } else if (name == QLatin1String("--directory-user")) {
             o.directoryUser = value;
         } else if (name == QLatin1String("--directory-password")) {

@@ -19,6 +19,7 @@ enum class FaultKind {
     Drop,      // the connection is closed without an answer (Qt's HTTP client
                // resends once by itself on such a connection: one failed
                // attempt of the program takes two drops)
+    Drip,      // the normal answer, its body sent one byte every `dripMs`
 };
 
 // `count` requests of `operation` fail with `kind`, then the operation
@@ -44,6 +45,12 @@ enum class TableFaultKind {
     Long,       // the table's last row carries, in its first text column that
                 // is not a key (else its first text column), a text one
                 // character longer than the local column holds
+    WrongTable, // the dataset inside names PEDIDO (the element still names the table)
+    NoIndex,    // the dataset has no "Index"
+    ExtraColumn, // the dataset carries a column the request did not ask for
+                 // (PRODUTOS: the working order's QUANTIDADE; else COLUNA_EXTRA)
+    Deep,       // a field name nested 200,000 arrays deep
+    Bomb,       // "Compac" (about 250 KB) unpacks to 256 MiB of blanks
 };
 
 // The next `count` "BuscaAtualizacao" answers that include `table` carry it
@@ -71,6 +78,7 @@ struct DevServerOptions
     int exitAfterSeconds = 0;     // 0: run until stopped
     int tokenLifetimeSeconds = 0; // 0: tokens never expire
     int slowSeconds = 10;         // delay of a "slow" fault
+    int dripMs = 200;             // pause between the bytes of a "drip" answer
 
     // Credentials the server and the directory accept. The defaults are the
     // demo values of the installation settings.
@@ -83,12 +91,13 @@ struct DevServerOptions
     UpdateOptions updates;
 };
 
-// "500", "404", "null", "garbage", "slow", "drop".
+// "500", "404", "null", "garbage", "slow", "drop", "drip".
 bool parseFaultKind(const QString &text, FaultKind *kind);
 // "OPERATION:KIND:COUNT".
 bool parseFaultRule(const QString &text, FaultRule *rule);
 
-// "compac", "fieldclass", "kind", "structure", "long".
+// "compac", "fieldclass", "kind", "structure", "long", "wrongtable",
+// "noindex", "extracolumn", "deep", "bomb".
 bool parseTableFaultKind(const QString &text, TableFaultKind *kind);
 // "TABLE:KIND:COUNT", TABLE one of the synchronised tables.
 bool parseTableFaultRule(const QString &text, TableFaultRule *rule);
@@ -99,6 +108,7 @@ bool parseTableFaultRule(const QString &text, TableFaultRule *rule);
 //   --bad-table TABLE:KIND:COUNT (repeatable) --bad-address COUNT
 //   --change-percent P --change-after-seconds N --change-tables T1,T2
 //   --exit-after-seconds N --token-lifetime-seconds N --slow-seconds N
+//   --drip-ms N
 //   --directory-user U --directory-password P --api-user U --api-password P
 //   and the update options of UpdatesService.h
 // Returns false with a message for an unknown option or a bad value.

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <numeric>
 #include <random>
@@ -164,12 +166,75 @@ int textColumnForLongValue(const sync::Dataset &ds)
     return first;
 }
 
+// A packed dataset text of `table` whose body is 256 MiB of blanks: a small
+// "Compac" that unpacks to far more than any real table. Made once.
+QString compressionBomb()
+{
+    static const QByteArray packed = [] {
+        z_stream zs{};
+        deflateInit(&zs, Z_BEST_COMPRESSION);
+        QByteArray out;
+        const QByteArray blanks(1024 * 1024, ' ');
+        char buffer[64 * 1024];
+        auto pump = [&](const QByteArray &in, int flush) {
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+            zs.avail_in = uInt(in.size());
+            do {
+                zs.next_out = reinterpret_cast<Bytef *>(buffer);
+                zs.avail_out = sizeof buffer;
+                deflate(&zs, flush);
+                out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+            } while (zs.avail_out == 0);
+        };
+        pump(QByteArrayLiteral("{\"Tabela\":\"PRODUTOS\""), Z_NO_FLUSH);
+        for (int i = 0; i < 256; ++i)
+            pump(blanks, Z_NO_FLUSH);
+        pump(QByteArrayLiteral("}"), Z_FINISH);
+        deflateEnd(&zs);
+        return out;
+    }();
+    return sync::toBase64Lines(packed);
+}
+
 // The "Compac" text of a table spoiled with `kind`.
 QString spoiledCompac(const demo::DataSet &selection, const TableInfo &info, TableFaultKind kind)
 {
     if (kind == TableFaultKind::Compac)
         return QString::fromLatin1(QByteArrayLiteral("not a zlib stream").toBase64());
+    if (kind == TableFaultKind::Bomb)
+        return compressionBomb();
+    if (kind == TableFaultKind::Deep) {
+        // The reader that words errors once printed such a value, one
+        // call per level.
+        const int depth = 200000;
+        QByteArray text = "{\"Tabela\":\"" + info.name.toUtf8() + "\",\"Structure\":[{\"fieldName\":";
+        text += QByteArray(depth, '[');
+        text += QByteArray(depth, ']');
+        text += ",\"fieldclass\":\"TStringField\"}],\"Dados\":[],\"Index\":\"" + info.index.toUtf8() + "\"}";
+        return sync::toBase64Lines(sync::deflateStream(text));
+    }
     sync::Dataset ds = tableDataset(selection, info);
+    if (kind == TableFaultKind::WrongTable) {
+        ds.table = QStringLiteral("PEDIDO");
+        return sync::PackText(sync::writeDataset(ds));
+    }
+    if (kind == TableFaultKind::NoIndex) {
+        ds.index.clear();
+        return sync::PackText(sync::writeDataset(ds));
+    }
+    if (kind == TableFaultKind::ExtraColumn) {
+        sync::FieldDef extra;
+        const bool products = info.name == QLatin1String("PRODUTOS");
+        extra.fieldName = products ? QStringLiteral("QUANTIDADE") : QStringLiteral("COLUNA_EXTRA");
+        extra.displayLabel = extra.fieldName;
+        extra.fieldClass = products ? QStringLiteral("TIntegerField") : QStringLiteral("TStringField");
+        extra.dataType = products ? QStringLiteral("ftInteger") : QStringLiteral("ftString");
+        extra.size = products ? 0 : 20;
+        ds.fields << extra;
+        for (QVariantList &row : ds.rows)
+            row << (products ? QVariant(qlonglong(999)) : QVariant(QStringLiteral("x")));
+        return sync::PackText(sync::writeDataset(ds));
+    }
     if (kind == TableFaultKind::Long) {
         const int column = textColumnForLongValue(ds);
         if (column >= 0 && !ds.rows.isEmpty())
@@ -357,12 +422,15 @@ HttpReply ServerCore::handle(const HttpRequest &request)
             return r;
         }
         case FaultKind::Slow:
+        case FaultKind::Drip:
             break;
         }
     }
     HttpReply reply = route(operation, request);
     if (faulted && fault == FaultKind::Slow)
         reply.delaySeconds = m_options.slowSeconds;
+    if (faulted && fault == FaultKind::Drip)
+        reply.dripMs = m_options.dripMs;
     return reply;
 }
 

@@ -32,6 +32,7 @@ struct HttpReply
     QByteArray contentType = "application/json; charset=utf-8";
     bool drop = false;    // close the connection without an answer
     int delaySeconds = 0; // wait this long before answering
+    int dripMs = 0;       // > 0: send the body one byte at a time, this long apart
 };
 
 // The distributor's server and the address directory, without the

@@ -120,6 +120,8 @@ bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString
                 return false;
         } else if (arg == QLatin1String("--update-logo")) {
             options->sendLogo = true;
+        } else if (arg == QLatin1String("--no-update-logo")) {
+            options->sendLogo = false;
         } else if (arg == QLatin1String("--update-bad-signature")) {
             options->wrongSignature = true;
         } else {
@@ -148,7 +150,9 @@ QString updateUsageText()
         "                      it a new key is made at each start\n"
         "  --print-update-key  print the public key of the kept signing key and end\n"
         "  --update-logo       send a generated logo and icon to installations that miss\n"
-        "                      them (they restart to show them)\n");
+        "                      them (they restart to show them); quorvel-devserver does\n"
+        "                      this unless --no-update-logo is given\n"
+        "  --no-update-logo    send no logo or icon\n");
 }
 
 int compareVersions(const QString &a, const QString &b)
@@ -283,7 +287,12 @@ UpdateReply UpdatesService::checkVersion(const QByteArray &body) const
     if (!request)
         return refusal("parametros invalidos");
     const bool update = offersUpdateTo(clientVersion(*request));
-    return reply(200, json{{"Dados", json::array({json{{"Nome", toStd(kProgramName)}, {"Atualizar", update ? "S" : "N"}}})}});
+    json element{{"Nome", toStd(kProgramName)}, {"Atualizar", update ? "S" : "N"}};
+    // The offered version, for installations that leave program updates to
+    // their package manager and only name it.
+    if (update)
+        element["Versao"] = toStd(m_options.programVersion);
+    return reply(200, json{{"Dados", json::array({element})}});
 }
 
 UpdateReply UpdatesService::downloadVersion(const QByteArray &body) const

@@ -16,12 +16,14 @@ struct UpdateOptions
     QString programVersion;       // its four-number version ("1.0.0.2")
     bool wrongSignature = false;  // sign it with a key nobody trusts
     QString keyFile;              // keeps the signing key across runs
-    bool sendLogo = false;        // send missing logo files (the program restarts)
+    bool sendLogo = false;        // send missing logo files (the program restarts);
+                                  // the quorvel-devserver command sets it unless
+                                  // --no-update-logo is given
 };
 
 // Takes the update options out of `arguments`, leaving the others:
 //   --update-file PATH --update-version VERSION --update-bad-signature
-//   --update-key-file PATH --update-logo
+//   --update-key-file PATH --update-logo --no-update-logo
 // Returns false with a message for a missing or bad value.
 bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString *error);
 QString updateUsageText();
@@ -38,7 +40,8 @@ struct UpdateReply
 // The six operations that keep an installation current, without the
 // transport and the token check:
 //   CheckVersao, DownloadVersao    the offered program, signed (Ed25519,
-//                                  "Vatur.exe.sig" beside "Vatur.exe")
+//                                  "Vatur.exe.sig" beside "Vatur.exe");
+//                                  CheckVersao names its "Versao"
 //   DownloadArquivos               "Ok" for every file; with `sendLogo` a
 //                                  generated logo and icon when missing
 //   DownloadArquivosFirebird       nothing (the engine is the system's)

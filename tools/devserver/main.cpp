@@ -22,6 +22,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     using namespace quorvel::devserver;
     DevServerOptions options;
+    // A demo installation shows the distributor's logo: the server sends it
+    // (and the icon) unless told not to.
+    options.updates.sendLogo = true;
     QString error;
     QStringList arguments = app.arguments().mid(1);
     if (arguments.contains(QStringLiteral("--help"))) {

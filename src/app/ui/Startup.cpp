@@ -1,7 +1,11 @@
 #include "app/ui/Startup.h"
 
+#include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/PackagedInstallation.h"
+#include "app/Log.h"
+#include "app/LogFile.h"
 #include "app/ProgramFolder.h"
 #include "app/ui/LocalScheme.h"
 #include "app/ui/PopUpDialog.h"
@@ -24,6 +28,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -60,6 +65,10 @@ void wireStartupWindows(TFHome &home)
 
 int runProgram(int argc, char **argv)
 {
+    if (const auto answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);
@@ -70,6 +79,19 @@ int runProgram(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QUORVEL_AUTO_DIALOGS")) {
         presenter = std::make_unique<WidgetDialogPresenter>();
         setDialogPresenter(presenter.get());
+    }
+
+    // A packaged program keeps its program folder in the user's data folder,
+    // made on the first start from the installation files the package ships.
+    if (packaged::executableIsPackaged() && qEnvironmentVariableIsEmpty("QUORVEL_HOME")) {
+        const QString executableFolder = QCoreApplication::applicationDirPath();
+        QString error;
+        if (!packaged::prepareDataFolder(executableFolder, packaged::settingsFolder(executableFolder), programFolder(),
+                                         &error)) {
+            PopUpMessage(QStringLiteral("Não foi possível preparar a pasta de dados do aplicativo!\r") + error, mtError,
+                         mbAbort, mrAbort);
+            return 1;
+        }
     }
 
     const QString title = installation::applicationTitle(installation::readCompanyName());
@@ -86,12 +108,19 @@ int runProgram(int argc, char **argv)
         PopUpMessage(QStringLiteral("Aplicativo já está aberto!"), mtInformation, mbClose, mrClose);
         return 0;
     }
+    // The running copy alone writes the log file of its folder.
+    LogFileHandler logFile(LogFileHandler::defaultPath());
+    qCInfo(lcApp).noquote() << "Started" << title << "version" << QStringLiteral(QUORVEL_VERSION);
 
     QApplication::setApplicationName(title);
+    // Ties the windows to the installed menu entry (quorvel.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setApplicationDisplayName(title);
     const QPixmap icon(programPath(QStringLiteral("\\Logo\\Icone.ico")));
     if (!icon.isNull())
         QApplication::setWindowIcon(QIcon(icon));
+    else
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
 
     TFHome home;
     wireStartupWindows(home);
@@ -106,6 +135,7 @@ int runProgram(int argc, char **argv)
     const int code = app.exec();
     home.stopWorker();
     setDialogPresenter(nullptr);
+    qCInfo(lcApp) << "Ended with code" << code;
     return code;
 }
 

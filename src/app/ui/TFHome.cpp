@@ -41,8 +41,6 @@ namespace quorvel {
 
 namespace {
 
-TFHome *g_home = nullptr;
-
 void waitSeconds(int seconds)
 {
     QEventLoop loop;
@@ -92,14 +90,8 @@ int g_alertCount = 0;
 
 } // namespace
 
-TFHome *TFHome::instance()
-{
-    return g_home;
-}
-
 TFHome::TFHome(QWidget *parent) : QMainWindow(parent)
 {
-    g_home = this;
     setWindowTitle(QStringLiteral("Pedido"));
     home::removeUpdateLeftovers();
     if (db::TDM::create() == db::TDM::Outcome::Terminate) {
@@ -174,8 +166,6 @@ TFHome::~TFHome()
     db::TDM::destroy();
     if (m_tray)
         m_tray->hide();
-    if (g_home == this)
-        g_home = nullptr;
 }
 
 void TFHome::createButtonBar()
@@ -247,12 +237,18 @@ void TFHome::setOpener(HomeButton button, std::function<void()> opener)
     updateButtons();
 }
 
+void TFHome::setOrderWindowOpener(std::function<void()> opener)
+{
+    m_orderOpener = std::move(opener);
+    updateButtons();
+}
+
 void TFHome::updateButtons()
 {
     for (auto it = m_buttons.constBegin(); it != m_buttons.constEnd(); ++it) {
         const HomeButton b = it.key();
         const bool hasWindow = b == HomeButton::TeamViewer || m_openers.contains(b)
-            || (b == HomeButton::NovoPedido && m_openers.contains(HomeButton::NovoPedido));
+            || (b == HomeButton::NovoPedido && m_orderOpener);
         it.value()->setVisible(m_state.visibleButtons.contains(b) && hasWindow);
     }
 }
@@ -317,12 +313,13 @@ void TFHome::bannerDoubleClicked(const QString &entry)
     if (!banners::isPromotionalEntry(entry))
         return;
     const QString id = banners::entryPromotionId(entry);
+    // The banner waits for the next order window that opens.
     switch (banners::promotionalTarget(db::connection(), id)) {
     case banners::BannerTarget::Promotion:
-        PromocaoBanner = id;
+        m_orderRequest.promotionBanner = id;
         break;
     case banners::BannerTarget::Combos:
-        CombosBanner = id;
+        m_orderRequest.combosBanner = id;
         break;
     case banners::BannerTarget::None:
         return;
@@ -333,13 +330,12 @@ void TFHome::bannerDoubleClicked(const QString &entry)
 
 QWidget *TFHome::childWindow(const QString &key) const
 {
-    const QPointer<QMdiSubWindow> sub = m_children.value(key);
-    return sub ? sub->widget() : nullptr;
+    return m_windows.window(key);
 }
 
 QMdiSubWindow *TFHome::showChild(const QString &key, QWidget *window)
 {
-    if (QPointer<QMdiSubWindow> existing = m_children.value(key)) {
+    if (QMdiSubWindow *existing = m_windows.frame(key)) {
         if (window && window != existing->widget())
             window->deleteLater();
         existing->showMaximized();
@@ -349,18 +345,15 @@ QMdiSubWindow *TFHome::showChild(const QString &key, QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    m_children.insert(key, sub);
+    m_windows.add(key, sub);
     sub->showMaximized();
     return sub;
 }
 
 void TFHome::closeAllChildren(const QStringList &except)
 {
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (except.contains(it.key()) || !it.value())
-            continue;
-        it.value()->close();
-    }
+    for (QMdiSubWindow *frame : m_windows.frames(except))
+        frame->close();
 }
 
 void TFHome::setButtonBarEnabled(bool enabled)
@@ -411,8 +404,9 @@ void TFHome::openAlertAction(const QString &action)
     }
 }
 
-void TFHome::NovoPedidoClick()
+void TFHome::NovoPedidoClick(const order::OrderWindowRequest &request)
 {
+    m_orderRequest.merge(request);
     const home::NewOrderGate gate = home::newOrderGate(db::connection(), Clock::today());
     switch (gate) {
     case home::NewOrderGate::Unreadable:
@@ -433,8 +427,8 @@ void TFHome::NovoPedidoClick()
     case home::NewOrderGate::Ready:
         break;
     }
-    if (auto opener = m_openers.value(HomeButton::NovoPedido))
-        opener();
+    if (m_orderOpener)
+        m_orderOpener();
 }
 
 void TFHome::AtualizarDadosClick()

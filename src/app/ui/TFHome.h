@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/SessionSettings.h"
+#include "app/ui/WindowRegistry.h"
+#include "order/OrderWindowRequest.h"
 #include "sync/Worker.h"
 
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QMdiArea;
@@ -31,8 +34,6 @@ public:
     explicit TFHome(QWidget *parent = nullptr);
     ~TFHome() override;
 
-    static TFHome *instance();
-
     // The data module could not open the database: the program ends as soon
     // as its event loop starts.
     bool terminateRequested() const { return m_terminate; }
@@ -44,6 +45,7 @@ public:
     void ProcessaBanners();
 
     // Child windows: one instance each, shown maximised in the child area.
+    const WindowRegistry &windows() const { return m_windows; }
     QWidget *childWindow(const QString &key) const;
     QMdiSubWindow *showChild(const QString &key, QWidget *window);
     void closeAllChildren(const QStringList &except = {});
@@ -66,13 +68,19 @@ public:
     void showAlert(const QString &text, const QString &action);
     void openAlertAction(const QString &action);
 
+    // How "Novo Pedido" opens the order window; it takes the waiting
+    // request with takeOrderWindowRequest() when it creates the window.
+    void setOrderWindowOpener(std::function<void()> opener);
+    // What the next order window opens with: banners double-clicked, an
+    // order from the order list, the shortages filter. It waits here until
+    // an order window is created.
+    order::OrderWindowRequest takeOrderWindowRequest() { return std::exchange(m_orderRequest, {}); }
+
     // Button actions, callable by other windows.
-    void NovoPedidoClick();
+    void NovoPedidoClick(const order::OrderWindowRequest &request = {});
     void AtualizarDadosClick();
     void TeamViewerClick();
 
-    QString PromocaoBanner; // promotion id from a double-clicked banner
-    QString CombosBanner;   // combo id from a double-clicked banner
     bool integrationRunning = false;
 
     // The worker thread: started when the window is shown, one at a time.
@@ -86,6 +94,8 @@ Q_SIGNALS:
     void settingsApplied();
     // A synchronisation changed the commercial data: lists are rebuilt.
     void productDataChanged();
+    // The worker changed stored orders (sent, returned, invoiced).
+    void ordersChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,7 +124,9 @@ private:
     QHash<HomeButton, QToolButton *> m_buttons;
     QToolButton *m_updateButton = nullptr;
     QHash<HomeButton, std::function<void()>> m_openers;
-    QHash<QString, QPointer<QMdiSubWindow>> m_children;
+    WindowRegistry m_windows;
+    order::OrderWindowRequest m_orderRequest;
+    std::function<void()> m_orderOpener;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<sync::WorkerUi> m_bridge;
     std::unique_ptr<sync::TTred_Comunica> m_worker;

@@ -191,6 +191,11 @@ void WorkerBridge::productListStale()
     onUi([this] { Q_EMIT m_home->productDataChanged(); });
 }
 
+void WorkerBridge::ordersChanged()
+{
+    onUi([this] { Q_EMIT m_home->ordersChanged(); });
+}
+
 void WorkerBridge::terminateApplication()
 {
     onUi([] { QCoreApplication::quit(); });

@@ -34,6 +34,7 @@ public:
     void reloadSettings() override;
     void rebuildBanners() override;
     void productListStale() override;
+    void ordersChanged() override;
     void terminateApplication() override;
     void restartProgram(const QString &message, const QString &executable) override;
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -25,6 +26,37 @@ namespace quorvel {
 namespace {
 const QString kConfInicio = QStringLiteral("TFConfInicio");
 const QString kAtualizacao = QStringLiteral("TFAtualizacao");
+
+// The masked CNPJ box: a click past the first empty position puts the cursor
+// there, so typed digits land instead of going past the mask's end. A click
+// on a digit already typed stays there, to correct it.
+class CnpjEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton)
+            moveToFirstEmpty();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && !hasSelectedText())
+            moveToFirstEmpty();
+    }
+
+private:
+    void moveToFirstEmpty()
+    {
+        const int empty = displayText().indexOf(QLatin1Char('_'));
+        if (empty >= 0 && cursorPosition() > empty)
+            setCursorPosition(empty);
+    }
+};
 } // namespace
 
 TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
@@ -59,7 +91,7 @@ TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
     auto *cnpjLayout = new QHBoxLayout(m_cnpjGroup);
     cnpjLayout->setContentsMargins(0, 0, 0, 0);
     cnpjLayout->addWidget(new QLabel(QStringLiteral("Cnpj")));
-    m_cnpj = new QLineEdit;
+    m_cnpj = new CnpjEdit;
     m_cnpj->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
     cnpjLayout->addWidget(m_cnpj);
     layout->addWidget(m_cnpjGroup, 3, 0, 1, 3);
@@ -130,11 +162,7 @@ void TFConfInicio::switchMode()
 void TFConfInicio::confirm()
 {
     auto &values = sync::ConnectionValues::instance();
-    {
-        QMutexLocker lock(&values.mutex);
-        values.FirstRunCnpj.clear();
-        values.CurrentUserId.clear();
-    }
+    values.clearIdentity();
     // The connection kind is kept even when the identification is refused.
     try {
         db::SettingsStore(db::connection()).setConnectionKind(m_kind->currentText());
@@ -146,8 +174,7 @@ void TFConfInicio::confirm()
         for (const QChar c : {QLatin1Char('/'), QLatin1Char(' '), QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('_')})
             digits.remove(c);
         if (digits.size() == 14) {
-            QMutexLocker lock(&values.mutex);
-            values.FirstRunCnpj = digits;
+            values.setFirstRunCnpj(digits);
         } else {
             PopUpMessage(QStringLiteral("Informe um CNPJ válido!"), mtError, mbClose, mrClose);
             m_cnpj->selectAll();
@@ -164,8 +191,7 @@ void TFConfInicio::confirm()
         return;
     }
     m_user->setText(QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')));
-    QMutexLocker lock(&values.mutex);
-    values.CurrentUserId = m_user->text();
+    values.setCurrentUserId(m_user->text());
 }
 
 bool TFConfInicio::eventFilter(QObject *watched, QEvent *event)

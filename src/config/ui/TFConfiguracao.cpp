@@ -3,6 +3,7 @@
 #include "app/Colors.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/Log.h"
 #include "app/ProgramFolder.h"
 #include "app/SessionSettings.h"
 #include "app/ui/TFHome.h"
@@ -31,7 +32,6 @@ namespace quorvel {
 
 namespace {
 
-TFConfiguracao *g_instance = nullptr;
 const QString kKey = QStringLiteral("TFConfiguracao");
 
 // Column widths of PARAMETROS: a longer text could not be stored.
@@ -52,14 +52,8 @@ void relaunch()
 
 } // namespace
 
-TFConfiguracao *TFConfiguracao::instance()
-{
-    return g_instance;
-}
-
 TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(parent), m_db(std::move(db))
 {
-    g_instance = this;
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Configurações de Integração"));
     setFixedSize(737, 496);
@@ -185,19 +179,15 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     connect(m_close, &QToolButton::clicked, this, &TFConfiguracao::closeWindow);
 }
 
-TFConfiguracao::~TFConfiguracao()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
+TFConfiguracao::~TFConfiguracao() = default;
 
 TFConfiguracao *TFConfiguracao::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(g_instance->parentWidget()))
+    if (TFConfiguracao *existing = home->windows().find<TFConfiguracao>()) {
+        home->showChild(kKey, existing);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget()))
             sub->showNormal();
-        return g_instance;
+        return existing;
     }
     auto *window = new TFConfiguracao(db::connection());
     QMdiSubWindow *sub = home->showChild(kKey, window);
@@ -280,6 +270,7 @@ void TFConfiguracao::Retornar()
     try {
         setValues(config::loadIntegrationConfig(m_db, m_return->currentIndex()));
     } catch (const db::DbError &e) {
+        qCWarning(lcConfig).noquote() << "Integration settings could not be read:" << e.message();
         PopUpMessage(e.message(), mtError, mbClose, mrClose);
     }
 }

@@ -49,7 +49,6 @@ public:
 
     // Opens it in the home window's child area, or brings it forward.
     static TFConfiguracao *open(TFHome *home);
-    static TFConfiguracao *instance();
 
     // "Retornar": reloads every field from the settings row.
     void Retornar();

@@ -1,5 +1,6 @@
 #include "integration/ui/OrderItemImport.h"
 
+#include "app/Log.h"
 #include "db/Connection.h"
 #include "integration/ItemImportActions.h"
 #include "order/ui/TFEmissaoPedido.h"
@@ -10,8 +11,9 @@ void SpeedButton3Click(order::TFEmissaoPedido *window)
 {
     try {
         importOrderItems(db::connection());
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         // A failing look-up leaves the order as it is; the refresh shows it.
+        qCWarning(lcIntegration) << "item import stopped:" << e.message();
     }
     if (window)
         window->AtualizarPedidos();

@@ -119,18 +119,11 @@ std::optional<QString> TFPesquisa::pick(QSqlDatabase db, QWidget *parent)
 // ------------------------------------------------------------ TFUtilitarios
 
 namespace {
-TFUtilitarios *g_instance = nullptr;
 const QString kKey = QStringLiteral("TFUtilitarios");
 } // namespace
 
-TFUtilitarios *TFUtilitarios::instance()
-{
-    return g_instance;
-}
-
 TFUtilitarios::TFUtilitarios(QSqlDatabase db, QWidget *parent) : QWidget(parent), m_db(std::move(db))
 {
-    g_instance = this;
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Utilitários"));
     setFixedSize(473, 106);
@@ -168,19 +161,15 @@ TFUtilitarios::TFUtilitarios(QSqlDatabase db, QWidget *parent) : QWidget(parent)
     connect(m_export, &QPushButton::clicked, this, &TFUtilitarios::cxButton2Click);
 }
 
-TFUtilitarios::~TFUtilitarios()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
+TFUtilitarios::~TFUtilitarios() = default;
 
 TFUtilitarios *TFUtilitarios::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(g_instance->parentWidget()))
+    if (TFUtilitarios *existing = home->windows().find<TFUtilitarios>()) {
+        home->showChild(kKey, existing);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget()))
             sub->showNormal();
-        return g_instance;
+        return existing;
     }
     auto *window = new TFUtilitarios(db::connection());
     QMdiSubWindow *sub = home->showChild(kKey, window);

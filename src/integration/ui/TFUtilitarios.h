@@ -57,7 +57,6 @@ public:
     ~TFUtilitarios() override;
 
     static TFUtilitarios *open(TFHome *home);
-    static TFUtilitarios *instance();
 
     // "Importar códigos de cliente" and "Exportar dicionários".
     void cxButton1Click();

@@ -2,7 +2,6 @@
 
 #include "app/ui/TFHome.h"
 #include "integration/ui/OrderItemImport.h"
-#include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "promo/ui/PromoWiring.h"
 
@@ -11,20 +10,15 @@ namespace quorvel::order {
 void wireOrderWindow(TFHome &home)
 {
     const QString key = QStringLiteral("TFEmissaoPedido");
-    home.setOpener(HomeButton::NovoPedido, [&home, key] {
-        OrderHandOver &handOver = OrderHandOver::instance();
-        if (!home.PromocaoBanner.isEmpty())
-            handOver.PromocaoBanner = home.PromocaoBanner;
-        if (!home.CombosBanner.isEmpty())
-            handOver.CombosBanner = home.CombosBanner;
-        home.PromocaoBanner.clear();
-        home.CombosBanner.clear();
-        if (TFEmissaoPedido *open = TFEmissaoPedido::instance()) {
+    home.setOrderWindowOpener([&home, key] {
+        // An open window is brought forward and refreshed; the request waits
+        // in the home window for the next window created.
+        if (TFEmissaoPedido *open = home.windows().find<TFEmissaoPedido>()) {
             home.showChild(key, open);
             open->AtualizarPedidos();
             return;
         }
-        auto *window = new TFEmissaoPedido;
+        auto *window = new TFEmissaoPedido(home.takeOrderWindowRequest());
         window->importarArquivo = integration::SpeedButton3Click;
         promo::attachToOrderWindow(*window, [&home] {
             if (home.openBonus)
@@ -32,8 +26,8 @@ void wireOrderWindow(TFHome &home)
         });
         home.showChild(key, window);
     });
-    QObject::connect(&home, &TFHome::productDataChanged, &home, [] {
-        if (TFEmissaoPedido *open = TFEmissaoPedido::instance())
+    QObject::connect(&home, &TFHome::productDataChanged, &home, [&home] {
+        if (TFEmissaoPedido *open = home.windows().find<TFEmissaoPedido>())
             open->productDataChanged();
     });
 }

@@ -2,9 +2,9 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
-#include "order/OrderHandOver.h"
 #include "orders/OrderList.h"
 #include "orders/ui/WindowSupport.h"
 
@@ -65,7 +65,6 @@ bool ColumnValueFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 
 namespace {
 const QString kKey = QStringLiteral("TFFaltas");
-QPointer<TFFaltas> g_instance;
 } // namespace
 
 TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
@@ -73,8 +72,6 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Produtos que estavam em falta"));
-    g_instance = this;
-    startNewOrder = [] { startNewOrderFromHome(TFHome::instance()); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,25 +112,17 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
     });
 }
 
-TFFaltas::~TFFaltas()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TFFaltas *TFFaltas::instance()
-{
-    return g_instance.data();
-}
+TFFaltas::~TFFaltas() = default;
 
 TFFaltas *TFFaltas::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        g_instance->reload();
-        return g_instance;
+    if (TFFaltas *existing = home->windows().find<TFFaltas>()) {
+        home->showChild(kKey, existing);
+        existing->reload();
+        return existing;
     }
     auto *window = new TFFaltas(db::connection());
+    window->startNewOrder = [home](const order::OrderWindowRequest &request) { startNewOrderFromHome(home, request); };
     home->showChild(kKey, window);
     return window;
 }
@@ -152,6 +141,7 @@ void TFFaltas::reload()
     try {
         m_model->setRows(loadShortages(m_db, Clock::now()));
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Shortages could not be read:" << e.message();
         m_model->setRows({});
         PopUpMessage(QStringLiteral("Não foi possível ler os produtos.\r") + e.message(), mtError, mbClose, mrClose);
     }
@@ -190,10 +180,11 @@ const ShortageRow *TFFaltas::focusedRow() const
 
 void TFFaltas::CarregarItensClick()
 {
-    order::OrderHandOver::instance().FiltroFaltas = QStringLiteral("S");
+    order::OrderWindowRequest request;
+    request.shortagesFilter = true;
     QPointer<TFFaltas> self(this);
     if (startNewOrder)
-        startNewOrder();
+        startNewOrder(request);
     if (self)
         closeChildWindow(self);
 }

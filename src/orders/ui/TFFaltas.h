@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order/OrderWindowRequest.h"
 #include "orders/Shortages.h"
 
 #include <QHash>
@@ -53,10 +54,9 @@ public:
 
     // Brings the window forward and rereads its list, or opens it.
     static TFFaltas *open(TFHome *home);
-    static TFFaltas *instance();
 
     // How "Carregar itens" starts the order window.
-    std::function<void()> startNewOrder;
+    std::function<void(const order::OrderWindowRequest &)> startNewOrder;
 
     void reload();
     void CarregarItensClick();

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/ui/WindowSupport.h"
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -26,7 +28,6 @@ using namespace orders;
 namespace {
 
 const QString kKey = QStringLiteral("TFPedidos");
-QPointer<TFPedidos> g_instance;
 
 // The status cell keeps its colour on a selected row, with black text.
 class StatusDelegate : public QStyledItemDelegate
@@ -66,8 +67,6 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Pedidos"));
-    g_instance = this;
-    startNewOrder = [] { startNewOrderFromHome(TFHome::instance()); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,27 +141,21 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     });
 }
 
-TFPedidos::~TFPedidos()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TFPedidos *TFPedidos::instance()
-{
-    return g_instance.data();
-}
+TFPedidos::~TFPedidos() = default;
 
 TFPedidos *TFPedidos::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        g_instance->reload();
-        return g_instance;
+    if (TFPedidos *existing = home->windows().find<TFPedidos>()) {
+        home->showChild(kKey, existing);
+        existing->reload();
+        return existing;
     }
     auto *window = new TFPedidos(db::connection());
+    window->startNewOrder = [home](const order::OrderWindowRequest &request) { startNewOrderFromHome(home, request); };
     QMdiSubWindow *sub = home->showChild(kKey, window);
     sub->installEventFilter(window);
+    // "Transmitindo" turns into "Enviado" while the clerk watches.
+    connect(home, &TFHome::ordersChanged, window, &TFPedidos::reload);
     return window;
 }
 
@@ -184,17 +177,33 @@ void TFPedidos::fitColumns()
 void TFPedidos::reload()
 {
     const QString focused = focusedOrder() ? focusedOrder()->pedidoId : QString();
+    const QString focusedProduct = focusedItem() ? focusedItem()->produtoId : QString();
+    const int itemScroll = m_itemView->verticalScrollBar()->value();
     try {
         m_master->setRows(loadOrders(m_db));
         m_allItems = loadOrderItems(m_db);
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Order list could not be read:" << e.message();
         PopUpMessage(QStringLiteral("Não foi possível ler os pedidos.\r") + e.message(), mtError, mbClose, mrClose);
         m_master->setRows({});
         m_allItems.clear();
     }
-    if (focused.isEmpty() || !focusOrder(focused))
+    if (focused.isEmpty() || !focusOrder(focused)) {
         showItemsOf(nullptr);
+    } else {
+        // The focused order's items stay open as they were: the same item
+        // focused, the same rows in view.
+        for (int row = 0; row < m_items->rowCount() && !focusedProduct.isEmpty(); ++row) {
+            if (m_items->itemAt(row)->produtoId == focusedProduct) {
+                const QModelIndex at = m_itemsProxy->mapFromSource(m_items->index(row, 0));
+                if (at.isValid())
+                    m_itemView->setCurrentIndex(at);
+                break;
+            }
+        }
+    }
     fitColumns();
+    m_itemView->verticalScrollBar()->setValue(itemScroll);
 }
 
 bool TFPedidos::focusOrder(const QString &pedidoId)
@@ -256,7 +265,7 @@ void TFPedidos::apply(OrderListActions::Outcome outcome)
         reload();
         QPointer<TFPedidos> self(this);
         if (startNewOrder)
-            startNewOrder();
+            startNewOrder(m_actions.orderRequest);
         if (self)
             closeChildWindow(self);
         return;

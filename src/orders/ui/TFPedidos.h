@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order/OrderWindowRequest.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
 
@@ -29,13 +30,14 @@ public:
 
     // Brings the list forward, or creates it in the home window.
     static TFPedidos *open(TFHome *home);
-    static TFPedidos *instance();
 
     // How edit and clone start the order window; by default the home
     // window's "Novo Pedido" after closing an open order window.
-    std::function<void()> startNewOrder;
+    std::function<void(const order::OrderWindowRequest &)> startNewOrder;
 
-    // Reopens both lists, keeping the focused order.
+    // Reopens both lists, keeping the focused order and its items as they
+    // were shown (focused item, scroll position); also run when the worker
+    // changes orders (TFHome::ordersChanged).
     void reload();
 
     const orders::OrderRow *focusedOrder() const;

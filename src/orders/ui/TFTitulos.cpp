@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/ui/WindowSupport.h"
@@ -32,7 +33,6 @@ namespace {
 
 const QString kKey = QStringLiteral("TFTitulos");
 const QString kCaption = QStringLiteral("Relatório de Titulos");
-QPointer<TFTitulos> g_instance;
 
 } // namespace
 
@@ -41,7 +41,6 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(kKey);
     setWindowTitle(kCaption);
-    g_instance = this;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,22 +89,13 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
     updateFooter();
 }
 
-TFTitulos::~TFTitulos()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TFTitulos *TFTitulos::instance()
-{
-    return g_instance.data();
-}
+TFTitulos::~TFTitulos() = default;
 
 TFTitulos *TFTitulos::open(TFHome *home)
 {
-    if (g_instance) {
-        home->showChild(kKey, g_instance);
-        return g_instance;
+    if (TFTitulos *existing = home->windows().find<TFTitulos>()) {
+        home->showChild(kKey, existing);
+        return existing;
     }
     auto *window = new TFTitulos(db::connection());
     home->showChild(kKey, window);
@@ -127,6 +117,7 @@ void TFTitulos::reload()
     try {
         m_model->setRows(loadTitles(m_db, Clock::today()));
     } catch (const db::DbError &e) {
+        qCWarning(lcOrders).noquote() << "Open titles could not be read:" << e.message();
         m_model->setRows({});
         PopUpMessage(QStringLiteral("Não foi possível ler os títulos.\r") + e.message(), mtError, mbClose, mrClose);
     }

@@ -27,7 +27,6 @@ public:
     ~TFTitulos() override;
 
     static TFTitulos *open(TFHome *home);
-    static TFTitulos *instance();
 
     void reload();
 

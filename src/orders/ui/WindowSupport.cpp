@@ -63,7 +63,7 @@ void closeChildWindow(QWidget *window)
         window->close();
 }
 
-bool startNewOrderFromHome(TFHome *home)
+bool startNewOrderFromHome(TFHome *home, const order::OrderWindowRequest &request)
 {
     if (!home)
         return false;
@@ -75,7 +75,7 @@ bool startNewOrderFromHome(TFHome *home)
         // Gone now, so that "Novo Pedido" creates it afresh.
         delete frame.data();
     }
-    home->NovoPedidoClick();
+    home->NovoPedidoClick(request);
     return true;
 }
 

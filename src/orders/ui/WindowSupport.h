@@ -1,5 +1,7 @@
 #pragma once
 
+#include "order/OrderWindowRequest.h"
+
 #include <QString>
 
 class QBoxLayout;
@@ -29,9 +31,9 @@ QLineEdit *addSearchBox(QWidget *parent, QBoxLayout *layout);
 void closeChildWindow(QWidget *window);
 
 // Closes the order-entry window when it is open and starts a new order as
-// the home window's "Novo Pedido" does; the order window then reads the
-// hand-over values. False when the order window refused to close.
-bool startNewOrderFromHome(TFHome *home);
+// the home window's "Novo Pedido" does, with the request. False when the
+// order window refused to close.
+bool startNewOrderFromHome(TFHome *home, const order::OrderWindowRequest &request = {});
 
 // Puts a text on the clipboard.
 void copyToClipboard(const QString &text);

@@ -1,7 +1,6 @@
 #include "promo/ui/PromoWiring.h"
 
 #include "app/ui/TFHome.h"
-#include "order/OrderHandOver.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFDescBonus.h"
@@ -15,9 +14,9 @@ const QString kPromotions = QStringLiteral("TFPromocoes");
 const QString kBonus = QStringLiteral("TFDescBonus");
 
 // The order window, when it is open, shows the working order again.
-void refreshOrderWindow()
+void refreshOrderWindow(const TFHome &home)
 {
-    if (order::TFEmissaoPedido *orderWindow = order::TFEmissaoPedido::instance())
+    if (order::TFEmissaoPedido *orderWindow = home.windows().find<order::TFEmissaoPedido>())
         orderWindow->AtualizarPedidos();
 }
 
@@ -32,7 +31,7 @@ void wirePromoWindows(TFHome &home)
         }
         auto *window = new TFPromocoes(PromotionsRequest{});
         QObject::connect(window, &TFPromocoes::newOrderRequested, &home, [&home] { home.NovoPedidoClick(); });
-        QObject::connect(window, &TFPromocoes::orderChanged, &home, &refreshOrderWindow);
+        QObject::connect(window, &TFPromocoes::orderChanged, &home, [&home] { refreshOrderWindow(home); });
         home.showChild(kPromotions, window);
     });
     home.openBonus = [&home] {
@@ -57,11 +56,8 @@ void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::f
 
 void attachToOrderWindow(order::TFEmissaoPedido &window, std::function<void()> openBonus)
 {
-    window.abrirCombos = [](order::TFEmissaoPedido *w) {
-        order::OrderHandOver &handOver = order::OrderHandOver::instance();
-        const QString combos = handOver.CombosAbrir;
-        handOver.CombosAbrir.clear();
-        openCombosWindow(w, combos, [w] { w->AtualizarPedidos(); });
+    window.abrirCombos = [](order::TFEmissaoPedido *w, const QString &combosToOpen) {
+        openCombosWindow(w, combosToOpen, [w] { w->AtualizarPedidos(); });
     };
     window.abrirBonus = [openBonus = std::move(openBonus)](order::TFEmissaoPedido *) {
         if (openBonus)
