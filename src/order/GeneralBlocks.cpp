@@ -68,4 +68,21 @@ bool GeneralBlocks::allows(const QString &fabricanteId, const QString &fornecedo
     return !anyRow;
 }
 
+void CustomerAvailability::load(const QSqlDatabase &db, const GeneralBlocks::Customer &customer)
+{
+    clear();
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE WHERE CLIENTE_ID = :cliente"),
+                           {{":cliente", customer.clienteId}});
+    while (q.next())
+        m_customerBlocked.insert(q.value(0).toString());
+    q.finish();
+    m_blocks.load(db, customer);
+}
+
+void CustomerAvailability::clear()
+{
+    m_customerBlocked.clear();
+    m_blocks.clear();
+}
+
 } // namespace quorvel::order

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -33,6 +34,30 @@ public:
 private:
     // Per origin kind: origin id -> some applying row says 'S'.
     QHash<QString, bool> m_byOrigin[4];
+};
+
+// Whether a product may be sold to one customer: it is not in the
+// customer's own block list (PRODUTOS_BLO_CLIENTE) and the general blocks
+// allow it. The product lists, the promotions and the combos all ask this.
+class CustomerAvailability
+{
+public:
+    // Reads the customer's blocked products and the applying general
+    // blocks; throws db::DbError.
+    void load(const QSqlDatabase &db, const GeneralBlocks::Customer &customer);
+    void clear();
+
+    bool blockedForCustomer(const QString &produtoId) const { return m_customerBlocked.contains(produtoId); }
+    bool allows(const QString &produtoId, const QString &fabricanteId, const QString &fornecedorId,
+                const QString &grupoId) const
+    {
+        return !m_customerBlocked.contains(produtoId) && m_blocks.allows(fabricanteId, fornecedorId, grupoId, produtoId);
+    }
+    const GeneralBlocks &generalBlocks() const { return m_blocks; }
+
+private:
+    QSet<QString> m_customerBlocked;
+    GeneralBlocks m_blocks;
 };
 
 } // namespace quorvel::order

@@ -77,15 +77,21 @@ TotalsPanel computeTotals(const TotalsInput &in, const TotalsSettings &settings)
     return p;
 }
 
+QString campaignInForceCondition(const QString &alias)
+{
+    return QStringLiteral("%1.DATA_INICIAL <= :campaign_day AND %1.DATA_FINAL >= :campaign_day "
+                          "AND (COALESCE(%1.TODOS_REQUISITOS, 'N') <> 'N' "
+                          "OR EXISTS (SELECT 1 FROM DESC_ADICIONAL_ITEM ci WHERE ci.DESC_ID = %1.DESC_ID))")
+        .arg(alias);
+}
+
 void AdditionalDiscountTiers::load(const QSqlDatabase &db, const QDate &day)
 {
     QVector<Money> minimums;
     QSqlQuery q = db::exec(db,
-                           QStringLiteral("SELECT d.PEDIDO_MINIMO FROM DESC_ADICIONAL d "
-                                          "WHERE d.DATA_INICIAL <= :inicio AND d.DATA_FINAL >= :fim "
-                                          "AND (COALESCE(d.TODOS_REQUISITOS, 'N') <> 'N' "
-                                          "OR EXISTS (SELECT 1 FROM DESC_ADICIONAL_ITEM i WHERE i.DESC_ID = d.DESC_ID))"),
-                           {{":inicio", day}, {":fim", day}});
+                           QStringLiteral("SELECT d.PEDIDO_MINIMO FROM DESC_ADICIONAL d WHERE ")
+                               + campaignInForceCondition(QStringLiteral("d")),
+                           {{":campaign_day", day}});
     while (q.next())
         minimums << Money::fromVariant(q.value(0));
     setMinimums(std::move(minimums));

@@ -75,7 +75,11 @@ int installmentCount(const QString &countText);
 
 // The additional-discount campaigns in force on one day (DESC_ADICIONAL,
 // DATA_INICIAL <= day <= DATA_FINAL), leaving out the campaigns without
-// requirement lines whose TODOS_REQUISITOS is 'N' (or empty).
+// requirement lines whose TODOS_REQUISITOS is 'N' (or empty): the condition
+// on the campaign `alias`, with the day bound as ":campaign_day". The
+// totals and the bonus window share it.
+QString campaignInForceCondition(const QString &alias);
+
 class AdditionalDiscountTiers
 {
 public:

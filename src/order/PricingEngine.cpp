@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "db/Connection.h"
 #include "order/ProductSearch.h"
+#include "order/PromotionScope.h"
 #include "order/WorkingOrder.h"
 
 #include <QSqlError>
@@ -176,13 +177,6 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
             known = std::max(known, term);
         }
     }
-    QSet<QString> customerBlocked;
-    {
-        QSqlQuery q = db::exec(db, QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE WHERE CLIENTE_ID = :cliente"),
-                               {{":cliente", m_customer.clienteId}});
-        while (q.next())
-            customerBlocked.insert(q.value(0).toString());
-    }
     QSet<QString> backInStock;
     {
         QSqlQuery q = db::exec(db,
@@ -191,8 +185,8 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
         while (q.next())
             backInStock.insert(q.value(0).toString());
     }
-    GeneralBlocks blocks;
-    blocks.load(db, {m_customer.clienteId, m_customer.uf, m_customer.cidadeId});
+    CustomerAvailability availability;
+    availability.load(db, {m_customer.clienteId, m_customer.uf, m_customer.cidadeId});
 
     // One row per product of the price table that has a category and a
     // stock row, with the state's tax row when there is one.
@@ -219,12 +213,12 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
     while (q.next()) {
         Product p;
         p.produtoId = q.value(0).toString();
-        if (customerBlocked.contains(p.produtoId) || seen.contains(p.produtoId))
+        if (availability.blockedForCustomer(p.produtoId) || seen.contains(p.produtoId))
             continue;
         p.fabricanteId = q.value(5).toString();
         p.fornecedorId = q.value(7).toString();
         p.grupoId = q.value(8).toString();
-        if (!blocks.allows(p.fabricanteId, p.fornecedorId, p.grupoId, p.produtoId))
+        if (!availability.allows(p.produtoId, p.fabricanteId, p.fornecedorId, p.grupoId))
             continue;
         seen.insert(p.produtoId);
         p.nomeProduto = q.value(1).toString().left(100);
@@ -308,39 +302,30 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
 
 void PricingEngine::loadPromotions(const QSqlDatabase &db)
 {
-    const QDate today = Clock::today();
-    const QDate startBound = today.addDays(m_settings.difDataInicialPromo);
-    const QDate endBound = today.addDays(m_settings.difDataFinalPromo);
+    PromotionScope scope;
+    scope.clienteId = m_customer.clienteId;
+    scope.tabelaId = m_table.tabelaId;
+    scope.condicaoPgto = m_table.condicaoPgto;
+    scope.today = Clock::today();
+    scope.difDataInicialPromo = m_settings.difDataInicialPromo;
+    scope.difDataFinalPromo = m_settings.difDataFinalPromo;
+    scope.vinculoPromTabela = m_settings.vinculoPromTabela;
+    scope.vinculoPromTabelaTipo = m_settings.vinculoPromTabelaTipo;
 
-    // The lines of the promotional tables valid for the customer and the
-    // price table, with their table's kind, in one pass. The settings only
-    // choose which conditions apply; every value is bound.
-    QString sql = QStringLiteral(
+    // The lines of the promotional tables meant for the customer and the
+    // price table, with their table's kind, in one pass.
+    const QString sql = QStringLiteral(
         "SELECT tp.TABELA_ID, tp.TIPO, tp.NOME_TABELA, tp.CONDICAO_PGTO, "
         "i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, i.PRECO, i.PRECO_MINIMO, "
         "i.DESCONTO1, i.DESCONTO2, i.DESCONTO3, i.PRAZO, i.PROGRESSIVO_ID, i.BRINDE, i.QTD_MAX_BLOQUEADA "
         "FROM TABELA_PROMOCIONAL tp "
         "JOIN TABELA_PROMOCIONAL_ITEM i ON i.TABELA_ID = tp.TABELA_ID "
-        "WHERE tp.TIPO IN ('A', 'F') AND tp.DATA_INICIAL <= :inicio AND tp.DATA_FINAL >= :fim "
-        "AND (NOT EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID) "
-        "OR EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_CLIENTE c WHERE c.TABELA_ID = tp.TABELA_ID "
-        "AND c.CLIENTE_ID = :cliente)) ");
-    if (m_settings.vinculoPromTabela)
-        sql += QStringLiteral("AND EXISTS (SELECT 1 FROM TABELA_PROMOCIONAL_TABELA v WHERE v.TABELA_ID = :tabela "
-                              "AND v.TABELA_PROMOCIONAL_ID = tp.TABELA_ID) ");
-    if (m_settings.vinculoPromTabelaTipo)
-        sql += QStringLiteral("AND tp.CONDICAO_PGTO = :condicao ");
+        "WHERE tp.TIPO IN ('A', 'F') AND ") + scope.condition(QStringLiteral("tp"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw db::DbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":inicio"), startBound);
-    q.bindValue(QStringLiteral(":fim"), endBound);
-    q.bindValue(QStringLiteral(":cliente"), m_customer.clienteId);
-    if (m_settings.vinculoPromTabela)
-        q.bindValue(QStringLiteral(":tabela"), m_table.tabelaId);
-    if (m_settings.vinculoPromTabelaTipo)
-        q.bindValue(QStringLiteral(":condicao"), m_table.condicaoPgto);
+    scope.bind(q);
     if (!q.exec())
         throw db::DbError(q.lastError().text());
 

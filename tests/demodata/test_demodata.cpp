@@ -2,6 +2,10 @@
 
 #include "app/Clock.h"
 #include "db/Connection.h"
+#include "order/CombosDesc.h"
+#include "promo/BonusCampaigns.h"
+#include "promo/ComboKits.h"
+#include "promo/Promotions.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
@@ -405,6 +409,77 @@ private Q_SLOTS:
         QCOMPARE(seen, expected.size());
 
         Clock::setFixed(QDateTime());
+    }
+
+    // On the day of the data, every customer of the demo user sees open
+    // promotions with price bands and gift lines, at least four combos with
+    // "121" first, a campaign on every product and one on listed
+    // manufacturers and products, and exclusions.
+    void promoWindowsHaveSomethingToShow_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("seed 42") << quint32(42) << kToday;
+        QTest::newRow("seed 7, another day") << quint32(7) << QDate(2025, 1, 31);
+    }
+
+    void promoWindowsHaveSomethingToShow()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QDate, today);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        const QString user = QStringLiteral("0000000001");
+        const DataSet d = generate(Scale::Small, seed, today);
+        QString error;
+        QVERIFY2(loadIntoDatabase(d, db, user, &error), qPrintable(error));
+        promo::PromoSettings settings;
+        settings.pricing = order::PricingSettings::read(db);
+        for (const QString &clienteId : d.user(user)->customerIds) {
+            const QString cnpj =
+                db::scalar(db, QStringLiteral("SELECT CNPJ FROM CLIENTES WHERE CLIENTE_ID = :c"), {{":c", clienteId}}).toString();
+            const QString tabela = db::scalar(db, QStringLiteral("SELECT FIRST 1 TABELA_ID FROM TABELA_PRECO_CLIENTE "
+                                                                 "WHERE CLIENTE_ID = :c ORDER BY TABELA_ID"),
+                                              {{":c", clienteId}})
+                                       .toString();
+            if (tabela.isEmpty())
+                continue;
+            const std::optional<promo::PromoContext> context = promo::PromoContext::read(db, cnpj, tabela);
+            QVERIFY(context);
+            const QStringList unavailable = order::CombosDesc(db, clienteId);
+
+            promo::PromotionCatalog catalog(db, settings);
+            catalog.open(*context, unavailable, today);
+            bool bands = false, gift = false;
+            for (const promo::PromotionRow &p : catalog.promotions()) {
+                if (p.combo)
+                    continue;
+                QHash<QString, int> perProduct;
+                for (const promo::PromotionLine &l : catalog.lines(p.tabelaId)) {
+                    bands = bands || ++perProduct[l.produtoId] > 1;
+                    gift = gift || (l.brinde && !catalog.gifts(l.produtoId).isEmpty());
+                }
+            }
+            QVERIFY2(bands && gift, qPrintable(clienteId));
+
+            promo::ComboKits kits(db, settings);
+            kits.open(*context, unavailable, today);
+            QVERIFY2(kits.kits().size() >= 4, qPrintable(clienteId));
+            QCOMPARE(kits.kits().first().tabelaId, QStringLiteral("121"));
+        }
+
+        promo::BonusCampaigns campaigns;
+        campaigns.load(db, today);
+        bool all = false, maker = false, product = false;
+        for (const promo::BonusCampaign &c : campaigns.campaigns()) {
+            all = all || c.allProducts();
+            for (const promo::BonusItem &i : c.items) {
+                maker = maker || i.tipo == QLatin1String("FAB");
+                product = product || i.tipo == QLatin1String("PRO");
+            }
+        }
+        QVERIFY(all && maker && product);
+        QVERIFY(!campaigns.exclusions().isEmpty());
     }
 
     void loadRefusesUnknownUser()

@@ -186,6 +186,7 @@ public:
         makeStock();
         makeTitles();
         makeCampaigns();
+        makeShowcase();
         return std::move(m_data);
     }
 
@@ -881,6 +882,131 @@ private:
             keys.insert((maker ? fab : pro) + code);
             blocked.rows.append({code, maker ? fab : pro});
         }
+    }
+
+    // Makes sure, without drawing from the random sequence, that the
+    // promotions, combos and bonus windows have something to show every
+    // customer on the day of the data: the first four combos ("121" on) and
+    // the first open promotion are for every customer and made of products
+    // that nothing blocks or limits and that have stock; that promotion has
+    // a product in two price bands and one whose line comes with a gift; the
+    // second campaign lists a manufacturer and a product.
+    void makeShowcase()
+    {
+        Table &products = *m_data.table(QStringLiteral("PRODUTOS"));
+        Table &promoCustomers = *m_data.table(QStringLiteral("TABELA_PROMOCIONAL_CLIENTE"));
+        Table &items = *m_data.table(QStringLiteral("TABELA_PROMOCIONAL_ITEM"));
+        Table &gifts = *m_data.table(QStringLiteral("TABELA_PROMOCIONAL_ITEM_BRINDE"));
+        const Table &blocks = *m_data.table(QStringLiteral("BLOQUEIOS_GERAIS"));
+        const Table &customerBlocks = *m_data.table(QStringLiteral("PRODUTOS_BLO_CLIENTE"));
+        Table &campaignItems = *m_data.table(QStringLiteral("DESC_ADICIONAL_ITEM"));
+
+        QSet<QString> blockedOrigins, blockedProducts;
+        for (qsizetype i = 0; i < blocks.rows.size(); ++i)
+            blockedOrigins.insert(blocks.value(i, QStringLiteral("ORIGEM_ID")).toString());
+        for (qsizetype i = 0; i < customerBlocks.rows.size(); ++i)
+            blockedProducts.insert(customerBlocks.value(i, QStringLiteral("PRODUTO_ID")).toString());
+        // Products nothing blocks, with plenty of stock, in catalogue order.
+        QStringList clean;
+        QHash<QString, int> byId;
+        for (qsizetype i = 0; i < products.rows.size(); ++i) {
+            const Product &p = m_products.at(int(i));
+            byId.insert(p.id, int(i));
+            if (!p.hasStock || p.stock < 100 || p.limit != 0 || blockedProducts.contains(p.id))
+                continue;
+            bool blocked = false;
+            for (const char *column : {"PRODUTO_ID", "FABRICANTE_ID", "FORNECEDOR_ID", "GRUPO_ID"})
+                blocked = blocked || blockedOrigins.contains(products.value(i, QString::fromLatin1(column)).toString());
+            if (!blocked)
+                clean << p.id;
+        }
+        if (clean.size() < 12)
+            return;
+        const QSet<QString> cleanSet(clean.begin(), clean.end());
+        int nextClean = 0;
+        auto takeClean = [&](const QSet<QString> &avoid) {
+            for (int tries = 0; tries < clean.size(); ++tries) {
+                const QString id = clean.at(nextClean++ % clean.size());
+                if (!avoid.contains(id))
+                    return id;
+            }
+            return QString();
+        };
+
+        const QStringList showcase{QStringLiteral("121"), QStringLiteral("122"), QStringLiteral("123"),
+                                   QStringLiteral("124"), QStringLiteral("301")};
+        const QSet<QString> showcaseSet(showcase.begin(), showcase.end());
+        QList<QVariantList> keptLinks;
+        for (const QVariantList &row : promoCustomers.rows)
+            if (!showcaseSet.contains(row.at(promoCustomers.column(QStringLiteral("TABELA_ID"))).toString()))
+                keptLinks << row;
+        promoCustomers.rows = keptLinks;
+
+        const int cProduct = items.column(QStringLiteral("PRODUTO_ID"));
+        const int cTable = items.column(QStringLiteral("TABELA_ID"));
+        const int cQuantity = items.column(QStringLiteral("QUANTIDADE"));
+        const int cMaximum = items.column(QStringLiteral("QUANTIDADE_MAXIMA"));
+        // Combo lines: a product nothing blocks, its units within the stock
+        // and the line's maximum.
+        QHash<QString, QSet<QString>> inTable;
+        for (const QVariantList &row : items.rows)
+            inTable[row.at(cTable).toString()].insert(row.at(cProduct).toString());
+        for (QVariantList &row : items.rows) {
+            const QString table = row.at(cTable).toString();
+            if (!showcaseSet.contains(table) || table == QLatin1String("301"))
+                continue;
+            const QString product = row.at(cProduct).toString();
+            if (!cleanSet.contains(product)) {
+                const QString replacement = takeClean(inTable.value(table));
+                inTable[table].remove(product);
+                inTable[table].insert(replacement);
+                row[cProduct] = replacement;
+            }
+            const int stock = m_products.at(byId.value(row.at(cProduct).toString())).stock;
+            const int quantity = std::min(row.at(cQuantity).toInt(), stock);
+            row[cQuantity] = std::max(1, quantity);
+            if (row.at(cMaximum).toInt() != 0 && row.at(cMaximum).toInt() < row.at(cQuantity).toInt())
+                row[cMaximum] = 0;
+        }
+
+        // The open promotion: one more product in two bands that beat the
+        // standard table, and another whose line comes with a gift.
+        const QString promotion = QStringLiteral("301");
+        const QString banded = takeClean(inTable.value(promotion));
+        const QString withGift = takeClean(inTable.value(promotion) + QSet<QString>{banded});
+        const QString gift = takeClean({banded, withGift});
+        const QString no = QStringLiteral("N"), yes = QStringLiteral("S");
+        const int index = byId.value(banded);
+        const Product &p = m_products.at(index);
+        const qint64 price = m_standardPrice.at(index);
+        const int discount = m_standardDiscount.at(index);
+        const int second = 10 * std::max(1, p.multiple);
+        items.rows.append({banded, promotion, no, money(discount + 1000), money(0), money(0), 0, money(price), QVariant(),
+                           QStringLiteral("9000001"), no, std::max(1, p.multiple), second - 1});
+        items.rows.append({banded, promotion, no, money(discount + 1500), money(0), money(0), 0, money(price), QVariant(),
+                           QStringLiteral("9000002"), no, second, 0});
+        const int giftIndex = byId.value(withGift);
+        items.rows.append({withGift, promotion, yes, money(m_standardDiscount.at(giftIndex) + 1000), money(0), money(0), 0,
+                           money(m_standardPrice.at(giftIndex)), QVariant(), QStringLiteral("9000003"), no,
+                           std::max(1, m_products.at(giftIndex).multiple), 0});
+        gifts.rows.append({gift, withGift, promotion, money(10000), money(0), money(0), 0,
+                           money(m_products.at(byId.value(gift)).sale), 1});
+
+        // The campaign on listed items names a manufacturer with products
+        // and a product.
+        const int cDesc = campaignItems.column(QStringLiteral("DESC_ID"));
+        const int cKind = campaignItems.column(QStringLiteral("TIPO"));
+        bool maker = false, product = false;
+        for (const QVariantList &row : campaignItems.rows) {
+            if (row.at(cDesc).toInt() != 2)
+                continue;
+            maker = maker || row.at(cKind).toString() == QLatin1String("FAB");
+            product = product || row.at(cKind).toString() == QLatin1String("PRO");
+        }
+        if (!maker)
+            campaignItems.rows.append({2, QString::number(p.maker + 1), money(0), QStringLiteral("FAB")});
+        if (!product)
+            campaignItems.rows.append({2, gift, money(350), QStringLiteral("PRO")});
     }
 
     Rng m_rng;

@@ -19,6 +19,7 @@
 #include "orders/ui/TFFaltas.h"
 #include "orders/ui/TFPedidos.h"
 #include "orders/ui/TFTitulos.h"
+#include "promo/ui/PromoWiring.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
 
@@ -56,6 +57,7 @@ void wireStartupWindows(TFHome &home)
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
     order::wireOrderWindow(home);
+    promo::wirePromoWindows(home);
     home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
     home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
     integration::attachIntegrationTimers(home);

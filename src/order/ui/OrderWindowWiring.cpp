@@ -3,6 +3,7 @@
 #include "app/ui/TFHome.h"
 #include "integration/ui/OrderItemImport.h"
 #include "order/ui/TFEmissaoPedido.h"
+#include "promo/ui/PromoWiring.h"
 
 namespace quorvel::order {
 
@@ -19,6 +20,10 @@ void wireOrderWindow(TFHome &home)
         }
         auto *window = new TFEmissaoPedido(home.takeOrderWindowRequest());
         window->importarArquivo = integration::SpeedButton3Click;
+        promo::attachToOrderWindow(*window, [&home] {
+            if (home.openBonus)
+                home.openBonus();
+        });
         home.showChild(key, window);
     });
     QObject::connect(&home, &TFHome::productDataChanged, &home, [&home] {
