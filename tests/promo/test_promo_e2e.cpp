@@ -94,7 +94,7 @@ void open(TFEmissaoPedido &w)
     w.show();
     QCoreApplication::processEvents();
     w.activateWindow();
-    test::waitUntil([&] { return w.isActiveWindow(); });
+    (void)test::waitUntil(QStringLiteral("the order window is active"), [&] { return w.isActiveWindow(); });
 }
 
 void chooseHeader(TFEmissaoPedido &w, const DemoOrder &d)
@@ -194,7 +194,7 @@ private Q_SLOTS:
         chooseHeader(w, d);
         if (!shown)
             QTest::mouseClick(OrderWindowParts(w).abrirCombos, Qt::LeftButton);
-        test::waitUntil([&] { return typed; });
+        (void)test::waitUntil(QStringLiteral("the quantity is typed"), [&] { return typed; });
 
         const QList<KitLine> lines = kitLines(d, QStringLiteral("121"));
         QVERIFY(lines.size() >= 2);
@@ -208,7 +208,7 @@ private Q_SLOTS:
                      QStringLiteral("121"));
         }
         // The order window shows the kit.
-        test::waitUntil([&] { return OrderWindowParts(w).orderModel()->rowCount() == lines.size(); });
+        (void)test::waitUntil(QStringLiteral("the order grid shows every line"), [&] { return OrderWindowParts(w).orderModel()->rowCount() == lines.size(); });
 
         dialogs.requests.clear();
         QTest::mouseClick(OrderWindowParts(w).finalizar, Qt::LeftButton);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QObject::connect(&p, &promo::TFPromocoes::orderChanged, &w, [&w] { w.AtualizarPedidos(); });
         p.show();
         auto *promotions = p.findChild<QTableWidget *>(QStringLiteral("promotions"));
-        test::waitUntil([&] { return promotions->rowCount() > 0; });
+        (void)test::waitUntil(QStringLiteral("the promotions are listed"), [&] { return promotions->rowCount() > 0; });
         p.expandPromotion(QStringLiteral("301"));
         int row = -1;
         for (int i = 0; i < p.lines().size(); ++i)
@@ -271,11 +271,11 @@ private Q_SLOTS:
                 row = i;
         QVERIFY(row >= 0);
         typeInto(p.findChild<QTableWidget *>(QStringLiteral("lines")), row, 10, QString::number(bandStart));
-        test::waitUntil([&] { return p.lines().size() > row && p.lines()[row].quantidade.value_or(0) >= bandStart; });
+        (void)test::waitUntil(QStringLiteral("the promotion line holds the typed quantity"), [&] { return p.lines().size() > row && p.lines()[row].quantidade.value_or(0) >= bandStart; });
 
         const int index = w.engine().indexOf(produtoId);
         QVERIFY(index >= 0);
-        test::waitUntil([&] { return OrderWindowParts(w).orderModel()->rowOf(index) >= 0; });
+        (void)test::waitUntil(QStringLiteral("the product is in the order grid"), [&] { return OrderWindowParts(w).orderModel()->rowOf(index) >= 0; });
         const PricedItem &priced = w.engine().priced(index, GridKind::InOrder);
         QCOMPARE(priced.precoLiquido, bandNet);
         QVERIFY(priced.promoTable >= 0);

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QPointer<TFPromocoes> w = new TFPromocoes({}, m_f->db);
         QSignalSpy newOrder(w.data(), &TFPromocoes::newOrderRequested);
         w->show();
-        test::waitUntil([&] { return w.isNull(); });
+        (void)test::waitUntil(QStringLiteral("the window is closed"), [&] { return w.isNull(); });
         QCOMPARE(newOrder.count(), 1);
         QCOMPARE(dialogs.texts(),
                  (QStringList{QStringLiteral("Antes de iniciar é necessário selecionar uma razão social e uma tabela de preços!"),
@@ -147,7 +147,7 @@ private Q_SLOTS:
         w.show();
         auto *promotions = w.findChild<QTableWidget *>(QStringLiteral("promotions"));
         auto *lines = w.findChild<QTableWidget *>(QStringLiteral("lines"));
-        test::waitUntil([&] { return promotions->rowCount() == 2; });
+        (void)test::waitUntil(QStringLiteral("two promotions are listed"), [&] { return promotions->rowCount() == 2; });
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("heading"))->text(), QStringLiteral("Promoções"));
         QCOMPARE(promotions->horizontalHeaderItem(1)->text(), QStringLiteral("Nome Promocão"));
         QCOMPARE(lines->horizontalHeaderItem(1)->text(), QStringLiteral("Nome Porduto"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(column(lines, 5), (QStringList{"1", "6"}));
         typeInto(lines, 1, 10, QStringLiteral("8"));
         // The lines are read again once the editor is gone.
-        test::waitUntil([&] { return w.lines().size() == 2 && w.lines()[1].quantidade == 8; });
+        (void)test::waitUntil(QStringLiteral("the second line holds 8"), [&] { return w.lines().size() == 2 && w.lines()[1].quantidade == 8; });
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("P1")), 8);
         QCOMPARE(lines->item(1, 10)->text(), QStringLiteral("8"));
         QCOMPARE(lines->currentRow(), 1);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(column(kits, 4), QStringList{"25,00"});
 
         typeInto(kits, 0, 2, QStringLiteral("3"));
-        test::waitUntil([&] { return changed.count() == 1; });
+        (void)test::waitUntil(QStringLiteral("one change is reported"), [&] { return changed.count() == 1; });
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("P2")), 6);
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("P3")), 3);
         QCOMPARE(column(kits, 2), QStringList{"3"});
