@@ -480,11 +480,6 @@ void literalTable(QSqlDatabase db, const sync::Dataset &data, Context::LiteralSt
         }
         lines.clear();
     };
-    auto run = [&](const QString &sql) {
-        QSqlQuery q(db);
-        if (!q.exec(sql) && stats.firstError.isEmpty())
-            stats.firstError = q.lastError().text();
-    };
 
     // Server rows in the local kinds, and their texts.
     QList<QVariantList> typedRows;
