@@ -56,6 +56,19 @@ void setConfigValue(const QString &key, const QVariant &value)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+bool protectConfig()
+{
+    const QString path = configPath();
+    if (!QFile::exists(path))
+        return true;
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    if (!(QFile::permissions(path) & others))
+        return true;
+    return QFile::setPermissions(path, ownerOnly);
+}
+
 QString databasePassword()
 {
     return configValue(QStringLiteral("Banco/Senha")).toString();

@@ -18,6 +18,10 @@ QString applicationTitle(const QString &companyName);
 QString configPath();
 QVariant configValue(const QString &key, const QVariant &fallback = QVariant());
 void setConfigValue(const QString &key, const QVariant &value);
+// Config.ini holds the database password and the server credentials: makes
+// it readable by its owner alone when it is not already. Returns false when
+// the file exists and its permissions could not be narrowed.
+bool protectConfig();
 
 QString databasePassword(); // Banco/Senha
 

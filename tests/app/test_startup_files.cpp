@@ -2,6 +2,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/HomeSetup.h"
+#include "app/Installation.h"
 #include "app/ProgramFolder.h"
 #include "app/ui/LocalScheme.h"
 #include "db/Connection.h"
@@ -149,21 +150,44 @@ private Q_SLOTS:
         QVERIFY(QDir(folder.path(QStringLiteral("Conexoes/Versoes/Atualizador/Backup"))).exists());
     }
 
-    void localSchemeServesOnlyTheProgramFolder()
+    void localSchemeServesOnlyBannersAndLogo()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::Database::None);
+        touch(folder.path(QStringLiteral("Banners/manual.pdf")), "%PDF");
+        touch(folder.path(QStringLiteral("Banners Promocionais/pagina.html")), "<html/>");
+        touch(folder.path(QStringLiteral("Logo/logo.png")), "PNG");
+        touch(folder.path(QStringLiteral("Config.ini")), "[Conexao]");
+        touch(folder.path(QStringLiteral("db/DB.FBD")), "db");
         touch(folder.path(QStringLiteral("catalogo/manual.pdf")), "%PDF");
-        touch(folder.path(QStringLiteral("catalogo/pagina.html")), "<html/>");
-        LocalSchemeReply r = localSchemeReply(folder.path(), QStringLiteral("/catalogo/manual.pdf?x=1"));
+        LocalSchemeReply r = localSchemeReply(folder.path(), QStringLiteral("/Banners/manual.pdf?x=1"));
         QCOMPARE(r.status, 200);
         QCOMPARE(r.mimeType, QByteArray("application/pdf"));
         QCOMPARE(r.body, QByteArray("%PDF"));
-        QCOMPARE(localSchemeReply(folder.path(), QStringLiteral("/catalogo/pagina.html")).mimeType, QByteArray("text/html"));
-        r = localSchemeReply(folder.path(), QStringLiteral("/catalogo"));
+        QCOMPARE(localSchemeReply(folder.path(), QStringLiteral("/Banners Promocionais/pagina.html")).mimeType,
+                 QByteArray("text/html"));
+        QCOMPARE(localSchemeReply(folder.path(), QStringLiteral("/Logo/logo.png")).status, 200);
+        r = localSchemeReply(folder.path(), QStringLiteral("/Banners"));
         QCOMPARE(r.status, 200);
         QVERIFY(r.body.contains("manual.pdf"));
-        QCOMPARE(localSchemeReply(folder.path(), QStringLiteral("/../../etc/passwd")).status, 404);
-        QCOMPARE(localSchemeReply(folder.path(), QStringLiteral("/nada.txt")).status, 404);
+        for (const char *refused : {"/Config.ini", "/db/DB.FBD", "/catalogo/manual.pdf", "/", "",
+                                    "/Banners/../Config.ini", "/../../etc/passwd", "/nada.txt"}) {
+            r = localSchemeReply(folder.path(), QString::fromLatin1(refused));
+            QVERIFY2(r.status == 404, refused);
+            QVERIFY2(!r.body.contains("[Conexao]"), refused);
+        }
+    }
+
+    void configIsMadeOwnerOnly()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::Database::None);
+        const QString path = installation::configPath();
+        QVERIFY(installation::protectConfig()); // no file yet: nothing to do
+        touch(path, "[Banco]\nSenha=x\n");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(installation::protectConfig());
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(installation::configValue(QStringLiteral("Banco/Senha")).toString(), QStringLiteral("x"));
     }
 
     void singleInstancePerTitle()

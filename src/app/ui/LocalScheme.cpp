@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStringList>
 
 #ifdef QUORVEL_HAVE_WEBENGINE
 #include <QWebEngineProfile>
@@ -26,8 +27,14 @@ LocalSchemeReply localSchemeReply(const QString &root, const QString &urlPath)
         path.truncate(query);
     const QString base = QDir(root).canonicalPath();
     const QString target = QFileInfo(QDir(base).filePath(QDir::cleanPath(QLatin1Char('/') + path).mid(1))).canonicalFilePath();
-    const bool inside = !base.isEmpty() && !target.isEmpty()
-        && (target == base || target.startsWith(base + QLatin1Char('/')));
+    // Only the banner and logo folders are served: the program folder also
+    // holds the settings file and the database, which a page must never read.
+    static const QStringList served = {QStringLiteral("Banners"), QStringLiteral("Banners Promocionais"),
+                                       QStringLiteral("Logo")};
+    const QString relative = target.startsWith(base + QLatin1Char('/')) ? target.mid(base.size() + 1) : QString();
+    const QString top = relative.section(QLatin1Char('/'), 0, 0);
+    const bool inside = !base.isEmpty() && !target.isEmpty() && !relative.isEmpty()
+        && served.contains(top, Qt::CaseInsensitive);
     const QFileInfo info(target);
     if (inside && info.isFile()) {
         QFile file(target);

@@ -5,7 +5,8 @@
 namespace quorvel {
 
 // The "local" scheme of the embedded browser: registered before the
-// application object exists, served from files below the program folder.
+// application object exists, served from the banner and logo folders of the
+// program folder only (never the settings file or the database).
 void registerLocalScheme();
 void installLocalSchemeHandler();
 

@@ -111,6 +111,8 @@ int runProgram(int argc, char **argv)
     // The running copy alone writes the log file of its folder.
     LogFileHandler logFile(LogFileHandler::defaultPath());
     qCInfo(lcApp).noquote() << "Started" << title << "version" << QStringLiteral(QUORVEL_VERSION);
+    if (!installation::protectConfig())
+        qCWarning(lcApp) << "Config.ini could not be made readable by its owner alone";
 
     QApplication::setApplicationName(title);
     // Ties the windows to the installed menu entry (quorvel.desktop).
