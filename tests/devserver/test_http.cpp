@@ -77,6 +77,18 @@ private:
     }
 
 private Q_SLOTS:
+    void portInUseIsRefused()
+    {
+        DevServer first(DevServerOptions{});
+        QVERIFY(first.start());
+        DevServerOptions options;
+        options.port = first.port();
+        DevServer second(options);
+        QString error;
+        QVERIFY(!second.start(&error));
+        QVERIFY(error.contains(QString::number(first.port())));
+    }
+
     void addressLoginAndTableUpdate()
     {
         DevServer server(DevServerOptions{});

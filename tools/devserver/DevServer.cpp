@@ -125,6 +125,13 @@ bool DevServer::start(QString *error)
     // Idle connections are closed after a second, so that stopping does not
     // wait long for them; clients simply open a new connection.
     m_http->set_keep_alive_timeout(1);
+    // The library's default shares the port with any other listener
+    // (SO_REUSEPORT): two servers on one port would answer each other's
+    // clients. Only a port left in TIME_WAIT may be taken again.
+    m_http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void *>(&yes), sizeof(yes));
+    });
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);
     m_http->Put(".*", handler);
