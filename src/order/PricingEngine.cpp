@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "order/ProductSearch.h"
 #include "order/PromotionScope.h"
+#include "order/StoredValues.h"
 #include "order/WorkingOrder.h"
 
 #include <QSqlError>
@@ -14,25 +15,6 @@
 namespace quorvel::order {
 
 namespace {
-
-std::optional<Money> optMoney(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v);
-}
-
-std::optional<qint64> optInt(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v).toInt64(Rounding::HalfAwayFromZero);
-}
-
-qint64 intOr0(const QVariant &v)
-{
-    return optInt(v).value_or(0);
-}
 
 int kindIndex(GridKind kind)
 {

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "order/Pricing.h"
+#include "order/StoredValues.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -11,26 +12,11 @@
 
 namespace quorvel::promo {
 
+using order::intOr0;
+using order::optInt;
+using order::optMoney;
+
 namespace {
-
-std::optional<Money> optMoney(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v);
-}
-
-std::optional<qint64> optInt(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v).toInt64(Rounding::HalfAwayFromZero);
-}
-
-qint64 intOr0(const QVariant &v)
-{
-    return optInt(v).value_or(0);
-}
 
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
 {
