@@ -25,7 +25,14 @@ ApiSenha=s3nh4-api-quorvel-demo-24
 
 [Banco]
 Senha=
+
+[Catalogo]
+Imagens=http://127.0.0.1:8210/imagens/produto/
 INI
+fi
+# The reference server draws the product pictures.
+if ! grep -q '^\[Catalogo\]' "$DEMO/Config.ini"; then
+  printf '\n[Catalogo]\nImagens=http://127.0.0.1:8210/imagens/produto/\n' >> "$DEMO/Config.ini"
 fi
 if [ -n "$UPDATE_KEY" ]; then
   case "$UPDATE_KEY" in

@@ -116,6 +116,7 @@ bool OrderGridModel::isColumnHidden(GridKind kind, int column, const Visibility 
 {
     switch (column) {
     case ColImagem:
+        return !v.pictures;
     case ColPmc:
     case ColProdutoId:
     case ColComboMark:

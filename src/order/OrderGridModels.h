@@ -61,6 +61,7 @@ public:
         bool customerSt = false; // CLIENTES.ST = 'S'
         bool verEstoque = false; // VER_ESTOQUE
         int fontSize = 10;
+        bool pictures = false; // an image store is set: the "Img" column opens the product's picture
     };
     static bool isColumnHidden(GridKind kind, int column, const Visibility &visibility);
 

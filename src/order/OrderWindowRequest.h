@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace quorvel::order {
 
@@ -54,6 +57,16 @@ struct OrderWindowRequest
     }
 };
 
+// What the product image window shows: the product and the quantity the
+// opener's list holds for it.
+struct ProductImageRequest
+{
+    QString codigoBarra;
+    QString nomeProduto;
+    QString produtoId;
+    std::optional<qint64> quantidade;
+};
+
 // What the product image window hands back when it closes: the quantity
 // confirmed in its box, nothing when it was closed with "X". The window that
 // opened it (the order window's product lists, the promotions window) applies
@@ -62,5 +75,11 @@ struct ProductImageResult
 {
     std::optional<qint64> quantidade;
 };
+
+// Opens the product image window modally over a window and returns what it
+// handed back; empty while no image store is configured.
+using ProductImageOpener = std::function<ProductImageResult(QWidget *, const ProductImageRequest &)>;
+// Gives the opener to use now (the store may be configured later).
+using ProductImageOpenerSource = std::function<ProductImageOpener()>;
 
 } // namespace quorvel::order

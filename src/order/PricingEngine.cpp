@@ -508,11 +508,11 @@ const PromoItem *PricingEngine::bestItem(int begin, int end, qint64 q, bool skip
     return best;
 }
 
-PricedItem PricingEngine::computePrice(int index, GridKind kind) const
+PricedItem PricingEngine::computePrice(int index, GridKind kind, std::optional<qint64> at) const
 {
     const Product &p = m_products[size_t(index)];
     // A product outside the order is priced as for one unit.
-    const qint64 q = p.quantidade && *p.quantidade > 0 ? *p.quantidade : 1;
+    const qint64 q = at ? *at : p.quantidade && *p.quantidade > 0 ? *p.quantidade : 1;
     const PromoItem *open = bestItem(p.openBegin, p.openEnd, q, false);
     const PromoItem *combo = bestItem(p.comboBegin, p.comboEnd, q, kind == GridKind::Products);
 
@@ -574,6 +574,11 @@ const PricedItem &PricingEngine::priced(int index, GridKind kind) const
         c.valid[size_t(index)] = true;
     }
     return c.values[size_t(index)];
+}
+
+PricedItem PricingEngine::pricedFor(int index, GridKind kind, qint64 quantidade) const
+{
+    return computePrice(index, kind, quantidade);
 }
 
 QString PricingEngine::estoqueTexto(int index) const

@@ -280,6 +280,9 @@ public:
     const std::vector<PromoItem> &promoItems() const { return m_items; }
 
     const PricedItem &priced(int index, GridKind kind) const;
+    // The price of the product as if `quantidade` units were in the order
+    // (the catalogue's product line), not cached.
+    PricedItem pricedFor(int index, GridKind kind, qint64 quantidade) const;
     ListRow row(int index, GridKind kind) const;
     QString estoqueTexto(int index) const;
     bool comboFlag(int index, GridKind kind) const;
@@ -307,7 +310,7 @@ private:
     void loadProducts(const QSqlDatabase &db);
     void loadPromotions(const QSqlDatabase &db);
     void computeFlags();
-    PricedItem computePrice(int index, GridKind kind) const;
+    PricedItem computePrice(int index, GridKind kind, std::optional<qint64> at = std::nullopt) const;
     const PromoItem *bestItem(int begin, int end, qint64 q, bool skipUnavailable) const;
     void invalidate(int index);
 

@@ -128,6 +128,20 @@ QString QuantityChain::boxQuestion(qint64 candidate, qint64 boxes)
         .arg(boxes);
 }
 
+std::optional<QuantityChain::BoxOffer> QuantityChain::boxOffer(qint64 v, qint64 e, Money percent)
+{
+    if (e <= 0)
+        return std::nullopt;
+    const qint64 boxes = v / e;
+    const qint64 rest = v - e * boxes;
+    // rest / e * 100 against the percentage, without rounding.
+    const __int128 share = __int128(rest) * 100 * Money::Scale;
+    const __int128 threshold = __int128(percent.raw()) * e;
+    if (!(share > threshold && rest < e))
+        return std::nullopt;
+    return BoxOffer{e * (boxes + 1), boxes + 1};
+}
+
 QString QuantityChain::noRangeMessage(Money precoLiquidoTabela)
 {
     return QStringLiteral("A quantidade escolhida não corresponde a nenhuma faixa de preço.\rO preço vai para R$ ")
@@ -179,24 +193,15 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
             v = n;
         }
         // Closed boxes: a quantity near the next full box is offered that box.
-        const qint64 e = row.embalagemPadrao;
-        if (e > 0) {
-            const qint64 boxes = v / e;
-            const qint64 rest = v - e * boxes;
-            // rest / e * 100 against the percentage, without rounding.
-            const __int128 share = __int128(rest) * 100 * Money::Scale;
-            const __int128 threshold = __int128(m_settings.percEmbPadrao.raw()) * e;
-            const bool above = share > threshold && rest < e;
-            if (above) {
-                const qint64 candidate = e * (boxes + 1);
-                const bool offered = grid == GridKind::InOrder
-                    || (row.quantidadeLimiteVenda > 0 && candidate < row.quantidadeLimiteVenda
-                        && quantityMoney(candidate) < stock);
-                if (offered) {
-                    if (askYesNo(boxQuestion(candidate, boxes + 1), true))
-                        v = candidate;
-                    out.focusQuantity = grid == GridKind::InOrder;
-                }
+        if (const std::optional<BoxOffer> box = boxOffer(v, row.embalagemPadrao, m_settings.percEmbPadrao)) {
+            const qint64 candidate = box->candidate;
+            const bool offered = grid == GridKind::InOrder
+                || (row.quantidadeLimiteVenda > 0 && candidate < row.quantidadeLimiteVenda
+                    && quantityMoney(candidate) < stock);
+            if (offered) {
+                if (askYesNo(boxQuestion(candidate, box->boxes), true))
+                    v = candidate;
+                out.focusQuantity = grid == GridKind::InOrder;
             }
         }
     }

@@ -117,6 +117,15 @@ public:
     QuantityOutcome commit(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
                            PricingEngine *engine = nullptr);
 
+    // Closed boxes of `e` units: when the units of `v` beyond its whole boxes
+    // are more than `percent` of a box, the next whole box is offered.
+    struct BoxOffer
+    {
+        qint64 candidate = 0; // units of the offered boxes
+        qint64 boxes = 0;
+    };
+    static std::optional<BoxOffer> boxOffer(qint64 v, qint64 e, Money percent);
+
     // The texts of the chain, for the grid they belong to.
     static QString limitMessage(GridKind grid, qint64 limit);
     static QString lowStockMessage(GridKind grid);

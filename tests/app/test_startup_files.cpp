@@ -174,7 +174,14 @@ private Q_SLOTS:
             r = localSchemeReply(folder.path(), QString::fromLatin1(refused));
             QVERIFY2(r.status == 404, refused);
             QVERIFY2(!r.body.contains("[Conexao]"), refused);
+            QCOMPARE(r.mimeType, QByteArray("text/html"));
         }
+        // The not-found page names the path, as text, not as markup.
+        r = localSchemeReply(folder.path(), QStringLiteral("/Logo/<b>falta</b>.png?x=<i>"));
+        QCOMPARE(r.status, 404);
+        QVERIFY(r.body.contains("/Logo/&lt;b&gt;falta&lt;/b&gt;.png"));
+        QVERIFY(!r.body.contains("<b>"));
+        QVERIFY(!r.body.contains("x="));
     }
 
     void configIsMadeOwnerOnly()

@@ -1,4 +1,5 @@
 // The reference server's request handling, in-process and on a fixed clock.
+#include "CatalogPages.h"
 #include "ServerCore.h"
 #include "ServerData.h"
 
@@ -9,6 +10,7 @@
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
 
+#include <QImage>
 #include <QtTest>
 
 using namespace quorvel;
@@ -302,8 +304,12 @@ private Q_SLOTS:
                 const auto it = std::find_if(local.begin(), local.end(), [&](const db::ColumnDef &d) { return d.column == field.fieldName; });
                 QVERIFY2(it != local.end(), qPrintable(info.name + QLatin1Char('.') + field.fieldName));
                 QVERIFY2(sync::kindsCompatible(field, sync::describeColumn(*it)), qPrintable(info.name + QLatin1Char('.') + field.fieldName));
+                // The catalogue address is the server's own catalogue.
+                const bool catalogueLink = field.fieldName == QLatin1String("LINK_CATALOGO");
                 for (qsizetype row = 0; row < ds->rows.size(); ++row)
-                    QCOMPARE(sync::valueText(field.kind(), ds->rows[row][c]), sync::valueText(field.kind(), expected->rows[row][c]));
+                    QCOMPARE(sync::valueText(field.kind(), ds->rows[row][c]),
+                             catalogueLink ? QStringLiteral("http://127.0.0.1:8220/catalogo/")
+                                           : sync::valueText(field.kind(), expected->rows[row][c]));
             }
             if (info.name == QLatin1String("CLIENTES")) {
                 QVERIFY(!ds->rows.isEmpty());
@@ -316,6 +322,49 @@ private Q_SLOTS:
                 QCOMPARE(ds->rows[0][ds->columnIndex(QStringLiteral("USUARIO_ID"))].toString(), QStringLiteral("0000000001"));
             }
         }
+    }
+
+    void catalogueAndPictures()
+    {
+        // No token is needed: the catalogue is the distributor's public site.
+        HttpReply r = call("GET", QStringLiteral("/catalogo/"));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.contentType.startsWith("text/html"));
+        const QString first = QString::fromUtf8(r.body);
+        QVERIFY(first.contains(QStringLiteral("<input type=\"hidden\" id=\"formProdutoSelecionado\" value=\"\">")));
+        const QStringList listed = catalogProducts(m_core->data().data);
+        QCOMPARE(listed.size(), kCatalogPageSize * kCatalogPages);
+        // Each page shows its products with their pictures and the click that picks them.
+        for (int page = 1; page <= kCatalogPages; ++page) {
+            r = call("GET", QStringLiteral("/catalogo/pagina/%1").arg(page));
+            QCOMPARE(r.status, 200);
+            const QString html = QString::fromUtf8(r.body);
+            for (int i = 0; i < listed.size(); ++i) {
+                const QString code = QString::number(listed[i].toULongLong());
+                const bool here = i / kCatalogPageSize == page - 1;
+                QCOMPARE(html.contains(QStringLiteral("escolher('%1')").arg(code)), here);
+                QCOMPARE(html.contains(QStringLiteral("src=\"/imagens/produto/%1\"").arg(code)), here);
+            }
+        }
+        QCOMPARE(call("GET", QStringLiteral("/catalogo/pagina/0")).status, 404);
+        QCOMPARE(call("GET", QStringLiteral("/catalogo/pagina/99")).status, 404);
+        QCOMPARE(call("POST", QStringLiteral("/catalogo/"), json::object()).status, 405);
+
+        // A picture for every product (with or without leading zeros), and
+        // a generic one for an unknown id.
+        const QString id = listed.first();
+        r = call("GET", QStringLiteral("/imagens/produto/") + id);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.contentType, QByteArray("image/png"));
+        const QImage picture = QImage::fromData(r.body, "PNG");
+        QVERIFY(!picture.isNull());
+        QCOMPARE(call("GET", QStringLiteral("/imagens/produto/00") + id).body, r.body);
+        const HttpReply unknown = call("GET", QStringLiteral("/imagens/produto/9999999999"));
+        QCOMPARE(unknown.status, 200);
+        QVERIFY(!QImage::fromData(unknown.body, "PNG").isNull());
+        QVERIFY(unknown.body != r.body);
+        QCOMPARE(call("GET", QStringLiteral("/imagens/produto/")).status, 404);
+        QCOMPARE(call("GET", QStringLiteral("/imagens/produto/1/2")).status, 404);
     }
 
     void tableUpdateKeepsRequestOrder()

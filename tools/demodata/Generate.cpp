@@ -519,7 +519,7 @@ private:
             const QString uf = u.id == QLatin1String("0000000001") ? QStringLiteral("MG")
                                                                     : byId.value(u.customerIds.last()).uf;
             t.rows.append({QStringLiteral("1"), s, money(30000), s, money(15000), s, s, s, money(8000), s, money(6000), 4,
-                n, 7, 90, n, s, uf, s, n, n, QString(), 10, u.id, n, n, n, n, 0, 0, u.name,
+                n, 7, 90, n, s, uf, s, s, s, QStringLiteral("/catalogo/"), 10, u.id, n, n, n, n, 0, 0, u.name,
                 QStringLiteral("Brenvale Distribuidora de Medicamentos Ltda"), u.status, QStringLiteral("clWhite"),
                 QStringLiteral("clWhite"), n, s});
         }

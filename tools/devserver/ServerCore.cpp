@@ -1,5 +1,7 @@
 #include "ServerCore.h"
 
+#include "CatalogPages.h"
+
 #include "app/Clock.h"
 #include "db/Schema.h"
 #include "sync/Dataset.h"
@@ -396,6 +398,20 @@ bool ServerCore::takeTableFault(const QString &table, TableFaultKind *kind)
 
 HttpReply ServerCore::handle(const HttpRequest &request)
 {
+    // The demo web catalogue and image store answer every GET from the
+    // data set, without a token, as a distributor's public site does.
+    if (isCatalogPath(request.path)) {
+        if (request.method != "GET")
+            return plain(405, "Method Not Allowed");
+        ServerData snapshot;
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_requestCounts[QStringLiteral("catalogo")];
+            snapshot = m_data;
+        }
+        const CatalogAnswer answer = catalogAnswer(snapshot.data, request.path);
+        return plain(answer.status, answer.body, answer.contentType);
+    }
     const QString operation = operationName(request.path);
     FaultKind fault = FaultKind::Status500;
     bool faulted = false;
@@ -619,7 +635,20 @@ HttpReply ServerCore::tableUpdate(const QString &userId, const HttpRequest &requ
                 spoiled.insert(info, kind);
         }
     }
-    const demo::DataSet selection = snapshot.selectForUser(snapshot.data, userId);
+    demo::DataSet selection = snapshot.selectForUser(snapshot.data, userId);
+    // A catalogue address given as a path is the server's own catalogue.
+    if (demo::Table *settings = findTable(selection, QStringLiteral("PARAMETROS"))) {
+        const int link = settings->column(QStringLiteral("LINK_CATALOGO"));
+        int port = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            port = m_port;
+        }
+        const QString own = QStringLiteral("http://%1:%2").arg(m_options.host).arg(port);
+        for (QVariantList &row : settings->rows)
+            if (link >= 0 && link < row.size() && row[link].toString().startsWith(QLatin1Char('/')))
+                row[link] = own + row[link].toString();
+    }
     json dados = json::array();
     try {
         for (const TableInfo *info : wanted) {

@@ -2,7 +2,7 @@
 // directory on a loopback port, answering from a generated demo data set.
 #include "DevServer.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 
 #include <csignal>
@@ -19,7 +19,11 @@ void onSignal(int)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The product pictures carry text, which needs a GUI application; the
+    // server draws off screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     using namespace quorvel::devserver;
     DevServerOptions options;
     // A demo installation shows the distributor's logo: the server sends it

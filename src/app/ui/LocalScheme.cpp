@@ -74,11 +74,9 @@ public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
+        // A path that is not served gets the small page naming it (the
+        // browser library answers every handler reply with status 200).
         const LocalSchemeReply reply = localSchemeReply(programFolder(), job->requestUrl().path());
-        if (reply.status != 200) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
         auto *buffer = new QBuffer(job);
         buffer->setData(reply.body);
         buffer->open(QIODevice::ReadOnly);

@@ -11,6 +11,7 @@
 #include "app/ui/PopUpDialog.h"
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
+#include "catalog/ui/CatalogWiring.h"
 #include "config/ui/TFConfInicio.h"
 #include "order/ui/OrderWindowWiring.h"
 #include "config/ui/TFConfiguracao.h"
@@ -56,8 +57,9 @@ void wireStartupWindows(TFHome &home)
     home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
-    order::wireOrderWindow(home);
-    promo::wirePromoWindows(home);
+    order::wireOrderWindow(home, catalog::productImageOpener);
+    promo::wirePromoWindows(home, catalog::productImageOpener);
+    catalog::wireCatalogWindows(home);
     home.setOpener(HomeButton::Configuracoes, [&home] { TFConfiguracao::open(&home); });
     home.setOpener(HomeButton::Utilitarios, [&home] { integration::TFUtilitarios::open(&home); });
     integration::attachIntegrationTimers(home);

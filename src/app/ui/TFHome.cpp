@@ -19,6 +19,8 @@
 #include "sync/ServerOperations.h"
 
 #include <QApplication>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -87,6 +89,7 @@ public:
 };
 
 int g_alertCount = 0;
+constexpr int kAlertAnimationMs = 500;
 
 } // namespace
 
@@ -387,7 +390,24 @@ void TFHome::showAlert(const QString &text, const QString &action)
     const int slot = g_alertCount++ % 4;
     alert->move(area.right() - alert->width() - 10, area.bottom() - (alert->height() + 10) * (slot + 1));
     connect(alert, &QObject::destroyed, this, [] { g_alertCount = qMax(0, g_alertCount - 1); });
+    // It appears in 500 ms, rising from below its place and fading in to
+    // fully opaque.
+    const QPoint place = alert->pos();
+    alert->move(place + QPoint(0, alert->height() / 2));
+    alert->setWindowOpacity(0.0);
     alert->show();
+    auto *appear = new QParallelAnimationGroup(alert);
+    auto *rise = new QPropertyAnimation(alert, "pos", appear);
+    rise->setDuration(kAlertAnimationMs);
+    rise->setEndValue(place);
+    rise->setEasingCurve(QEasingCurve::OutCubic);
+    auto *fade = new QPropertyAnimation(alert, "windowOpacity", appear);
+    fade->setDuration(kAlertAnimationMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    appear->addAnimation(rise);
+    appear->addAnimation(fade);
+    appear->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TFHome::openAlertAction(const QString &action)

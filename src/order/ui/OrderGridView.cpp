@@ -112,6 +112,10 @@ OrderGridView::OrderGridView(OrderGridModel *model, GridKind kind, QWidget *pare
                     | QAbstractItemView::SelectedClicked);
     setItemDelegateForColumn(OrderGridModel::ColQuantidade, new QuantityDelegate(this));
     setItemDelegateForColumn(OrderGridModel::ColNomeProduto, new ComboButtonDelegate(this));
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == OrderGridModel::ColImagem)
+            Q_EMIT imageRequested(index);
+    });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = indexAt(pos);

@@ -48,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void comboButtonPressed(const QModelIndex &index);
+    // A click on the "Img" cell of a row: its product's picture.
+    void imageRequested(const QModelIndex &index);
     void menuRequested(const QPoint &globalPos);
 
 private:

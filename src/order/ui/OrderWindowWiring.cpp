@@ -7,10 +7,10 @@
 
 namespace quorvel::order {
 
-void wireOrderWindow(TFHome &home)
+void wireOrderWindow(TFHome &home, ProductImageOpenerSource images)
 {
     const QString key = QStringLiteral("TFEmissaoPedido");
-    home.setOrderWindowOpener([&home, key] {
+    home.setOrderWindowOpener([&home, key, images] {
         // An open window is brought forward and refreshed; the request waits
         // in the home window for the next window created.
         if (TFEmissaoPedido *open = home.windows().find<TFEmissaoPedido>()) {
@@ -20,6 +20,11 @@ void wireOrderWindow(TFHome &home)
         }
         auto *window = new TFEmissaoPedido(home.takeOrderWindowRequest());
         window->importarArquivo = integration::SpeedButton3Click;
+        if (ProductImageOpener open = images ? images() : ProductImageOpener()) {
+            window->abrirImagem = [open](TFEmissaoPedido *w, const ProductImageRequest &request) {
+                return open(w, request);
+            };
+        }
         promo::attachToOrderWindow(*window, [&home] {
             if (home.openBonus)
                 home.openBonus();

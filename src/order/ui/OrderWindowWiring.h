@@ -1,5 +1,7 @@
 #pragma once
 
+#include "order/OrderWindowRequest.h"
+
 namespace quorvel {
 class TFHome;
 }
@@ -9,6 +11,7 @@ namespace quorvel::order {
 // Makes "Novo Pedido" open the order-entry window inside the home window
 // with the request waiting there (or bring an open one forward and refresh
 // its order), and has a synchronisation reload the window's prices.
-void wireOrderWindow(TFHome &home);
+// `images` gives the product image window of the "Img" column.
+void wireOrderWindow(TFHome &home, ProductImageOpenerSource images = {});
 
 } // namespace quorvel::order

@@ -173,6 +173,8 @@ void TFEmissaoPedido::connectPanels()
         };
         connect(grid, &OrderGridView::comboButtonPressed, this,
                 [this, grid](const QModelIndex &index) { AbrirComboClick(grid, index); });
+        connect(grid, &OrderGridView::imageRequested, this,
+                [this, grid](const QModelIndex &index) { openProductImage(grid, index); });
         connect(grid, &OrderGridView::menuRequested, this, [this, grid](const QPoint &at) {
             std::unique_ptr<QMenu> menu(gridMenu(grid));
             menu->exec(at);
@@ -535,6 +537,7 @@ void TFEmissaoPedido::applyColumnVisibility()
     v.customerSt = c && c->st == QLatin1String("S");
     v.verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE"));
     v.fontSize = m_filters->fontSize();
+    v.pictures = static_cast<bool>(abrirImagem);
     m_productGrid->applyColumns(v);
     m_orderGrid->applyColumns(v);
 }
@@ -669,6 +672,20 @@ void TFEmissaoPedido::quantityEditorOpened(OrderGridView *view, QLineEdit *edito
     m_ranges->positionOnQuantity();
     connect(editor, &QLineEdit::textEdited, this,
             [this, editor](const QString &text) { m_ranges->followTyping(editor, text, m_editStartQuantity); });
+}
+
+void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &index)
+{
+    const int engineIndex = grid->engineIndexAt(index);
+    if (!abrirImagem || engineIndex < 0)
+        return;
+    const Product &p = m_engine.product(engineIndex);
+    const ProductImageRequest request{p.codigoBarra, p.nomeProduto, p.produtoId, p.quantidade};
+    const ProductImageResult result = abrirImagem(this, request);
+    // The prices may have been loaded again while the picture was open.
+    const int now = m_engine.isLoaded() ? m_engine.indexOf(request.produtoId) : -1;
+    if (result.quantidade && now >= 0)
+        commitQuantity(now, QString::number(*result.quantidade), grid->isProductList());
 }
 
 QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)

@@ -53,6 +53,8 @@ public:
     std::function<void(TFEmissaoPedido *, const QString &combosToOpen)> abrirCombos;
     std::function<void(TFEmissaoPedido *)> abrirBonus;          // bonus button: the additional-discount window
     std::function<void(TFEmissaoPedido *)> importacaoIntegrada; // order-file import of an integration run
+    // The product image window, modal; the "Img" column shows while it is set.
+    std::function<ProductImageResult(TFEmissaoPedido *, const ProductImageRequest &)> abrirImagem;
 
     // Operations of the window.
     void Inicio();
@@ -66,6 +68,9 @@ public:
     bool SpeedButton2Click();
     // "Abrir Combo" of a row of a grid, "Remover Combo" of its pop-up menu.
     void AbrirComboClick(OrderGridView *grid, const QModelIndex &index);
+    // The "Img" cell of a row: the product's picture; a quantity confirmed
+    // there is committed as if typed in the row's "Qtde.".
+    void openProductImage(OrderGridView *grid, const QModelIndex &index);
     void RemoverComboClick(OrderGridView *grid);
     // The pop-up menu of a grid for its focused row (owned by the caller).
     QMenu *gridMenu(OrderGridView *grid);

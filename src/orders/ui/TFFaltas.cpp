@@ -6,6 +6,7 @@
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "orders/OrderList.h"
+#include "app/ui/GridTexts.h"
 #include "orders/ui/WindowSupport.h"
 
 #include <QHBoxLayout>
@@ -85,6 +86,7 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("faltas"));
     m_view->setModel(m_proxy);
+    grid::showEmptyMark(m_view);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);

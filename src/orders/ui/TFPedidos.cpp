@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "app/ui/GridTexts.h"
 #include "orders/ui/WindowSupport.h"
 
 #include <QHeaderView>
@@ -86,6 +87,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     m_masterView = makeGrid(splitter);
     m_masterView->setObjectName(QStringLiteral("pedidos"));
     m_masterView->setModel(m_master);
+    grid::showEmptyMark(m_masterView);
     m_masterView->setColumnHidden(OrderMasterModel::StatusId, true);
     m_masterView->setItemDelegateForColumn(OrderMasterModel::Situacao, new StatusDelegate(m_masterView));
     m_masterView->installEventFilter(this);
@@ -102,6 +104,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     m_itemView = makeGrid(detail);
     m_itemView->setObjectName(QStringLiteral("itens"));
     m_itemView->setModel(m_itemsProxy);
+    grid::showEmptyMark(m_itemView);
     for (int c : {int(OrderItemsModel::PedidoId), int(OrderItemsModel::Bloqueado), int(OrderItemsModel::ProdutoId)})
         m_itemView->setColumnHidden(c, true);
     detailLayout->addWidget(m_itemView);

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
+#include "app/ui/GridTexts.h"
 #include "orders/ui/WindowSupport.h"
 
 #include <QHBoxLayout>
@@ -54,6 +55,7 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("titulos"));
     m_view->setModel(m_proxy);
+    grid::showEmptyMark(m_view);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,7 @@
 
 #include "app/Colors.h"
 #include "app/SessionSettings.h"
+#include "app/ui/GridTexts.h"
 #include "app/ui/TFHome.h"
 
 #include <QClipboard>
@@ -47,7 +48,7 @@ QLineEdit *addSearchBox(QWidget *parent, QBoxLayout *layout)
 {
     auto *search = new QLineEdit(parent);
     search->setObjectName(QStringLiteral("pesquisa"));
-    search->setPlaceholderText(QStringLiteral("Pesquisar..."));
+    search->setPlaceholderText(grid::searchPrompt());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     return search;

@@ -22,14 +22,31 @@ void refreshOrderWindow(const TFHome &home)
 
 } // namespace
 
-void wirePromoWindows(TFHome &home)
+static PromotionsRequest promotionsRequest(const order::ProductImageOpener &openImage)
 {
-    home.setOpener(HomeButton::Promocoes, [&home] {
+    PromotionsRequest request;
+    if (!openImage)
+        return request;
+    // The quantity the image window confirmed waits here until the line's
+    // chain takes it, once.
+    auto handedOver = std::make_shared<std::optional<qint64>>();
+    request.openImage = [openImage, handedOver](QWidget *parent, const order::ProductImageRequest &product) {
+        const order::ProductImageResult result = openImage(parent, product);
+        *handedOver = result.quantidade;
+        return result;
+    };
+    request.takeImageQuantity = [handedOver] { return std::exchange(*handedOver, std::nullopt); };
+    return request;
+}
+
+void wirePromoWindows(TFHome &home, order::ProductImageOpenerSource images)
+{
+    home.setOpener(HomeButton::Promocoes, [&home, images] {
         if (home.childWindow(kPromotions)) {
             home.showChild(kPromotions, nullptr);
             return;
         }
-        auto *window = new TFPromocoes(PromotionsRequest{});
+        auto *window = new TFPromocoes(promotionsRequest(images ? images() : order::ProductImageOpener()));
         QObject::connect(window, &TFPromocoes::newOrderRequested, &home, [&home] { home.NovoPedidoClick(); });
         QObject::connect(window, &TFPromocoes::orderChanged, &home, [&home] { refreshOrderWindow(home); });
         home.showChild(kPromotions, window);

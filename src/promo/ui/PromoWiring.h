@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "order/OrderWindowRequest.h"
+
 #include <functional>
 
 class QWidget;
@@ -20,7 +22,9 @@ namespace quorvel::promo {
 // open the promotions window, and the bonus window open from the
 // synchronisation and the order window's bonus button; one instance each,
 // brought to the front when it is open.
-void wirePromoWindows(TFHome &home);
+// `openImage` is the product image window (the "Img" column of the lines);
+// the quantity it hands back is taken once by the line's quantity chain.
+void wirePromoWindows(TFHome &home, order::ProductImageOpenerSource images = {});
 
 // The combos window, modal over `parent`, on the kits of `combosToOpen`
 // (ids each followed by ","); `refreshOrder` runs after every kit count

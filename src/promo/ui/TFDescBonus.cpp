@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Log.h"
+#include "app/ui/GridTexts.h"
 #include "db/Connection.h"
 #include "promo/ui/PromoWidgets.h"
 
@@ -44,7 +45,7 @@ TFDescBonus::TFDescBonus(QSqlDatabase db, QWidget *parent)
     auto *reqLayout = new QVBoxLayout(requirements);
     m_find = new QLineEdit(requirements);
     m_find->setObjectName(QStringLiteral("find"));
-    m_find->setPlaceholderText(QStringLiteral("Pesquisar..."));
+    m_find->setPlaceholderText(grid::searchPrompt());
     reqLayout->addWidget(m_find);
     m_campaignTable = makeTable(requirements, QStringLiteral("campaigns"),
                                 {QStringLiteral("Descrição"), QStringLiteral("% Desc."), QStringLiteral("Início"),

@@ -37,7 +37,7 @@ inline const QString kMsgNoProductSelected = QStringLiteral("Nenhum produto foi 
 namespace {
 
 enum PromotionColumn { PCodigo, PNome, PTipoPgto, PVencimento, PTipo };
-enum LineColumn { LBarra, LNome, LFabricante, LCaixa, LPrazo, LMin, LMax, LPreco, LDesc, LLiquido, LQtde, LEstoque };
+enum LineColumn { LBarra, LNome, LFabricante, LCaixa, LPrazo, LMin, LMax, LPreco, LDesc, LLiquido, LQtde, LEstoque, LImagem };
 
 const QColor kQuantityColumn(0xD3, 0xFF, 0xE1);
 
@@ -118,7 +118,13 @@ TFPromocoes::TFPromocoes(PromotionsRequest request, QSqlDatabase db, QWidget *pa
                             {QStringLiteral("Código Barra"), QStringLiteral("Nome Porduto"), QStringLiteral("Fabricante"),
                              QStringLiteral("Caixa"), QStringLiteral("Prazo"), QStringLiteral("Qtd. Min."),
                              QStringLiteral("Qtd. Max."), QStringLiteral("Preço"), QStringLiteral("Desc."),
-                             QStringLiteral("Preço Liq."), QStringLiteral("Qtde."), QStringLiteral("Estoq.")});
+                             QStringLiteral("Preço Liq."), QStringLiteral("Qtde."), QStringLiteral("Estoq."),
+                             QStringLiteral("Img")});
+    m_lineTable->setColumnHidden(LImagem, !m_request.openImage);
+    connect(m_lineTable, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == LImagem)
+            openLineImage(row);
+    });
     m_lineTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_lineTable->setItemDelegateForColumn(LQtde, new QuantityDelegate(this));
@@ -306,6 +312,7 @@ void TFPromocoes::fillLines(int focusRow)
             qtde->setFlags(qtde->flags() | Qt::ItemIsEditable);
         m_lineTable->setItem(row, LQtde, qtde);
         m_lineTable->setItem(row, LEstoque, numberCell(l.estoqueTexto));
+        m_lineTable->setItem(row, LImagem, cell(l.combo ? QString() : QStringLiteral("Ver")));
         const QColor colour = toneColour(lineTone(l));
         if (colour.isValid())
             for (int c = 0; c < m_lineTable->columnCount(); ++c)
@@ -363,6 +370,18 @@ bool TFPromocoes::quantityKeyAccepted(int row, int key, const QString &text)
     else if (text.size() == 1 && text.at(0).isDigit())
         kind = order::QuantityKey::Digit;
     return promotionKeyAccepted(m_lines[row], kind);
+}
+
+void TFPromocoes::openLineImage(int row)
+{
+    if (!m_request.openImage || row < 0 || row >= m_lines.size() || m_lines[row].combo)
+        return;
+    const PromotionLine line = m_lines[row];
+    const order::ProductImageResult result =
+        m_request.openImage(this, {line.codigoBarra, line.nomeProduto, line.produtoId, line.quantidade});
+    if (!result.quantidade || m_closing || row >= m_lines.size() || m_lines[row].produtoId != line.produtoId)
+        return;
+    commitQuantity(row, QString::number(*result.quantidade));
 }
 
 PromotionQuantityOutcome TFPromocoes::commitQuantity(int row, const QString &typed)

@@ -2,6 +2,7 @@
 
 #include "promo/PromotionQuantity.h"
 #include "promo/Promotions.h"
+#include "order/OrderWindowRequest.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -21,6 +22,9 @@ struct PromotionsRequest
     // returned once (and forgotten there). Empty while that window does not
     // exist.
     std::function<std::optional<qint64>()> takeImageQuantity;
+    // The product image window, modal over the promotions window; the "Img"
+    // column of the lines shows while it is set.
+    std::function<order::ProductImageResult(QWidget *, const order::ProductImageRequest &)> openImage;
 };
 
 // "Promoções": the promotions meant for the customer and price table of the
@@ -47,6 +51,9 @@ public:
     PromotionQuantityOutcome commitQuantity(int row, const QString &typed);
     // "Inserir no pedido" of a combo: the combos window on that kit.
     void insertCombo(const QString &tabelaId);
+    // The "Img" cell of a line: the product's picture; a quantity confirmed
+    // there goes through the line's "Qtde." chain.
+    void openLineImage(int row);
     // "Copiar Código de Barras" / "Copiar Código Produto" of the focused line.
     void copyLineValue(bool barcode);
 

@@ -1,0 +1,210 @@
+#include "catalog/CatalogOrder.h"
+
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/Log.h"
+#include "app/SessionSettings.h"
+#include "db/Connection.h"
+#include "db/SettingsStore.h"
+#include "order/CombosDesc.h"
+#include "order/OrderMessages.h"
+#include "order/QuantityRules.h"
+#include "order/WorkingOrder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace quorvel::catalog {
+
+using order::askYesNo;
+using order::notice;
+
+int bestBand(const QVector<order::RangeRow> &bands, qint64 q)
+{
+    return order::applicableRange(bands, q);
+}
+
+bool bandPainted(const QVector<order::RangeRow> &bands, int row, int best, qint64 q)
+{
+    return order::rangeHighlighted(bands, row, best, q);
+}
+
+CatalogSettings CatalogSettings::fromSession()
+{
+    const SessionSettings &s = SessionSettings::instance();
+    CatalogSettings out;
+    // The bands are those of open promotions whatever the package state.
+    out.pricing = order::PricingSettings::fromSession(s, false);
+    out.percEmbPadrao = s.number(QStringLiteral("PERC_EMB_PADRAO"));
+    return out;
+}
+
+CatalogOrder::CatalogOrder(QSqlDatabase db, CatalogSettings settings, QDate today)
+    : m_db(std::move(db)), m_settings(std::move(settings)), m_today(today)
+{
+}
+
+bool CatalogOrder::useHeader(const QString &cnpj, const QString &tabelaId)
+{
+    if (m_engine.isLoaded() && cnpj == m_cnpj && tabelaId == m_tabelaId)
+        return true;
+    m_engine.clear();
+    m_cnpj = cnpj;
+    m_tabelaId = tabelaId;
+    if (cnpj.trimmed().isEmpty() || tabelaId.trimmed().isEmpty())
+        return false;
+    const QVariant clienteId =
+        db::scalar(m_db, QStringLiteral("SELECT a.CLIENTE_ID FROM CLIENTES a, ESTADOS b WHERE a.UF = b.UF AND a.CNPJ = :cnpj"),
+                   {{":cnpj", cnpj}});
+    if (clienteId.isNull())
+        return false;
+    const order::PricingEngine::LoadResult loaded =
+        m_engine.load(m_db, clienteId.toString(), tabelaId, m_settings.pricing);
+    if (!loaded.ok) {
+        if (loaded.problem == order::PricingEngine::LoadResult::DatabaseError)
+            throw db::DbError(loaded.message);
+        return false;
+    }
+    m_engine.setUnavailableCombos(order::CombosDesc(m_db, clienteId.toString()));
+    return true;
+}
+
+bool CatalogOrder::useRememberedHeader()
+{
+    const order::OrderDefaults defaults = order::OrderDefaults::read(true);
+    return useHeader(defaults.cnpj, defaults.tabela);
+}
+
+bool CatalogOrder::askForHeader()
+{
+    PopUpMessage(kMsgNoHeader, mtInformation, mbClose, mrClose);
+    return PopUpMessage(kMsgAskHeader, mtConfirmation, mbYes | mbNo, mrYes) == mrYes;
+}
+
+QString CatalogOrder::resolveProductId(const QString &produtoId) const
+{
+    const QString sql = QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS WHERE PRODUTO_ID = :p");
+    if (!db::scalar(m_db, sql, {{":p", produtoId}}).isNull())
+        return produtoId;
+    bool number = false;
+    const qulonglong value = produtoId.toULongLong(&number);
+    const QString plain = number ? QString::number(value) : produtoId;
+    if (plain != produtoId && !db::scalar(m_db, sql, {{":p", plain}}).isNull())
+        return plain;
+    return produtoId;
+}
+
+std::optional<ProductLine> CatalogOrder::productLine(const QString &code)
+{
+    if (!m_engine.isLoaded())
+        return std::nullopt;
+    m_engine.refreshWorkingOrder(m_db);
+    const int index = m_engine.indexOf(resolveProductId(code));
+    if (index < 0)
+        return std::nullopt;
+    const order::Product &p = m_engine.product(index);
+    ProductLine line;
+    line.produtoId = p.produtoId;
+    line.nomeProduto = p.nomeProduto;
+    line.quantidade = p.quantidade;
+    line.precoLiquido = m_engine.pricedFor(index, order::GridKind::InOrder, 1).precoLiquido;
+    line.combo = !p.comboMark.isEmpty();
+    line.tabelaPromocionalIdCombo = p.comboMark;
+    line.condicaoPgto = m_engine.priceTable().condicaoPgto;
+    line.bands = m_engine.ranges(index, order::GridKind::Products);
+    return line;
+}
+
+CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidade)
+{
+    AddOutcome out;
+    qint64 q = quantidade;
+    QString produtoId = code;
+    try {
+        produtoId = resolveProductId(code);
+        QSqlQuery product = db::exec(
+            m_db,
+            QStringLiteral("select a.EMBALAGEM_PADRAO, a.QUANTIDADE_LIMITE_VENDA, a.TABELA_PROMOCIONAL_ID from produtos a "
+                           "left join (select f.PRODUTO_ID, c.CNPJ from PRODUTOS_BLO_CLIENTE f "
+                           "inner join clientes c on (f.CLIENTE_ID = c.CLIENTE_ID) where c.CNPJ = :cnpj) f "
+                           "on (a.PRODUTO_ID = f.PRODUTO_ID) where a.produto_id = :produto_id and f.produto_id is null"),
+            {{":cnpj", m_cnpj}, {":produto_id", produtoId}});
+        if (!product.next()) {
+            notice(kMsgNotForSale, mtInformation);
+            out.result = AddOutcome::Result::NotForSale;
+            return out;
+        }
+        if (!product.value(2).toString().trimmed().isEmpty()) {
+            notice(kMsgComboItem, mtInformation);
+            out.result = AddOutcome::Result::ComboItem;
+            return out;
+        }
+        const qint64 box = product.value(0).toLongLong();
+        const qint64 limit = product.value(1).toLongLong();
+        product.finish();
+
+        // Full boxes first, then the daily limit, as the order window does
+        // for a typed quantity.
+        if (const auto offer = order::QuantityChain::boxOffer(q, box, m_settings.percEmbPadrao)) {
+            if (askYesNo(order::QuantityChain::boxQuestion(offer->candidate, offer->boxes), true))
+                q = offer->candidate;
+        }
+        if (limit > 0 && q > limit) {
+            notice(order::QuantityChain::limitMessage(order::GridKind::InOrder, limit), mtInformation);
+            q = limit;
+        }
+        if (db::SettingsStore(m_db).closedPackage().closed) {
+            out.result = AddOutcome::Result::ClosedPackage;
+            out.startNewOrder = askYesNo(kMsgClosedPackage, true);
+            return out;
+        }
+        const QDateTime changedAt = order::WorkingOrder(m_db).setQuantity(produtoId, q);
+        if (m_engine.isLoaded()) {
+            const int index = m_engine.indexOf(produtoId);
+            if (index >= 0)
+                m_engine.setQuantity(index, q > 0 ? std::optional<qint64>(q) : std::nullopt, changedAt);
+        }
+    } catch (const db::DbError &e) {
+        qCWarning(lcCatalog) << "quantity of" << produtoId << "not written:" << e.message();
+        notice(kMsgAddError, mtError);
+        out.result = AddOutcome::Result::Failed;
+        return out;
+    }
+    out.result = AddOutcome::Result::Written;
+    out.quantity = q;
+    return out;
+}
+
+QString CatalogOrder::combosToOpen(const ProductLine &line) const
+{
+    if (!line.tabelaPromocionalIdCombo.isEmpty())
+        return line.tabelaPromocionalIdCombo + QLatin1Char(',');
+    const QDate today = m_today.isValid() ? m_today : Clock::today();
+    const QStringList excluded = m_engine.isLoaded() ? m_engine.unavailableCombos() : QStringList();
+    QString sql = QStringLiteral("SELECT DISTINCT A.TABELA_ID FROM TABELA_PROMOCIONAL A INNER JOIN TABELA_PROMOCIONAL_ITEM B "
+                                 "ON A.TABELA_ID = B.TABELA_ID WHERE A.TIPO = 'F' AND B.PRODUTO_ID = :PRODUTO_ID "
+                                 "AND A.DATA_INICIAL <= :DATA_INICIAL AND A.DATA_FINAL >= :DATA_FINAL");
+    QStringList names;
+    for (int i = 0; i < excluded.size(); ++i)
+        names << QStringLiteral(":EXCLUIDO%1").arg(i);
+    if (!names.isEmpty())
+        sql += QStringLiteral(" AND A.TABELA_ID NOT IN (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY 1");
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text());
+    q.bindValue(QStringLiteral(":PRODUTO_ID"), line.produtoId);
+    q.bindValue(QStringLiteral(":DATA_INICIAL"), today.addDays(m_settings.pricing.difDataInicialPromo));
+    q.bindValue(QStringLiteral(":DATA_FINAL"), today.addDays(m_settings.pricing.difDataFinalPromo));
+    for (int i = 0; i < names.size(); ++i)
+        q.bindValue(names[i], excluded[i]);
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
+    QString out;
+    while (q.next())
+        out += q.value(0).toString() + QLatin1Char(',');
+    return out;
+}
+
+} // namespace quorvel::catalog

@@ -1,0 +1,41 @@
+#include "catalog/ProductPicture.h"
+
+#include "app/Installation.h"
+
+namespace quorvel::catalog {
+
+namespace {
+
+const QString kKey = QStringLiteral("Catalogo/Imagens");
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+} // namespace
+
+QString pictureStoreBase()
+{
+    const QString base = installation::configValue(kKey).toString().trimmed();
+    return isWebAddress(base) ? base : QString();
+}
+
+void setPictureStoreBase(const QString &base)
+{
+    installation::setConfigValue(kKey, base);
+}
+
+QUrl pictureAddress(const QString &base, const QString &produtoId)
+{
+    const QString id = produtoId.trimmed();
+    bool digits = !id.isEmpty() && id.size() <= 18;
+    for (QChar c : id)
+        digits = digits && c.isDigit() && c.unicode() < 128;
+    const QString number = digits ? QString::number(id.toULongLong()) : QStringLiteral("9999999999");
+    return QUrl(base + number);
+}
+
+} // namespace quorvel::catalog
