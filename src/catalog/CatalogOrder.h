@@ -72,6 +72,9 @@ public:
     // Reads Config.ini's remembered customer and table, then useHeader().
     bool useRememberedHeader();
     bool hasHeader() const { return m_engine.isLoaded(); }
+    // A synchronisation changed the commercial data: the prices are loaded
+    // again at the next look-up.
+    void dropPrices() { m_engine.clear(); }
     const order::PricingEngine &engine() const { return m_engine; }
 
     // Without a customer or table: the notice, then the question whether to

@@ -154,8 +154,9 @@ QByteArray drawProductPicture(const demo::DataSet &data, const QString &id)
     ProductInfo p = products.value(id);
     if (p.id.isEmpty()) {
         // The catalogue writes ids without leading zeros.
+        const QString wanted = plainNumber(id);
         for (const ProductInfo &candidate : products)
-            if (plainNumber(candidate.id) == id) {
+            if (plainNumber(candidate.id) == wanted) {
                 p = candidate;
                 break;
             }

@@ -35,6 +35,10 @@ void wireCatalogWindows(TFHome &home)
             });
         };
     });
+    QObject::connect(&home, &TFHome::productDataChanged, &home, [&home] {
+        if (TMainForm *open = home.windows().find<TMainForm>())
+            open->productDataChanged();
+    });
     home.setOpener(HomeButton::Portfolio, [&home] { TFPortifolio::open(&home); });
 }
 

@@ -61,6 +61,8 @@ public:
     void abrirCombo();
     // Loads the catalogue address (host "home" stands for it).
     void goHome();
+    // A synchronisation changed prices or products.
+    void productDataChanged() { m_catalog.dropPrices(); }
 
     QUrl homeAddress() const;
     QWebEngineView *view() const { return m_view; }
