@@ -5,12 +5,14 @@
 #include "app/Colors.h"
 #include "app/Dialogs.h"
 #include "app/Installation.h"
+#include "app/ProgramFolder.h"
 #include "app/SessionSettings.h"
 #include "catalog/CatalogOrder.h"
 #include "catalog/SelectedProduct.h"
 #include "catalog/ui/TFImagem.h"
 #include "catalog/ui/TFPortifolio.h"
 #include "catalog/ui/TMainForm.h"
+#include "catalog/ui/WebPages.h"
 #include "order/OrderWindowParts.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
@@ -405,6 +407,66 @@ private Q_SLOTS:
         QVERIFY(test::OrderWindowParts(plain).products->isColumnHidden(order::OrderGridModel::ColImagem));
         SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QString());
     }
+
+#ifdef QUORVEL_HAVE_WEBENGINE
+    void remotePageAddresses_data()
+    {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("redirected");
+        QTest::newRow("page under the catalogue") << "http://home/pagina/2" << "http://10.0.0.5:8210/catalogo/"
+                                                  << "http://10.0.0.5:8210/catalogo/pagina/2";
+        QTest::newRow("root with a query") << "http://home/?p=3#topo" << "https://loja.example/catalogo"
+                                           << "https://loja.example/catalogo/?p=3#topo";
+        QTest::newRow("catalogue at the root") << "http://home/x.html" << "http://loja.example"
+                                               << "http://loja.example/x.html";
+    }
+
+    void remotePageAddresses()
+    {
+        QFETCH(QString, requested);
+        QFETCH(QString, home);
+        QFETCH(QString, redirected);
+        QCOMPARE(RemotePage::redirectHome(QUrl(requested), QUrl(home)).toString(), redirected);
+    }
+
+    void remotePagesGoOnlyToTheWeb()
+    {
+        for (const char *allowed : {"http://loja.example/", "https://loja.example/a", "about:blank"})
+            QVERIFY2(RemotePage::isAllowed(QUrl(QString::fromLatin1(allowed))), allowed);
+        for (const char *refused : {"local:/Logo/logo.png", "file:///etc/passwd", "qrc:/x", "data:text/html,x",
+                                    "javascript:alert(1)", "ftp://loja.example/"})
+            QVERIFY2(!RemotePage::isAllowed(QUrl(QString::fromLatin1(refused))), refused);
+    }
+
+    void downloadsGoWhereTheUserChose()
+    {
+        // The save dialog proposes the program folder and the page's file
+        // name (never a path of the page's choosing); its answer is the target.
+        struct SaveDialog : DialogPresenter
+        {
+            QList<FileDialogRequest> asked;
+            QStringList answers;
+            int show(const DialogRequest &) override { return mrClose; }
+            QString chooseFile(const FileDialogRequest &r) override
+            {
+                asked << r;
+                return answers.isEmpty() ? QString() : answers.takeFirst();
+            }
+        } dialog;
+        DialogPresenter *previous = installedDialogPresenter();
+        setDialogPresenter(&dialog);
+        dialog.answers = {QStringLiteral("/tmp/escolhido.pdf")};
+        const QString chosen = downloadTarget(QStringLiteral("../../tabela de precos.pdf"));
+        const QString cancelled = downloadTarget(QStringLiteral("outro.pdf"));
+        setDialogPresenter(previous);
+        QCOMPARE(chosen, QStringLiteral("/tmp/escolhido.pdf"));
+        QCOMPARE(cancelled, QString());
+        QCOMPARE(dialog.asked.size(), 2);
+        QVERIFY(dialog.asked[0].save);
+        QCOMPARE(dialog.asked[0].folder, QDir(programFolder()).filePath(QStringLiteral("tabela de precos.pdf")));
+    }
+#endif
 
     void portfolioTurnsTheWheelIntoArrows()
     {
