@@ -10,13 +10,13 @@
 #include "order/OrderMessages.h"
 #include "order/QuantityRules.h"
 #include "order/WorkingOrder.h"
+#include "promo/PromotionQuantity.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace quorvel::catalog {
 
-using order::askYesNo;
 using order::notice;
 
 int bestBand(const QVector<order::RangeRow> &bands, qint64 q)
@@ -146,7 +146,8 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
         // Full boxes first, then the daily limit, as the order window does
         // for a typed quantity.
         if (const auto offer = order::QuantityChain::boxOffer(q, box, m_settings.percEmbPadrao)) {
-            if (askYesNo(order::QuantityChain::boxQuestion(offer->candidate, offer->boxes), true))
+            const QString question = promo::PromotionQuantityChain::boxQuestion(offer->candidate, offer->boxes);
+            if (PopUpMessage(question, mtInformation, mbYes | mbNo, mrYes) == mrYes)
                 q = offer->candidate;
         }
         if (limit > 0 && q > limit) {
@@ -155,7 +156,7 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
         }
         if (db::SettingsStore(m_db).closedPackage().closed) {
             out.result = AddOutcome::Result::ClosedPackage;
-            out.startNewOrder = askYesNo(kMsgClosedPackage, true);
+            out.startNewOrder = PopUpMessage(kMsgClosedPackage, mtInformation, mbYes | mbNo, mrYes) == mrYes;
             return out;
         }
         const QDateTime changedAt = order::WorkingOrder(m_db).setQuantity(produtoId, q);

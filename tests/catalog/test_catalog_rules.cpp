@@ -251,7 +251,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<qint64>("written");
         const QString round24 =
-            QStringLiteral("Deseja arredondar a quantidade  para 24?\r24 Unidades, corresponde a 2 Caixa(s) Fechada!");
+            QStringLiteral("Deseja arredondar a quantidade  para.:24?\r24 Unidades, corresponde a.:2 Caixa(s) Fechada!");
         const QString limit5 = QStringLiteral("Esse produto está com a compra limitada em 5 unidades por dia!");
         QTest::newRow("box 12, 20 rounded up") << 12LL << 0LL << 20LL << QList<int>{mrYes} << QStringList{round24} << 24LL;
         QTest::newRow("box 12, 20 kept") << 12LL << 0LL << 20LL << QList<int>{mrNo} << QStringList{round24} << 20LL;
@@ -277,6 +277,8 @@ private Q_SLOTS:
         dialogs.answers = answers;
         const CatalogOrder::AddOutcome out = c.add(QStringLiteral("0000002"), typed);
         QCOMPARE(dialogs.texts(), texts);
+        for (const DialogRequest &r : dialogs.requests)
+            QCOMPARE(r.kind, int(mtInformation));
         QCOMPARE(out.result, CatalogOrder::AddOutcome::Result::Written);
         QCOMPARE(out.quantity, written);
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("0000002")), written);

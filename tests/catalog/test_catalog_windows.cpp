@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTest::keyClicks(c.box(), QStringLiteral("20"));
         c.enter();
         QCOMPARE(dialogs.texts(),
-                 QStringList{QStringLiteral("Deseja arredondar a quantidade  para 24?\r24 Unidades, corresponde a 2 "
+                 QStringList{QStringLiteral("Deseja arredondar a quantidade  para.:24?\r24 Unidades, corresponde a.:2 "
                                             "Caixa(s) Fechada!")});
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("0000124")), 24);
         QCOMPARE(c.refreshes, 1);
