@@ -81,35 +81,34 @@ bool CatalogOrder::askForHeader()
     return PopUpMessage(kMsgAskHeader, mtConfirmation, mbYes | mbNo, mrYes) == mrYes;
 }
 
-QString CatalogOrder::resolveProductId(const QString &produtoId) const
+std::optional<order::WorkingRow> CatalogOrder::productRow(const QString &code) const
 {
-    const QString sql = QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS WHERE PRODUTO_ID = :p");
-    if (!db::scalar(m_db, sql, {{":p", produtoId}}).isNull())
-        return produtoId;
+    const order::WorkingOrder working(m_db);
+    if (std::optional<order::WorkingRow> row = working.row(code))
+        return row;
     bool number = false;
-    const qulonglong value = produtoId.toULongLong(&number);
-    const QString plain = number ? QString::number(value) : produtoId;
-    if (plain != produtoId && !db::scalar(m_db, sql, {{":p", plain}}).isNull())
-        return plain;
-    return produtoId;
+    const qulonglong value = code.toULongLong(&number);
+    const QString plain = number ? QString::number(value) : code;
+    return plain != code ? working.row(plain) : std::nullopt;
 }
 
 std::optional<ProductLine> CatalogOrder::productLine(const QString &code)
 {
     if (!m_engine.isLoaded())
         return std::nullopt;
-    m_engine.refreshWorkingOrder(m_db);
-    const int index = m_engine.indexOf(resolveProductId(code));
+    // Only this product's working state is read: the prices stay loaded.
+    const std::optional<order::WorkingRow> row = productRow(code);
+    const int index = row ? m_engine.indexOf(row->produtoId) : -1;
     if (index < 0)
         return std::nullopt;
     const order::Product &p = m_engine.product(index);
     ProductLine line;
     line.produtoId = p.produtoId;
     line.nomeProduto = p.nomeProduto;
-    line.quantidade = p.quantidade;
+    line.quantidade = row->quantidade;
     line.precoLiquido = m_engine.pricedFor(index, order::GridKind::InOrder, 1).precoLiquido;
-    line.combo = !p.comboMark.isEmpty();
-    line.tabelaPromocionalIdCombo = p.comboMark;
+    line.combo = !row->tabelaPromocionalId.isEmpty();
+    line.tabelaPromocionalIdCombo = row->tabelaPromocionalId;
     line.condicaoPgto = m_engine.priceTable().condicaoPgto;
     line.bands = m_engine.ranges(index, order::GridKind::Products);
     return line;
@@ -121,7 +120,8 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
     qint64 q = quantidade;
     QString produtoId = code;
     try {
-        produtoId = resolveProductId(code);
+        if (const std::optional<order::WorkingRow> row = productRow(code))
+            produtoId = row->produtoId;
         QSqlQuery product = db::exec(
             m_db,
             QStringLiteral("select a.EMBALAGEM_PADRAO, a.QUANTIDADE_LIMITE_VENDA, a.TABELA_PROMOCIONAL_ID from produtos a "
@@ -159,12 +159,7 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
             out.startNewOrder = PopUpMessage(kMsgClosedPackage, mtInformation, mbYes | mbNo, mrYes) == mrYes;
             return out;
         }
-        const QDateTime changedAt = order::WorkingOrder(m_db).setQuantity(produtoId, q);
-        if (m_engine.isLoaded()) {
-            const int index = m_engine.indexOf(produtoId);
-            if (index >= 0)
-                m_engine.setQuantity(index, q > 0 ? std::optional<qint64>(q) : std::nullopt, changedAt);
-        }
+        order::WorkingOrder(m_db).setQuantity(produtoId, q);
     } catch (const db::DbError &e) {
         qCWarning(lcCatalog) << "quantity of" << produtoId << "not written:" << e.message();
         notice(kMsgAddError, mtError);

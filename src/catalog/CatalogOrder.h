@@ -3,6 +3,7 @@
 #include "app/Money.h"
 #include "order/PricingEngine.h"
 #include "order/PricingSettings.h"
+#include "order/WorkingOrder.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -109,11 +110,12 @@ public:
     // customer can take. Throws db::DbError.
     QString combosToOpen(const ProductLine &line) const;
 
-    // The product a page's code names: the seven-digit id, or else the
-    // product whose id is that number without leading zeros.
-    QString resolveProductId(const QString &produtoId) const;
-
 private:
+    // The product a page's code names, with its working-order state: the
+    // seven-digit id, or else the product whose id is that number without
+    // leading zeros.
+    std::optional<order::WorkingRow> productRow(const QString &code) const;
+
     QSqlDatabase m_db;
     CatalogSettings m_settings;
     QDate m_today;

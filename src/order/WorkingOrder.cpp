@@ -242,6 +242,22 @@ QList<WorkingRow> WorkingOrder::markedRows() const
     return out;
 }
 
+std::optional<WorkingRow> WorkingOrder::row(const QString &produtoId) const
+{
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao "
+                                                "from produtos where produto_id = :produto"),
+                           {{":produto", produtoId}});
+    if (!q.next())
+        return std::nullopt;
+    WorkingRow row;
+    row.produtoId = q.value(0).toString();
+    if (!q.value(1).isNull())
+        row.quantidade = q.value(1).toLongLong();
+    row.tabelaPromocionalId = q.value(2).toString();
+    row.dataHoraAlteracao = q.value(3).toDateTime();
+    return row;
+}
+
 QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
 {
     QList<WorkingItem> out;

@@ -91,6 +91,8 @@ public:
     QList<WorkingItem> items() const;
     // Rows that have a quantity or a combo mark, in no particular order.
     QList<WorkingRow> markedRows() const;
+    // One product's state; nothing when the product does not exist.
+    std::optional<WorkingRow> row(const QString &produtoId) const;
     // Rows that carry the combo mark `comboId`, whatever their quantity.
     QList<WorkingItem> kitRows(const QString &comboId) const;
     // Distinct non-empty combo marks.

@@ -282,8 +282,8 @@ private Q_SLOTS:
         QCOMPARE(out.result, CatalogOrder::AddOutcome::Result::Written);
         QCOMPARE(out.quantity, written);
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("0000002")), written);
-        // The change time is recorded as for every writer, and the engine
-        // sees the quantity without a reload.
+        // The change time is recorded as for every writer, and the line
+        // shows the quantity without a reload of the prices.
         QVERIFY(!db::scalar(m_f->db, QStringLiteral("select data_hora_alteracao from produtos where produto_id = '0000002'"))
                      .isNull());
         QCOMPARE(c.productLine(QStringLiteral("0000002"))->quantidade, std::optional<qint64>(written));
