@@ -1,5 +1,6 @@
 #include "PricingFixture.h"
 
+#include "catalog/CatalogOrder.h"
 #include "db/Connection.h"
 #include "integration/ItemImport.h"
 #include "order/WorkingOrder.h"
@@ -172,6 +173,17 @@ private Q_SLOTS:
                       [](const QSqlDatabase &db) { WorkingOrder(db).removeKit(QStringLiteral("CB")); },
                       "null",
                       ""};
+        QTest::newRow("catalogue window") << Writer{{},
+                                                    [](const QSqlDatabase &db) {
+                                                        catalog::CatalogSettings settings;
+                                                        settings.percEmbPadrao = Money(100); // no full boxes offered
+                                                        const auto out = catalog::CatalogOrder(db, settings)
+                                                                             .add(QStringLiteral("P1"), 8);
+                                                        QCOMPARE(out.result,
+                                                                 catalog::CatalogOrder::AddOutcome::Result::Written);
+                                                    },
+                                                    "8",
+                                                    ""};
         QTest::newRow("stored order cloned")
             << Writer{[](PricingFixture &f) {
                           f.exec("insert into pedido (pedido_id, cliente_id, status) values ('00009', '1', 'B')");
