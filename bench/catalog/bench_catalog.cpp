@@ -8,7 +8,7 @@
 #include "../BenchFolder.h"
 #include "../LargeCatalogue.h"
 #include "../TimingCollector.h"
-#include "app/Installation.h"
+#include "base/Installation.h"
 #include "catalog/CatalogOrder.h"
 #include "catalog/SelectedProduct.h"
 #include "db/Connection.h"

@@ -1,6 +1,6 @@
 #include "catalog/ProductPicture.h"
 
-#include "app/Installation.h"
+#include "base/Installation.h"
 
 namespace quorvel::catalog {
 

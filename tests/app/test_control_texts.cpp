@@ -1,5 +1,5 @@
 // The Portuguese texts of the standard controls and of the program's grids.
-#include "app/ui/GridTexts.h"
+#include "widgets/GridTexts.h"
 #include "app/ui/Translations.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The home window's "Portfolio" button and its alerts.
 #include "app/ui/TFHome.h"
-#include "catalog/ui/CatalogWiring.h"
+#include "app/ui/CatalogWiring.h"
 #include "catalog/ui/TFPortifolio.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "catalog/CatalogOrder.h"
 #include "catalog/ProductPicture.h"
 #include "catalog/SelectedProduct.h"

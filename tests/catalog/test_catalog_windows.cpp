@@ -2,11 +2,11 @@
 // the page source is handed in, as the page would give it.
 #include "order/PricingFixture.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/Installation.h"
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
 #include "catalog/CatalogOrder.h"
 #include "catalog/SelectedProduct.h"
 #include "catalog/ui/TFImagem.h"

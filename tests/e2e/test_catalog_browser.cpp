@@ -5,10 +5,10 @@
 // remote page cannot reach the "local" scheme.
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/Installation.h"
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
 #include "app/ui/LocalScheme.h"
 #include "catalog/ui/TFImagem.h"
 #include "catalog/ui/TMainForm.h"

@@ -2,7 +2,7 @@
 
 #include "CatalogPages.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Schema.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"

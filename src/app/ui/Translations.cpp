@@ -1,5 +1,7 @@
 #include "app/ui/Translations.h"
 
+#include "widgets/GridTexts.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -103,30 +105,6 @@ const Row kRows[] = {
     {"QMessageBox", "Hide Details...", "Ocultar Detalhes..."},
     {"QShortcut", "Ctrl", "Ctrl"},
     {"QTableView", "<Sem Dados>", "<Sem Dados>"},
-    // The program's grids: search box, empty grid, delete question,
-    // grouping, filter row and lists, column menu.
-    {"QuorvelGrid", "Type text to search...", "Digite o texto para pesquisar..."},
-    {"QuorvelGrid", "Find", "Procurar"},
-    {"QuorvelGrid", "Clear", "Limpar"},
-    {"QuorvelGrid", "<No data to display>", "<Sem Dados>"},
-    {"QuorvelGrid", "Delete record?", "Excluir registro?"},
-    {"QuorvelGrid", "Drag a column header here to group by that column",
-     "Arraste um cabeçalho de coluna aqui para agrupar por essa coluna"},
-    {"QuorvelGrid", "Click here to define a filter", "Clique aqui para definir um filtro"},
-    {"QuorvelGrid", "Apply Filter", "Aplicar Filtro"},
-    {"QuorvelGrid", "Custom...", "Customizar..."},
-    {"QuorvelGrid", "<Filter is Empty>", "<O filtro está vazio>"},
-    {"QuorvelGrid", "(Select All)", "Selecionar todos"},
-    {"QuorvelGrid", "Contains", "Contém"},
-    {"QuorvelGrid", "Does not contain", "Não Contém"},
-    {"QuorvelGrid", "Begins with", "Começa com"},
-    {"QuorvelGrid", "Between", "Entre"},
-    {"QuorvelGrid", "Custom Filter", "Filtro Customizado"},
-    {"QuorvelGrid", "Sort Ascending", "Ascendente"},
-    {"QuorvelGrid", "Sort Descending", "Classificação Decrescente"},
-    {"QuorvelGrid", "Clear Sorting", "Limpar Seleção"},
-    {"QuorvelGrid", "Best Fit", "Melhor ajuste"},
-    {"QuorvelGrid", "Best Fit (all columns)", "Melhor Ajuste (todas as colunas)"},
 };
 
 class ProgramTranslator : public QTranslator
@@ -146,6 +124,8 @@ const char *ownTranslation(const char *context, const char *source)
 {
     if (!context || !source)
         return nullptr;
+    if (std::strcmp(context, "QuorvelGrid") == 0)
+        return grid::translation(source);
     for (const Row &row : kRows)
         if (std::strcmp(row.context, context) == 0 && std::strcmp(row.source, source) == 0)
             return row.translation;

@@ -1,8 +1,8 @@
 #include "catalog/ui/TFPortifolio.h"
 
-#include "app/Colors.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,7 +43,7 @@ TFPortifolio::~TFPortifolio()
     qApp->removeEventFilter(this);
 }
 
-TFPortifolio *TFPortifolio::open(TFHome *home)
+TFPortifolio *TFPortifolio::open(WindowHost *home)
 {
     const QString key = QStringLiteral("TFPortifolio");
     if (auto *existing = qobject_cast<TFPortifolio *>(home->childWindow(key))) {

@@ -5,7 +5,7 @@
 class QLabel;
 
 namespace quorvel {
-class TFHome;
+class WindowHost;
 }
 
 namespace quorvel::catalog {
@@ -21,7 +21,7 @@ public:
     explicit TFPortifolio(QWidget *parent = nullptr);
     ~TFPortifolio() override;
 
-    static TFPortifolio *open(TFHome *home);
+    static TFPortifolio *open(WindowHost *home);
     QLabel *pictureArea() const { return m_picture; }
 
 protected:

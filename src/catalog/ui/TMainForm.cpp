@@ -1,9 +1,9 @@
 #include "catalog/ui/TMainForm.h"
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 #include "catalog/SelectedProduct.h"
 #include "catalog/ui/WebPages.h"
 #include "db/Connection.h"
@@ -158,7 +158,7 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
 
 TMainForm::~TMainForm() = default;
 
-TMainForm *TMainForm::open(TFHome *home)
+TMainForm *TMainForm::open(WindowHost *home)
 {
     if (auto *existing = qobject_cast<TMainForm *>(home->childWindow(kKey))) {
         home->showChild(kKey, existing);

@@ -16,7 +16,7 @@ class QToolButton;
 class QWebEngineView;
 
 namespace quorvel {
-class TFHome;
+class WindowHost;
 }
 
 namespace quorvel::catalog {
@@ -41,7 +41,7 @@ public:
     ~TMainForm() override;
 
     // One instance in the home window, brought forward when open.
-    static TMainForm *open(TFHome *home);
+    static TMainForm *open(WindowHost *home);
 
     // What lives in other windows.
     std::function<void()> startNewOrder;                      // the home window's "Novo Pedido"

@@ -2,9 +2,9 @@
 
 #ifdef QUORVEL_HAVE_WEBENGINE
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ProgramFolder.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "orders/ui/TFFaltas.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ui/TFHome.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 #include "orders/OrderList.h"
-#include "app/ui/GridTexts.h"
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
+#include "widgets/GridTexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +22,7 @@
 namespace quorvel {
 
 using namespace orders;
+using namespace widgets;
 
 namespace orders {
 
@@ -116,7 +117,7 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
 
 TFFaltas::~TFFaltas() = default;
 
-TFFaltas *TFFaltas::open(TFHome *home)
+TFFaltas *TFFaltas::open(WindowHost *home)
 {
     if (TFFaltas *existing = home->windows().find<TFFaltas>()) {
         home->showChild(kKey, existing);

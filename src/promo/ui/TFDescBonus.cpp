@@ -1,9 +1,9 @@
 #include "promo/ui/TFDescBonus.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ui/GridTexts.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "widgets/GridTexts.h"
 #include "db/Connection.h"
 #include "promo/ui/PromoWidgets.h"
 
