@@ -251,10 +251,11 @@ void IntegrationTimers::Timer_IntegraTimer()
         const IntegrationSettings s = settings();
         const QString layout = s.layout.trimmed();
         const bool knownLayout = layout == QLatin1String("0") || layout == QLatin1String("1") || layout == QLatin1String("2");
-        // Only files that have stopped growing since the previous tick are
-        // taken.
+        // Only files that have stopped growing since the previous tick and
+        // end with their trailer are taken: the order window is not closed
+        // for a file still being written.
         const QStringList settled = s.integrated == QLatin1String("S") && knownLayout
-            ? orderFiles.settled(s.orderFolder, s.orderExtension)
+            ? orderFiles.settled(s.orderFolder, s.orderExtension, orderLayoutFromSetting(layout))
             : QStringList();
         if (!settled.isEmpty()) {
             m_settled = settled;

@@ -44,7 +44,7 @@ bool orderFileComplete(const ParsedOrderFile &file)
     return !file.records.isEmpty() && file.records.last().kind == OrderFileRecord::Kind::Trailer;
 }
 
-QStringList OrderFileWatch::settled(const QString &folder, const QString &extension)
+QStringList OrderFileWatch::settled(const QString &folder, const QString &extension, std::optional<OrderLayout> layout)
 {
     QHash<QString, QPair<qint64, QDateTime>> now;
     QStringList out;
@@ -53,8 +53,14 @@ QStringList OrderFileWatch::settled(const QString &folder, const QString &extens
         const QPair<qint64, QDateTime> state(info.size(), info.lastModified());
         now.insert(name, state);
         const auto before = m_seen.constFind(name);
-        if (before != m_seen.constEnd() && *before == state)
-            out << name;
+        if (before == m_seen.constEnd() || *before != state)
+            continue;
+        if (layout) {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly) || !orderFileComplete(parseOrderFile(file.readAll(), *layout)))
+                continue;
+        }
+        out << name;
     }
     m_seen = std::move(now);
     return out;

@@ -69,14 +69,14 @@ QStringList listOrderFiles(const QString &folder, const QString &extension);
 // written it to its end.
 bool orderFileComplete(const ParsedOrderFile &file);
 
-// Which order files have stopped growing: a name is settled when the
-// previous look saw it with the same size and change time. Kept by the
-// order-file timer from tick to tick.
+// Which order files are ready: a name is settled when the previous look saw
+// it with the same size and change time, and (with a layout) its last
+// record is a trailer. Kept by the order-file timer from tick to tick.
 class OrderFileWatch
 {
 public:
     // Looks at the folder now and returns the settled names, by name.
-    QStringList settled(const QString &folder, const QString &extension);
+    QStringList settled(const QString &folder, const QString &extension, std::optional<OrderLayout> layout = std::nullopt);
 
 private:
     QHash<QString, QPair<qint64, QDateTime>> m_seen;

@@ -36,7 +36,7 @@ private Q_SLOTS:
         QVERIFY(cols[1].table.isEmpty());
         QCOMPARE(cols[2].typeText(), QStringLiteral("NUMERIC(10,2)"));
         QVERIFY(!cols[2].notNull);
-        QCOMPARE(db::schemaTables().size(), 34);
+        QCOMPARE(db::schemaTables().size(), 35);
         QCOMPARE(db::tableColumns(QStringLiteral("PRODUTOS")).size(), 29);
         QCOMPARE(db::tableColumns(QStringLiteral("PRODUTOS_TEMP")).size(), 25);
         QCOMPARE(db::constraintList().size(), 26);

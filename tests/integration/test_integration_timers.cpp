@@ -215,10 +215,10 @@ private Q_SLOTS:
     {
         const QString head = header0(QStringLiteral("12345678000190"), QStringLiteral("41"));
         const QString line = item0(QStringLiteral("7891"), QStringLiteral("2"));
-        drop(QStringLiteral("new.PED"), {head, line, QStringLiteral("3")}, true);
         drop(QStringLiteral("half.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("42")), line});
         drop(QStringLiteral("copy.PED.tmp"), {header0(QStringLiteral("12345678000190"), QStringLiteral("43")), line,
                                               QStringLiteral("3")});
+        drop(QStringLiteral("new.PED"), {head, line, QStringLiteral("3")}, true);
         m_timers->Timer_IntegraTimer();
         QCOMPARE(orderCount(), 0);
         QCOMPARE(folderFiles(), (QStringList{"copy.PED.tmp", "half.PED", "new.PED"}));

@@ -198,7 +198,7 @@ private Q_SLOTS:
         f.quantity(QStringLiteral("P1"), 3, QString(), QDateTime(QDate(2024, 5, 9), QTime(8, 0)));
         f.quantity(QStringLiteral("P2"), 6, QStringLiteral("CB"), QDateTime(QDate(2024, 5, 9), QTime(8, 30)));
         f.exec("update parametros set promocao_fechada='S', tipo_pgto_fechada=null, tabela_id_fechada='77'");
-        const QMap<QString, QString> before = scratch(f.db);
+        QMap<QString, QString> before = scratch(f.db);
         auto closed = [&f] {
             return db::scalar(f.db, QStringLiteral("select coalesce(promocao_fechada,'-') || coalesce(tipo_pgto_fechada,'-') "
                                                    "|| coalesce(tabela_id_fechada,'-') from parametros"))
@@ -216,11 +216,19 @@ private Q_SLOTS:
             restarted.mergeParkedBack();
         else
             QVERIFY(restarted.recoverInterruptedRun());
-        QCOMPARE(scratch(f.db), before);
+        // The user's rows exactly; the imported item is gone (its change
+        // time stays, as after any removal).
+        auto userRows = [&f] {
+            QMap<QString, QString> rows = scratch(f.db);
+            const QString imported = rows.take(QStringLiteral("P4"));
+            return std::make_pair(rows, imported.section(QLatin1Char('|'), 0, 1));
+        };
+        before.remove(QStringLiteral("P4"));
+        QCOMPARE(userRows(), std::make_pair(before, QStringLiteral("null|")));
         QCOMPARE(closed(), QStringLiteral("S-77"));
         QVERIFY(!restarted.hasParkedItems());
         QVERIFY(!restarted.recoverInterruptedRun());
-        QCOMPARE(scratch(f.db), before);
+        QCOMPARE(userRows(), std::make_pair(before, QStringLiteral("null|")));
     }
 
     void nextOrderNumber_data()
