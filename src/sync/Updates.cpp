@@ -421,9 +421,7 @@ bool BuscaVersao(ServerSession &s)
         manifestRefusal = QStringLiteral("Atualização recusada: versão sem manifesto!");
     } else if (const Signature check = checkSignature(*manifestBytes, manifestSignature, publicKeySetting());
                check != Signature::Valid) {
-        manifestRefusal = check == Signature::NoKey || check == Signature::BadKey
-            ? refusalText(check)
-            : QStringLiteral("Atualização recusada: manifesto sem assinatura válida!");
+        manifestRefusal = refusalText(check);
     } else if (!(manifest = parseManifest(*manifestBytes))) {
         manifestRefusal = QStringLiteral("Atualização recusada: manifesto inválido!");
     } else if (compareVersions(manifest->version, TTred_Comunica::programVersion()) <= 0) {

@@ -225,7 +225,7 @@ private Q_SLOTS:
                                       << QStringLiteral(QUORVEL_VERSION);
         QTest::newRow("no manifest") << "valid" << true << "Atualização recusada: versão sem manifesto!" << "";
         QTest::newRow("manifest signed by another key")
-            << "valid" << true << "Atualização recusada: manifesto sem assinatura válida!" << "other-key";
+            << "valid" << true << updates::refusalText(updates::Signature::Invalid) << "other-key";
         QTest::newRow("other file than listed")
             << "valid" << true << "Atualização recusada: arquivo diferente do manifesto!" << "other-hash";
         QTest::newRow("manifest not readable") << "valid" << true << "Atualização recusada: manifesto inválido!" << "garbage";
