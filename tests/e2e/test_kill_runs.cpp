@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
 using namespace quorvel;
 using quorvel::test::ProgramFolderFixture;
 
@@ -201,8 +203,10 @@ class TestKillRuns : public QObject
     }
 
     // Starts `program`; with `killAfterMs` ends it with SIGKILL that long
-    // after its start (or after the helper's "begin" when `fromBegin`).
-    Run run(const QString &program, const QStringList &args, std::optional<int> killAfterMs, bool fromBegin)
+    // after its start, after the helper's "begin" when `fromBegin`, or after
+    // `started` holds.
+    Run run(const QString &program, const QStringList &args, std::optional<int> killAfterMs, bool fromBegin,
+            const std::function<bool()> &started = {})
     {
         Run r;
         QProcess p;
@@ -221,6 +225,12 @@ class TestKillRuns : public QObject
             }
             clock.restart();
         }
+        if (started) {
+            while (!started() && p.state() == QProcess::Running)
+                p.waitForFinished(5);
+            r.begun = started();
+            clock.restart();
+        }
         if (killAfterMs && p.state() == QProcess::Running) {
             QThread::msleep(*killAfterMs);
             if (p.state() == QProcess::Running) {
@@ -231,7 +241,7 @@ class TestKillRuns : public QObject
         p.waitForFinished(-1);
         r.elapsedMs = clock.elapsed();
         out += p.readAllStandardOutput();
-        r.begun = out.contains("begin");
+        r.begun = r.begun || out.contains("begin");
         r.ended = out.contains("end");
         if (r.killed && p.exitStatus() == QProcess::NormalExit)
             r.killed = false; // it had ended on its own before the signal
@@ -239,9 +249,9 @@ class TestKillRuns : public QObject
         return r;
     }
 
-    Run runProgram(std::optional<int> killAfterMs = std::nullopt)
+    Run runProgram(std::optional<int> killAfterMs = std::nullopt, const std::function<bool()> &started = {})
     {
-        return run(test::binaryDir() + QStringLiteral("/quorvel"), {}, killAfterMs, false);
+        return run(test::binaryDir() + QStringLiteral("/quorvel"), {}, killAfterMs, false, started);
     }
 
     Run runHelper(const QStringList &args, std::optional<int> killAfterMs = std::nullopt)
@@ -403,8 +413,15 @@ private Q_SLOTS:
         const QString start = m_store.filePath(QStringLiteral("sync-start.fbd"));
         QVERIFY(copyFile(m_folder->databasePath(), start));
 
+        // The synchronisation starts with the table request; the kills land
+        // between it and the end of the run.
+        int requests = 0;
+        auto synchronising = [&changed, &requests] {
+            return changed.core().requestCount(QStringLiteral("BuscaAtualizacao")) > requests;
+        };
         // A run to its end: how long it takes, and what "new" is.
-        const Run whole = runProgram();
+        const Run whole = runProgram(std::nullopt, synchronising);
+        QVERIFY(whole.begun);
         QCOMPARE(whole.exitCode, 0);
         QHash<QString, QStringList> newRows;
         {
@@ -423,10 +440,12 @@ private Q_SLOTS:
         QVERIFY(changedTables > 0);
 
         int inside = 0;
+        int mixed = 0;
         for (int round = 0; round < m_rounds; ++round) {
             QVERIFY(copyFile(start, m_folder->databasePath()));
             const int moment = killMoment(whole.elapsedMs);
-            const Run killed = runProgram(moment);
+            requests = changed.core().requestCount(QStringLiteral("BuscaAtualizacao"));
+            const Run killed = runProgram(moment, synchronising);
             int tablesNew = 0;
             {
                 QSqlDatabase db = open();
@@ -440,8 +459,8 @@ private Q_SLOTS:
                 QCOMPARE(storedOrders(db), orders);
             }
             close();
-            if (killed.killed && tablesNew > 0 && tablesNew < changedTables)
-                ++inside;
+            inside += killed.killed && killed.begun ? 1 : 0;
+            mixed += tablesNew > 0 && tablesNew < changedTables ? 1 : 0;
 
             QCOMPARE(runProgram().exitCode, 0);
             QSqlDatabase db = open();
@@ -451,7 +470,12 @@ private Q_SLOTS:
             QCOMPARE(storedOrders(db), orders);
             close();
         }
-        record(QStringLiteral("full synchronisation (program)"), m_rounds, inside);
+        record(QStringLiteral("full synchronisation (program; %1 of %2 changed tables; %3 kills left some of them new "
+                              "and others old)")
+                   .arg(changedTables)
+                   .arg(tables.size())
+                   .arg(mixed),
+               m_rounds, inside);
     }
 
     // The schema upgrade parks the working order and empties the
