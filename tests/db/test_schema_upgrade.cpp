@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
