@@ -8,14 +8,14 @@
 //   quorvel-kill-helper finish    HOME CUSTOMER TABLE ORDER_NUMBER CUSTOMER_ORDER
 //   quorvel-kill-helper swap      HOME EXECUTABLE DOWNLOADED
 
-#include "app/Dialogs.h"
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
 #include "db/SettingsStore.h"
 #include "integration/IntegrationTimers.h"
-#include "order/ImportedOrderFinisher.h"
+#include "integration/ImportedOrderFinisher.h"
 #include "sync/Updates.h"
 
 #include <QCoreApplication>
@@ -78,13 +78,13 @@ int main(int argc, char **argv)
             integration::IntegrationSettings settings = integration::IntegrationSettings::load(db);
             settings.closedPaymentType = db::SettingsStore(db).closedPackage().paymentType;
             integration::IntegrationRun run(db, settings, integration::OrderFileImporter::defaultTableFor(settings));
-            order::ImportedOrderFinisher finisher(db);
+            integration::ImportedOrderFinisher finisher(db);
             say("begin");
             const integration::IntegrationRunResult result = run.run(&finisher);
             if (!result.error.isEmpty() || !result.notStarted.isEmpty() || result.import.aborted)
                 return fail(result.error + result.notStarted + result.import.message);
         } else if (operation == QLatin1String("finish") && args.size() >= 6) {
-            order::ImportedOrderFinisher finisher(db);
+            integration::ImportedOrderFinisher finisher(db);
             integration::OrderFinisher::Order order;
             order.customerId = args.at(2);
             order.tableId = args.at(3);

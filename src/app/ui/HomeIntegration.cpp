@@ -1,6 +1,6 @@
 #include "app/ui/HomeIntegration.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "integration/IntegrationTimers.h"
