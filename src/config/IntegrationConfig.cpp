@@ -150,6 +150,13 @@ void saveIntegrationConfig(const QSqlDatabase &db, const IntegrationConfig &c)
 SaveOutcome Gravar(const QSqlDatabase &db, const IntegrationConfig &config, const SaveEnvironment &env)
 {
     SaveOutcome out;
+    // With an empty extension the order files would be every file of the
+    // folder that has a dot in its name, and the return files would have
+    // none: the integration is not switched on that way.
+    if (config.integrado && (config.extencaoPed.trimmed().isEmpty() || config.extencaoRet.trimmed().isEmpty())) {
+        PopUpMessage(kEmptyExtensionNotice, mtWarning, mbClose, mrClose);
+        return out;
+    }
     if (PopUpMessage(QStringLiteral("Deseja gravar parametros?"), mtConfirmation, mbYes | mbNo, mrNo) != mrYes)
         return out;
     out.confirmed = true;

@@ -94,7 +94,11 @@ struct SaveOutcome
     bool closeWindow = false;
 };
 
-// "Gravar": asks, stores the columns, writes or removes the autostart
+inline const QString kEmptyExtensionNotice =
+    QStringLiteral("Informe a extensão dos arquivos de pedido e de retorno para o sistema integrado!");
+
+// "Gravar": with the integration on, an empty order or return extension is
+// refused with kEmptyExtensionNotice before anything; otherwise asks, stores the columns, writes or removes the autostart
 // entry, and tells what follows. Every notice goes through PopUpMessage.
 SaveOutcome Gravar(const QSqlDatabase &db, const IntegrationConfig &config, const SaveEnvironment &environment);
 

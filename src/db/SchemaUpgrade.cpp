@@ -62,23 +62,40 @@ bool SchemaUpgrade::exec(const QString &sql, QString *error)
     return false;
 }
 
+// The working order leaves PRODUTOS for PRODUTOS_TEMP, where the product
+// synchronisation finds it again. Rows already waiting there (an earlier
+// upgrade that was interrupted, or one still waiting for its
+// synchronisation) are kept: they are the user's order, and a product found
+// in both keeps its waiting row. The copy and the emptying of PRODUTOS are
+// one transaction, so an upgrade ended at any moment and run again neither
+// loses the order nor parks it twice.
+void SchemaUpgrade::parkWorkingOrderAndClearProducts()
+{
+    const bool own = m_db.transaction();
+    const QString select = QStringLiteral(" FROM PRODUTOS P WHERE P.QUANTIDADE>0 AND P.QUANTIDADE IS NOT NULL "
+                                          "AND NOT EXISTS (SELECT 1 FROM PRODUTOS_TEMP T WHERE T.PRODUTO_ID=P.PRODUTO_ID)");
+    if (!exec(QStringLiteral("INSERT INTO PRODUTOS_TEMP (PRODUTO_ID,QUANTIDADE,BLOQUEADO,TABELA_PROMOCIONAL_ID,"
+                             "DATA_HORA_ALTERACAO) SELECT P.PRODUTO_ID,P.QUANTIDADE,P.BLOQUEADO,P.TABELA_PROMOCIONAL_ID,"
+                             "P.DATA_HORA_ALTERACAO")
+              + select))
+        // Older files have no combo mark column.
+        exec(QStringLiteral("INSERT INTO PRODUTOS_TEMP (PRODUTO_ID,QUANTIDADE,BLOQUEADO,DATA_HORA_ALTERACAO) "
+                            "SELECT P.PRODUTO_ID,P.QUANTIDADE,P.BLOQUEADO,P.DATA_HORA_ALTERACAO")
+             + select);
+    exec(QStringLiteral("DELETE FROM PRODUTOS"));
+    if (own && !m_db.commit())
+        m_db.rollback();
+}
+
 void SchemaUpgrade::clearTables()
 {
     const QStringList &list = clearingList();
     for (int i = 0; i < list.size(); ++i) {
         const QString &name = list.at(i);
         say(QStringLiteral("Limpando %1 de %2!").arg(i + 1).arg(list.size()));
-        if (name == QLatin1String("PRODUTOS")) {
-            exec(QStringLiteral("DELETE FROM PRODUTOS_TEMP"));
-            if (!exec(QStringLiteral(
-                    "INSERT INTO PRODUTOS_TEMP (PRODUTO_ID,QUANTIDADE,BLOQUEADO, TABELA_PROMOCIONAL_ID,DATA_HORA_ALTERACAO)  "
-                    "SELECT PRODUTO_ID,QUANTIDADE,BLOQUEADO, TABELA_PROMOCIONAL_ID,DATA_HORA_ALTERACAO   FROM PRODUTOS "
-                    "WHERE QUANTIDADE>0 AND QUANTIDADE IS NOT NULL")))
-                exec(QStringLiteral("INSERT INTO PRODUTOS_TEMP (PRODUTO_ID,QUANTIDADE,BLOQUEADO,DATA_HORA_ALTERACAO)  "
-                                    "SELECT PRODUTO_ID,QUANTIDADE,BLOQUEADO,DATA_HORA_ALTERACAO   FROM PRODUTOS "
-                                    "WHERE QUANTIDADE>0 AND QUANTIDADE IS NOT NULL"));
-        }
-        if (name.startsWith(QLatin1String("VW")))
+        if (name == QLatin1String("PRODUTOS"))
+            parkWorkingOrderAndClearProducts();
+        else if (name.startsWith(QLatin1String("VW")))
             exec(QStringLiteral("DROP VIEW ") + name + QLatin1Char(';'));
         else
             exec(QStringLiteral("DELETE FROM ") + name);

@@ -11,6 +11,12 @@ namespace quorvel::db {
 // commercial tables (parking the working order), drops and recreates the
 // indexes and keys, creates or adjusts every table and column, recreates the
 // views, repairs old order data and records the version.
+//
+// Every step can be ended by a killed process and run again: the emptying
+// and the repairs give the same result when repeated, the schema steps look
+// at what is there first, the working order is parked in one transaction
+// with the emptying of PRODUTOS and never over rows already parked, and the
+// version is recorded last, so an interrupted upgrade runs again whole.
 class SchemaUpgrade
 {
 public:
@@ -32,6 +38,7 @@ public:
 private:
     bool exec(const QString &sql, QString *error = nullptr);
     void clearTables();
+    void parkWorkingOrderAndClearProducts();
     void dropConstraints();
     bool upgradeColumns(QString *error);
     void createConstraints();

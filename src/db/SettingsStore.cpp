@@ -185,9 +185,9 @@ ClosedPackageSnapshot SettingsStore::closedPackageSnapshot() const
     QSqlQuery q = exec(m_db, QStringLiteral("select promocao_fechada, tipo_pgto_fechada, tabela_id_fechada from parametros"));
     ClosedPackageSnapshot s;
     if (q.next()) {
-        s.m_closed = q.value(0);
-        s.m_paymentType = q.value(1);
-        s.m_tableId = q.value(2);
+        s.closed = q.value(0);
+        s.paymentType = q.value(1);
+        s.tableId = q.value(2);
     }
     return s;
 }
@@ -197,7 +197,7 @@ void SettingsStore::restoreClosedPackage(const ClosedPackageSnapshot &s)
     exec(m_db,
          QStringLiteral("update parametros set promocao_fechada=:promocao_fechada, tipo_pgto_fechada=:tipo_pgto_fechada, "
                         "tabela_id_fechada=:tabela_id_fechada"),
-         {{":promocao_fechada", s.m_closed}, {":tipo_pgto_fechada", s.m_paymentType}, {":tabela_id_fechada", s.m_tableId}});
+         {{":promocao_fechada", s.closed}, {":tipo_pgto_fechada", s.paymentType}, {":tabela_id_fechada", s.tableId}});
 }
 
 bool SettingsStore::integrated() const

@@ -47,16 +47,11 @@ struct ClosedPackage
 
 // The three closed-package columns exactly as stored (NULL included), to be
 // written back after a run that resets them.
-class ClosedPackageSnapshot
+struct ClosedPackageSnapshot
 {
-public:
-    ClosedPackageSnapshot() = default;
-
-private:
-    friend class SettingsStore;
-    QVariant m_closed;
-    QVariant m_paymentType;
-    QVariant m_tableId;
+    QVariant closed;
+    QVariant paymentType;
+    QVariant tableId;
 };
 
 // The file integration with the pharmacy's own system, as the settings

@@ -72,15 +72,13 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         return r;
     }
     order::WorkingOrder working(m_db);
-    // The closed-package columns of the settings row: finishing an imported
-    // order resets them, so the user's own order gets them back afterwards.
-    db::SettingsStore settingsStore(m_db);
-    db::ClosedPackageSnapshot closed;
     try {
-        // Rows already parked belong to an order that is still waiting to
-        // come back (a run that was interrupted, or the schema upgrade
-        // waiting for the product synchronisation, which merges them back).
-        // Parking again would overwrite them, so the files wait.
+        // A run that a killed process left parked comes back first.
+        working.recoverInterruptedRun();
+        // Rows still parked belong to an order that is waiting to come back
+        // (the schema upgrade waiting for the product synchronisation, which
+        // merges them back). Parking again would overwrite them, so the
+        // files wait.
         if (working.hasParkedItems()) {
             r.notStarted = QStringLiteral("Existem itens de pedido aguardando restauração");
             return r;
@@ -93,7 +91,8 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         // Whatever is still in the working order now (a new order of the
         // user, or an order under edit whose finishing did not go through)
         // is set aside, so that no imported order takes the user's items.
-        closed = settingsStore.closedPackageSnapshot();
+        // The park records itself with the closed-package state, which
+        // finishing an imported order resets.
         working.park();
         r.parked = true;
     } catch (const db::DbError &e) {
@@ -104,6 +103,7 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
     r.started = true;
     try {
         OrderFileImporter importer(m_db, m_settings, m_defaultTable, finisher);
+        importer.accept = acceptFile;
         r.import = importer.run();
     } catch (const db::DbError &e) {
         r.error = e.message();
@@ -112,14 +112,13 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
     try {
         // An order that the import did not finish (it stopped, or a
         // finishing check refused it) leaves its items behind: they are not
-        // the user's, so they go before the user's order comes back.
-        working.removeAllItems();
+        // the user's, and restore() takes them out before the user's order
+        // and closed package come back.
         working.restore();
-        settingsStore.restoreClosedPackage(closed);
         r.restored = true;
     } catch (const db::DbError &e) {
-        // The parked rows stay in PRODUTOS_TEMP; the next run waits for
-        // them instead of parking over them.
+        // The parked rows and their record stay; the next run or the next
+        // start brings them back.
         if (r.error.isEmpty())
             r.error = e.message();
     }
@@ -197,6 +196,10 @@ IntegrationRunResult IntegrationTimers::runImport()
         return m_lastRun;
     }
     IntegrationRun run(m_db, s, OrderFileImporter::defaultTableFor(s));
+    if (m_settled) {
+        const QStringList settled = *m_settled;
+        run.acceptFile = [settled](const QString &name) { return settled.contains(name); };
+    }
     run.finishOrderUnderEdit = [this] {
         if (!finishOrderUnderEdit)
             return;
@@ -248,9 +251,17 @@ void IntegrationTimers::Timer_IntegraTimer()
         const IntegrationSettings s = settings();
         const QString layout = s.layout.trimmed();
         const bool knownLayout = layout == QLatin1String("0") || layout == QLatin1String("1") || layout == QLatin1String("2");
-        if (s.integrated == QLatin1String("S") && knownLayout && !listOrderFiles(s.orderFolder, s.orderExtension).isEmpty()) {
+        // Only files that have stopped growing since the previous tick and
+        // end with their trailer are taken: the order window is not closed
+        // for a file still being written.
+        const QStringList settled = s.integrated == QLatin1String("S") && knownLayout
+            ? orderFiles.settled(s.orderFolder, s.orderExtension, orderLayoutFromSetting(layout))
+            : QStringList();
+        if (!settled.isEmpty()) {
+            m_settled = settled;
             if (importOrders)
                 importOrders();
+            m_settled.reset();
             error = m_lastRun.error;
         }
     } catch (const db::DbError &e) {
@@ -268,6 +279,14 @@ void IntegrationTimers::Timer_IntegraTimer()
 
 bool IntegrationTimers::walkReturns(const IntegrationSettings &s)
 {
+    // Files whose state was committed by a process that ended before their
+    // rename go into place first.
+    QString publishError;
+    publishPendingReturnFiles(m_db, &publishError);
+    if (!publishError.isEmpty()) {
+        PopUpMessage(publishError, mtError, mbClose, mrClose);
+        return false;
+    }
     for (const order::IntegratedOrderState &row : order::OrderStore(m_db).integratedOrdersAwaitingReturn()) {
         ReturnOutcome out;
         switch (returnActionFor(row.status, row.statusRetorno, row.tipoPedidoIntegracao)) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvel::integration {
 
@@ -42,6 +43,9 @@ public:
     // window (questions included). Without it the order under edit is
     // parked with the rest of the working order.
     std::function<void()> finishOrderUnderEdit;
+
+    // When set, only the order files it accepts are taken.
+    std::function<bool(const QString &name)> acceptFile;
 
     // `finisher` stores each imported order; nothing is imported without
     // one, so that no order file is moved away unprocessed.
@@ -107,6 +111,8 @@ public:
     std::function<void(const ReturnAlert &)> alert;
     // Names layout "1" and "2" return files when NOME_ARQ_RET is empty.
     QString companyName;
+    // The order files' sizes as the previous tick saw them.
+    OrderFileWatch orderFiles;
 
     // What the settings decided (the home window's integrationTimers): off
     // stops both; on starts the order-file timer unless an import is
@@ -141,6 +147,8 @@ private:
     bool m_running = false;
     bool m_pedidoPendente = false;
     IntegrationRunResult m_lastRun;
+    // The settled order files while a tick's import runs.
+    std::optional<QStringList> m_settled;
 };
 
 } // namespace quorvel::integration

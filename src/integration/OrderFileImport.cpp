@@ -21,14 +21,49 @@ QString nextOrderNumber(const QSqlDatabase &db)
 
 QStringList listOrderFiles(const QString &folder, const QString &extension)
 {
-    if (folder.isEmpty())
+    const QString ext = extension.trimmed();
+    if (folder.isEmpty() || ext.isEmpty())
         return {};
     QDir dir(folder);
     if (!dir.exists())
         return {};
     // Without QDir::CaseSensitive the pattern ignores case, as the
     // pharmacy systems' own file names do.
-    return dir.entryList({QStringLiteral("*.") + extension + QLatin1Char('*')}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList out;
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.") + ext + QLatin1Char('*')}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString last = name.section(QLatin1Char('.'), -1);
+        if (last.startsWith(ext, Qt::CaseInsensitive) && !name.endsWith(QLatin1Char('~')))
+            out << name;
+    }
+    return out;
+}
+
+bool orderFileComplete(const ParsedOrderFile &file)
+{
+    return !file.records.isEmpty() && file.records.last().kind == OrderFileRecord::Kind::Trailer;
+}
+
+QStringList OrderFileWatch::settled(const QString &folder, const QString &extension, std::optional<OrderLayout> layout)
+{
+    QHash<QString, QPair<qint64, QDateTime>> now;
+    QStringList out;
+    for (const QString &name : listOrderFiles(folder, extension)) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        const QPair<qint64, QDateTime> state(info.size(), info.lastModified());
+        now.insert(name, state);
+        const auto before = m_seen.constFind(name);
+        if (before == m_seen.constEnd() || *before != state)
+            continue;
+        if (layout) {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly) || !orderFileComplete(parseOrderFile(file.readAll(), *layout)))
+                continue;
+        }
+        out << name;
+    }
+    m_seen = std::move(now);
+    return out;
 }
 
 QString OrderFileImporter::defaultTableFor(const IntegrationSettings &settings)
@@ -239,6 +274,8 @@ OrderFileImporter::Result OrderFileImporter::run()
         if (next.isEmpty())
             break;
         seen.insert(next);
+        if (accept && !accept(next))
+            continue;
         const QString path = QDir(m_settings.orderFolder).filePath(next);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -246,7 +283,11 @@ OrderFileImporter::Result OrderFileImporter::run()
         const QByteArray content = file.readAll();
         file.close();
 
-        const Result r = apply(parseOrderFile(content, *layout));
+        // A file without its trailer is still being written.
+        const ParsedOrderFile parsed = parseOrderFile(content, *layout);
+        if (!orderFileComplete(parsed))
+            continue;
+        const Result r = apply(parsed);
         total.ordersFinished += r.ordersFinished;
         total.ordersSkipped += r.ordersSkipped;
         total.itemsPlaced += r.itemsPlaced;

@@ -3,9 +3,13 @@
 #include "integration/IntegrationSettings.h"
 #include "integration/OrderFile.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace quorvel::integration {
 
@@ -56,8 +60,27 @@ public:
 QString nextOrderNumber(const QSqlDatabase &db);
 
 // Files of `folder` whose name matches "*." + extension + "*", files only,
-// no hidden ones, by name.
+// no hidden ones, by name. The extension's suffix may not hold another dot
+// or end in "~", so that a file still being written under a temporary name
+// ("x.PED.tmp") is not an order file. An empty extension lists nothing.
 QStringList listOrderFiles(const QString &folder, const QString &extension);
+
+// The last record of the file is a trailer: the pharmacy's system has
+// written it to its end.
+bool orderFileComplete(const ParsedOrderFile &file);
+
+// Which order files are ready: a name is settled when the previous look saw
+// it with the same size and change time, and (with a layout) its last
+// record is a trailer. Kept by the order-file timer from tick to tick.
+class OrderFileWatch
+{
+public:
+    // Looks at the folder now and returns the settled names, by name.
+    QStringList settled(const QString &folder, const QString &extension, std::optional<OrderLayout> layout = std::nullopt);
+
+private:
+    QHash<QString, QPair<qint64, QDateTime>> m_seen;
+};
 
 // Turns the order files of the order folder into orders: each header picks
 // the customer and price table, each item goes into the working order (or,
@@ -84,8 +107,13 @@ public:
     OrderFileImporter(QSqlDatabase db, IntegrationSettings settings, QString defaultTable, OrderFinisher *finisher);
 
     // The whole order folder. Nothing happens for a layout other than
-    // "0", "1" or "2".
+    // "0", "1" or "2". A file whose last record is not a trailer is left
+    // where it is for a later run.
     Result run();
+
+    // When set, only the names it accepts are taken (the timer gives the
+    // names that have stopped growing).
+    std::function<bool(const QString &name)> accept;
 
     // One file's records, applied in order (no file handling). Used by run()
     // and by tests.

@@ -4,7 +4,12 @@
 #include "integration/TextFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace quorvel::integration {
 
@@ -252,7 +257,9 @@ ReturnFile buildInvoiceReturnFile(const OrderReturnData &order, const QString &e
     return file;
 }
 
-QString writeReturnFile(const QString &folder, const ReturnFile &file, QString *error)
+namespace {
+
+QString checkedTarget(const QString &folder, const ReturnFile &file, QString *error)
 {
     auto fail = [error](const QString &message) {
         if (error)
@@ -267,7 +274,53 @@ QString writeReturnFile(const QString &folder, const ReturnFile &file, QString *
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return fail(QStringLiteral("Pasta não encontrada: \"%1\"").arg(folder));
-    const QString path = dir.filePath(file.fileName);
+    return dir.filePath(file.fileName);
+}
+
+} // namespace
+
+QString prepareReturnFile(const QString &folder, const ReturnFile &file, QString *prepared, QString *error)
+{
+    const QString target = checkedTarget(folder, file, error);
+    if (target.isEmpty())
+        return QString();
+    QDir dir(folder);
+    const QString staging = QStringLiteral(".quorvel");
+    if (!dir.exists(staging) && !dir.mkdir(staging)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível criar \"%1\"").arg(dir.filePath(staging));
+        return QString();
+    }
+    const QString written = writeReturnFile(dir.filePath(staging), file, error);
+    if (written.isEmpty())
+        return QString();
+    *prepared = written;
+    return target;
+}
+
+bool publishReturnFile(const QString &prepared, const QString &published, QString *error)
+{
+    if (!QFile::exists(prepared))
+        return true;
+    // rename() replaces the target in one step; QFile::rename would refuse
+    // an existing one.
+    if (std::rename(QFile::encodeName(prepared).constData(), QFile::encodeName(published).constData()) == 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("Não foi possível publicar \"%1\": %2").arg(published, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+QString writeReturnFile(const QString &folder, const ReturnFile &file, QString *error)
+{
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return QString();
+    };
+    const QString path = checkedTarget(folder, file, error);
+    if (path.isEmpty())
+        return QString();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Não foi possível criar \"%1\": %2").arg(path, out.errorString()));

@@ -82,4 +82,15 @@ ReturnFile buildInvoiceReturnFile(const OrderReturnData &order, const QString &e
 // in the folder. Returns the full path, or an empty string with `error` set.
 QString writeReturnFile(const QString &folder, const ReturnFile &file, QString *error = nullptr);
 
+// The first half of a publication: the file is written whole, under its
+// name, in the hidden folder ".quorvel" of `folder`, where the pharmacy's
+// system does not look. Returns the path it is published under (in
+// `folder`), or an empty string with `error` set; `prepared` gets the
+// written path.
+QString prepareReturnFile(const QString &folder, const ReturnFile &file, QString *prepared, QString *error = nullptr);
+// The second half: one rename puts the prepared file in place, replacing
+// a file of the same name. A prepared file that is already gone was
+// published before. Returns false with `error` set when the rename fails.
+bool publishReturnFile(const QString &prepared, const QString &published, QString *error = nullptr);
+
 } // namespace quorvel::integration

@@ -20,7 +20,28 @@ void setReturnState(const QSqlDatabase &db, const QString &orderId, const QStrin
     order::OrderStore(db).setReturnState(orderId, state);
 }
 
+// The rename that publishes a prepared file, once its state is committed,
+// and the end of its record.
+bool finishPublication(const QSqlDatabase &db, const QString &prepared, const QString &target, QString *error)
+{
+    if (!publishReturnFile(prepared, target, error))
+        return false;
+    order::OrderStore(db).publicationDone(prepared);
+    return true;
+}
+
 } // namespace
+
+int publishPendingReturnFiles(const QSqlDatabase &db, QString *error)
+{
+    int published = 0;
+    for (const auto &[prepared, target] : order::OrderStore(db).pendingPublications()) {
+        if (!finishPublication(db, prepared, target, error))
+            break;
+        ++published;
+    }
+    return published;
+}
 
 std::optional<OrderReturnData> loadOrderReturnData(const QSqlDatabase &db, const QString &orderId, bool withStock)
 {
@@ -83,19 +104,26 @@ ReturnOutcome Gera_arquivo_retorno_pedido(const QSqlDatabase &db, const QString 
                 baseName = companyName;
         }
         const ReturnFile file = buildOrderReturnFile(*order, layout, baseName, settings.returnExtension, now);
-        out.path = writeReturnFile(settings.returnFolder, file, &out.error);
-        if (out.path.isEmpty())
+        QString prepared;
+        const QString target = prepareReturnFile(settings.returnFolder, file, &prepared, &out.error);
+        if (target.isEmpty())
             return out;
 
-        db::Transaction tx(db);
-        if (layout != 0 && order->answeredFromStock()) {
-            // The request was answered from the local stock: the order has
-            // done its work once the file is out.
-            order::OrderStore(db).deleteOrder(orderId, true);
+        {
+            db::Transaction tx(db);
+            order::OrderStore orders(db);
+            orders.recordPublication(orderId, prepared, target);
+            if (layout != 0 && order->answeredFromStock()) {
+                // The request was answered from the local stock: the order
+                // has done its work once the file is out.
+                orders.deleteOrder(orderId, true);
+            }
+            setReturnState(db, orderId, settings.returnState == QLatin1String("N") ? QStringLiteral("N") : QStringLiteral("S"));
+            tx.commit();
         }
-        setReturnState(db, orderId, settings.returnState == QLatin1String("N") ? QStringLiteral("N") : QStringLiteral("S"));
-        tx.commit();
-        out.ok = true;
+        out.ok = finishPublication(db, prepared, target, &out.error);
+        if (out.ok)
+            out.path = target;
     } catch (const db::DbError &e) {
         out.error = e.message();
     }
@@ -115,10 +143,20 @@ ReturnOutcome Gera_arquivo_retorno_nota(const QSqlDatabase &db, const QString &o
                 out.error = QStringLiteral("Pedido %1 não encontrado").arg(orderId);
                 return out;
             }
-            out.path = writeReturnFile(settings.invoiceFolder, buildInvoiceReturnFile(*order, settings.invoiceExtension), &out.error);
-            if (out.path.isEmpty())
+            QString prepared;
+            const QString target =
+                prepareReturnFile(settings.invoiceFolder, buildInvoiceReturnFile(*order, settings.invoiceExtension), &prepared, &out.error);
+            if (target.isEmpty())
                 return out;
-            setReturnState(db, orderId, QStringLiteral("S"));
+            {
+                db::Transaction tx(db);
+                order::OrderStore(db).recordPublication(orderId, prepared, target);
+                setReturnState(db, orderId, QStringLiteral("S"));
+                tx.commit();
+            }
+            if (!finishPublication(db, prepared, target, &out.error))
+                return out;
+            out.path = target;
         } else if (settings.layout.trimmed() == QLatin1String("1") || settings.layout.trimmed() == QLatin1String("2")) {
             setReturnState(db, orderId, QStringLiteral("S"));
         }

@@ -33,6 +33,16 @@ struct ReturnOutcome
 // still gets its customer, CNPJ and numbers. nullopt when no such order.
 std::optional<OrderReturnData> loadOrderReturnData(const QSqlDatabase &db, const QString &orderId, bool withStock);
 
+// A return file is published in three steps: written whole under a hidden
+// name, then its order's state and the record of the publication
+// (RETORNO_PUBLICACAO: prepared and published paths) committed in one
+// transaction, then renamed into place and its record removed. A process
+// killed after the commit leaves the record: this finishes those
+// publications (a prepared file already gone was renamed before), so no
+// file is lost or published twice. Throws db::DbError; returns the count of
+// records finished, stopping with `error` set at a rename that fails.
+int publishPendingReturnFiles(const QSqlDatabase &db, QString *error);
+
 // Gera_arquivo_retorno_pedido: writes the order return file of one
 // imported order in the layout of the settings, deletes an order of type
 // "1" afterwards (layouts 1 and 2), and sets its return state to "S" (or

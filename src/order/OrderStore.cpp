@@ -403,6 +403,29 @@ void OrderStore::setReturnState(const QString &pedidoId, const QString &state)
              {{":status_retorno", state}, {":pedido_id", pedidoId}});
 }
 
+void OrderStore::recordPublication(const QString &pedidoId, const QString &prepared, const QString &published)
+{
+    db::exec(m_db, QStringLiteral("delete from retorno_publicacao where arquivo_preparado=:preparado"), {{":preparado", prepared}});
+    db::exec(m_db,
+             QStringLiteral("insert into retorno_publicacao (arquivo_preparado, arquivo, pedido_id, data_hora) "
+                            "values (:preparado, :arquivo, :pedido_id, :data)"),
+             {{":preparado", prepared}, {":arquivo", published}, {":pedido_id", pedidoId}, {":data", Clock::now()}});
+}
+
+QList<QPair<QString, QString>> OrderStore::pendingPublications() const
+{
+    QList<QPair<QString, QString>> out;
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select arquivo_preparado, arquivo from retorno_publicacao order by data_hora"));
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+void OrderStore::publicationDone(const QString &prepared)
+{
+    db::exec(m_db, QStringLiteral("delete from retorno_publicacao where arquivo_preparado=:preparado"), {{":preparado", prepared}});
+}
+
 QList<OrderListRow> OrderStore::listOrders() const
 {
     QString installments = QStringLiteral("'['");

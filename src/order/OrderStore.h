@@ -230,6 +230,13 @@ public:
     // Imported orders whose return state is not 'S'.
     QList<IntegratedOrderState> integratedOrdersAwaitingReturn() const;
     void setReturnState(const QString &pedidoId, const QString &state);
+    // A return file written under `prepared` that goes to `published` once
+    // the transaction recording it (with the order's return state) has
+    // committed. The rows left are publications a killed process did not
+    // finish: prepared path -> published path.
+    void recordPublication(const QString &pedidoId, const QString &prepared, const QString &published);
+    QList<QPair<QString, QString>> pendingPublications() const;
+    void publicationDone(const QString &prepared);
 
     // ------------------------------------------------ list
 

@@ -301,12 +301,40 @@ void WorkingOrder::park()
         // that the order built meanwhile starts empty.
         db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
                                       "where quantidade is not null or tabela_promocional_id is not null"));
+        // Finishing an imported order resets the closed package; its state
+        // is kept with the parked rows, where a restart finds it too.
+        const db::ClosedPackageSnapshot closed = db::SettingsStore(m_db).closedPackageSnapshot();
+        db::exec(m_db, QStringLiteral("delete from produtos_temp_estado"));
+        db::exec(m_db,
+                 QStringLiteral("insert into produtos_temp_estado (origem, promocao_fechada, tipo_pgto_fechada, "
+                                "tabela_id_fechada, data_hora) values ('I', :promocao, :tipo, :tabela, :data)"),
+                 {{":promocao", closed.closed}, {":tipo", closed.paymentType}, {":tabela", closed.tableId}, {":data", Clock::now()}});
     });
+}
+
+bool WorkingOrder::undoRunParking()
+{
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 promocao_fechada, tipo_pgto_fechada, tabela_id_fechada "
+                                                "from produtos_temp_estado where origem='I'"));
+    if (!q.next())
+        return false;
+    db::ClosedPackageSnapshot closed;
+    closed.closed = q.value(0);
+    closed.paymentType = q.value(1);
+    closed.tableId = q.value(2);
+    q.finish();
+    // Whatever an unfinished imported order left is not the user's.
+    db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
+                                  "where quantidade is not null or tabela_promocional_id is not null"));
+    db::SettingsStore(m_db).restoreClosedPackage(closed);
+    db::exec(m_db, QStringLiteral("delete from produtos_temp_estado"));
+    return true;
 }
 
 void WorkingOrder::restore()
 {
     write([&] {
+        undoRunParking();
         db::exec(m_db, QStringLiteral("merge into produtos p using produtos_temp t on p.produto_id = t.produto_id "
                                       "when matched then update set quantidade = t.quantidade, "
                                       "tabela_promocional_id = t.tabela_promocional_id, bloqueado = t.bloqueado, "
@@ -319,6 +347,21 @@ void WorkingOrder::restore()
     });
 }
 
+bool WorkingOrder::recoverInterruptedRun()
+{
+    bool parked = false;
+    try {
+        parked = db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp_estado")).toInt() > 0;
+    } catch (const db::DbError &) {
+        // A file not yet upgraded has no parking record: nothing was parked
+        // with one.
+        return false;
+    }
+    if (parked)
+        restore();
+    return parked;
+}
+
 bool WorkingOrder::hasParkedItems() const
 {
     return db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt() > 0;
@@ -327,6 +370,7 @@ bool WorkingOrder::hasParkedItems() const
 int WorkingOrder::mergeParkedBack()
 {
     write([&] {
+        undoRunParking();
         db::exec(m_db, QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
                                       "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
                                       "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));

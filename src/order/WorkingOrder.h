@@ -101,16 +101,28 @@ public:
     bool isInUse() const;
 
     // Sets the user's order aside in PRODUTOS_TEMP and empties it, so that
-    // another order can be built; restore() brings it back and empties the
-    // parking place.
+    // another order can be built. The same transaction records the parking
+    // in PRODUTOS_TEMP_ESTADO with the closed-package columns of the
+    // settings row, so that a process killed before restore() can be
+    // recovered at the next start (recoverInterruptedRun()).
     void park();
+    // Ends a park(): whatever the working order holds now (an imported order
+    // that was not finished) leaves it, the parked rows come back, the
+    // closed-package columns get their parked values, and the parking place
+    // and its record are emptied, all in one transaction.
     void restore();
+    // A park() without its restore() (the process was killed in between):
+    // restore() now, before anything else touches the working order.
+    // Returns whether there was one. A file whose schema has no parking
+    // record yet had none.
+    bool recoverInterruptedRun();
     // PRODUTOS_TEMP holds rows that have not come back yet.
     bool hasParkedItems() const;
     // The product synchronisation's merge: rows parked in PRODUTOS_TEMP
     // (by an integration run or the schema upgrade) come back into the
-    // freshly written PRODUTOS, and PRODUTOS_TEMP is emptied. Runs in the
-    // synchronisation's transaction. Returns the statements run.
+    // freshly written PRODUTOS, and PRODUTOS_TEMP is emptied. Rows of an
+    // interrupted integration run are brought back as restore() does.
+    // Runs in the synchronisation's transaction. Returns the statements run.
     int mergeParkedBack();
 
     // Held while PRODUTOS_TEMP is in use: by a run that parks the user's
@@ -133,6 +145,9 @@ public:
 private:
     template<typename Statements>
     void write(Statements &&statements);
+    // Inside a write: the parking record, if any, is undone (items out,
+    // closed package back, record gone). Returns whether there was one.
+    bool undoRunParking();
 
     QSqlDatabase m_db;
 };

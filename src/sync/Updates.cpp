@@ -14,6 +14,8 @@
 #include "sync/WireFormat.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,8 @@
 #include <QSqlQuery>
 
 #include <sodium.h>
+
+#include <cstdio>
 
 namespace quorvel::sync {
 
@@ -196,6 +200,102 @@ int majorVersion(const QString &version)
     return version.section(QLatin1Char('.'), 0, 0).trimmed().toInt();
 }
 
+int compareVersions(const QString &a, const QString &b)
+{
+    const QStringList left = a.trimmed().split(QLatin1Char('.'));
+    const QStringList right = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < qMax(left.size(), right.size()); ++i) {
+        const qlonglong x = left.value(i).toLongLong();
+        const qlonglong y = right.value(i).toLongLong();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool Manifest::lists(const QString &name, const QByteArray &bytes) const
+{
+    for (const File &f : files) {
+        if (listedName({f.name}, name))
+            return f.size == bytes.size() && f.sha256 == QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    }
+    return false;
+}
+
+std::optional<Manifest> parseManifest(const QByteArray &bytes)
+{
+    if (jsonNestingDepth(std::string_view(bytes.constData(), size_t(bytes.size()))) > 8)
+        return std::nullopt;
+    const json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!document.is_object())
+        return std::nullopt;
+    Manifest m;
+    m.version = stringMember(document, "Versao").value_or(QString()).trimmed();
+    static const QRegularExpression versionText(QStringLiteral("^\\d+(\\.\\d+){0,3}$"));
+    if (!versionText.match(m.version).hasMatch())
+        return std::nullopt;
+    const auto files = document.find("Arquivos");
+    if (files == document.end() || !files->is_array())
+        return std::nullopt;
+    for (const json &entry : *files) {
+        const auto name = stringMember(entry, "Nome");
+        const auto size = entry.is_object() ? entry.find("Tamanho") : entry.end();
+        const auto hash = stringMember(entry, "Sha256");
+        if (!name || !hash || size == entry.end() || !size->is_number_integer())
+            return std::nullopt;
+        Manifest::File f;
+        f.name = *name;
+        f.size = size->get<qint64>();
+        f.sha256 = QByteArray::fromHex(hash->toLatin1());
+        if (f.sha256.size() != 32)
+            return std::nullopt;
+        m.files.append(f);
+    }
+    return m;
+}
+
+bool installProgram(const QString &downloaded, QString *why)
+{
+    const QString exe = runningExecutable();
+    const QFileInfo info(exe);
+    const QString backupFolder = programPath(QStringLiteral("\\Conexoes\\Versoes\\Backup"));
+    QDir().mkpath(backupFolder);
+    const QString backup = QDir(backupFolder).filePath(info.fileName());
+    if (QFile::exists(backup)) {
+        const QString stamped = backup + backupStamp(Clock::now()) + QStringLiteral(".exe");
+        QFile::remove(stamped);
+        if (!QFile::rename(backup, stamped)) {
+            *why = QStringLiteral("não foi possível guardar a cópia anterior");
+            return false;
+        }
+    }
+    // The backup is copied under a passing name and renamed, so that it is
+    // never a half copy.
+    const QString backupPart = backup + QStringLiteral(".parcial");
+    QFile::remove(backupPart);
+    if (!QFile::copy(exe, backupPart) || !QFile::rename(backupPart, backup)) {
+        QFile::remove(backupPart);
+        *why = QStringLiteral("não foi possível copiar o aplicativo atual");
+        return false;
+    }
+    const QString side = info.absoluteDir().filePath(info.fileName() + QStringLiteral(".novo"));
+    QFile::remove(side);
+    if (!QFile::copy(downloaded, side)) {
+        QFile::remove(side);
+        *why = QStringLiteral("não foi possível copiar a nova versão");
+        return false;
+    }
+    QFile::setPermissions(side, QFile::permissions(exe) | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // One rename replaces the running program; the process that runs keeps
+    // its own file open.
+    if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(exe).constData()) != 0) {
+        QFile::remove(side);
+        *why = QStringLiteral("não foi possível instalar a nova versão");
+        return false;
+    }
+    return true;
+}
+
 } // namespace updates
 
 using namespace updates;
@@ -205,6 +305,8 @@ namespace {
 constexpr int kTimeout = 300000;
 const QString kProgramName = QStringLiteral("Vatur.exe");
 const QString kSignatureName = QStringLiteral("Vatur.exe.sig");
+const QString kManifestName = QStringLiteral("Vatur.manifest");
+const QString kManifestSignatureName = QStringLiteral("Vatur.manifest.sig");
 
 const json *arrayMember(const json &object, const char *name)
 {
@@ -225,53 +327,6 @@ QByteArray readSignature(const QString &content)
         return *bytes;
     const auto decoded = fromBase64Lenient(QString::fromLatin1(*bytes).trimmed());
     return decoded && decoded->size() == crypto_sign_BYTES ? *decoded : QByteArray();
-}
-
-// Puts the downloaded executable in place of the running one: the previous
-// backup gets a time stamp, the running executable is copied to the backup
-// folder and set aside as "VaturDeletar.exe", and the new file takes its
-// name. Every step is checked; on failure the running executable stays.
-bool installExecutable(const QString &downloaded, QString *why)
-{
-    const QString exe = runningExecutable();
-    const QFileInfo info(exe);
-    const QString backupFolder = programPath(QStringLiteral("\\Conexoes\\Versoes\\Backup"));
-    QDir().mkpath(backupFolder);
-    const QString backup = QDir(backupFolder).filePath(info.fileName());
-    if (QFile::exists(backup)) {
-        const QString stamped = backup + backupStamp(Clock::now()) + QStringLiteral(".exe");
-        QFile::remove(stamped);
-        if (!QFile::rename(backup, stamped)) {
-            *why = QStringLiteral("não foi possível guardar a cópia anterior");
-            return false;
-        }
-    }
-    if (!QFile::copy(exe, backup)) {
-        *why = QStringLiteral("não foi possível copiar o aplicativo atual");
-        return false;
-    }
-    const QDir folder = info.absoluteDir();
-    const QString side = folder.filePath(info.fileName() + QStringLiteral(".novo"));
-    QFile::remove(side);
-    if (!QFile::copy(downloaded, side)) {
-        *why = QStringLiteral("não foi possível copiar a nova versão");
-        return false;
-    }
-    QFile::setPermissions(side, QFile::permissions(exe) | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString setAside = folder.filePath(QStringLiteral("VaturDeletar.exe"));
-    QFile::remove(setAside);
-    if (!QFile::rename(exe, setAside)) {
-        QFile::remove(side);
-        *why = QStringLiteral("não foi possível renomear o aplicativo atual");
-        return false;
-    }
-    if (!QFile::rename(side, exe)) {
-        QFile::rename(setAside, exe);
-        QFile::remove(side);
-        *why = QStringLiteral("não foi possível instalar a nova versão");
-        return false;
-    }
-    return true;
 }
 
 // Asks whether a newer program exists; `offered` gets the version the
@@ -342,13 +397,36 @@ bool BuscaVersao(ServerSession &s)
     if (!data)
         return false;
 
-    // The signature may come before or after the executable.
+    // The signatures and the manifest may come before or after the files.
     std::optional<QByteArray> signature;
+    std::optional<QByteArray> manifestBytes;
+    std::optional<QByteArray> manifestSignature;
     for (const json &element : *data) {
         const auto name = stringMember(element, "Nome");
         const auto content = stringMember(element, "ArquivoBase64");
-        if (name && content && name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
+        if (!name || !content)
+            continue;
+        if (name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
             signature = readSignature(*content);
+        else if (name->compare(kManifestSignatureName, Qt::CaseInsensitive) == 0)
+            manifestSignature = readSignature(*content);
+        else if (name->compare(kManifestName, Qt::CaseInsensitive) == 0)
+            manifestBytes = unpackFile(*content).value_or(QByteArray());
+    }
+    // Nothing of the answer is written unless the signed manifest offers a
+    // newer version and lists the file with its size and hash.
+    std::optional<Manifest> manifest;
+    QString manifestRefusal;
+    if (!manifestBytes) {
+        manifestRefusal = QStringLiteral("Atualização recusada: versão sem manifesto!");
+    } else if (const Signature check = checkSignature(*manifestBytes, manifestSignature, publicKeySetting());
+               check != Signature::Valid) {
+        manifestRefusal = refusalText(check);
+    } else if (!(manifest = parseManifest(*manifestBytes))) {
+        manifestRefusal = QStringLiteral("Atualização recusada: manifesto inválido!");
+    } else if (compareVersions(manifest->version, TTred_Comunica::programVersion()) <= 0) {
+        manifestRefusal = QStringLiteral("Atualização recusada: a versão %1 não é mais nova que a atual (%2)!")
+                              .arg(manifest->version, TTred_Comunica::programVersion());
     }
 
     // A refused or failed installation leaves the running version in place
@@ -360,51 +438,67 @@ bool BuscaVersao(ServerSession &s)
         return true;
     };
 
-    const QString versions = programPath(QStringLiteral("\\Conexoes\\Versoes"));
-    const QString exeName = QFileInfo(runningExecutable()).fileName();
+    auto isSigningElement = [](const QString &name) {
+        return name.compare(kSignatureName, Qt::CaseInsensitive) == 0 || name.compare(kManifestName, Qt::CaseInsensitive) == 0
+            || name.compare(kManifestSignatureName, Qt::CaseInsensitive) == 0;
+    };
+    auto wanted = [](const std::optional<QString> &name, const std::optional<QString> &content) {
+        return name && !name->isEmpty() && content && *content != QLatin1String("Atualizado");
+    };
+
+    // The program is checked whole (manifest, size, hash, signature) before
+    // anything of the answer is written.
+    std::optional<QByteArray> programBytes;
     for (const json &element : *data) {
         const auto name = stringMember(element, "Nome");
         const auto content = stringMember(element, "ArquivoBase64");
-        if (!name || name->isEmpty() || !content || *content == QLatin1String("Atualizado"))
+        if (!wanted(name, content) || isSigningElement(*name))
             continue;
-        if (name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
+        if (!manifestRefusal.isEmpty())
+            return keepCurrentVersion(manifestRefusal);
+        if (name->compare(kProgramName, Qt::CaseInsensitive) != 0)
             continue;
-        const bool program = name->compare(kProgramName, Qt::CaseInsensitive) == 0;
+        programBytes = unpackFile(*content);
+        if (!programBytes || !manifest->lists(*name, *programBytes))
+            return keepCurrentVersion(QStringLiteral("Atualização recusada: arquivo diferente do manifesto!"));
+        const Signature check = checkSignature(*programBytes, signature, publicKeySetting());
+        if (check != Signature::Valid)
+            return keepCurrentVersion(refusalText(check));
+    }
+
+    // Files beside the program go to the versions folder when the manifest
+    // lists them with their size and hash.
+    const QString versions = programPath(QStringLiteral("\\Conexoes\\Versoes"));
+    QDir().mkpath(versions + QStringLiteral("/Backup"));
+    for (const json &element : *data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (!wanted(name, content) || isSigningElement(*name) || name->compare(kProgramName, Qt::CaseInsensitive) == 0)
+            continue;
         const auto asSent = confinedPath(versions, *name);
-        if (!asSent) {
+        const auto bytes = unpackFile(*content);
+        if (!asSent || !bytes || !manifest->lists(*name, *bytes)) {
             reportRefusedName(ui, *name);
             continue;
         }
-        QDir().mkpath(versions + QStringLiteral("/Backup"));
         QFile::remove(*asSent);
-        const QString target = program ? QDir(versions).filePath(exeName) : *asSent;
-        const auto bytes = unpackFile(*content);
-        if (!bytes) {
-            if (program)
-                return keepCurrentVersion(QStringLiteral("Atualização recusada: arquivo inválido!"));
-            continue;
-        }
         QString error;
-        if (!writeDownloadedFile(target, *bytes, &error)) {
-            if (program)
-                return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + error);
-            continue;
-        }
-        if (!program)
-            continue;
-        const Signature check = checkSignature(*bytes, signature, publicKeySetting());
-        if (check != Signature::Valid) {
-            QFile::remove(target);
-            return keepCurrentVersion(refusalText(check));
-        }
-        ui.progressMessage(QStringLiteral("Subistituindo aplicativo!"));
-        QString why;
-        if (!installExecutable(target, &why))
-            return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
-        WorkerTaskList::instance().clear();
-        ui.restartProgram(programRestartText(), runningExecutable());
-        return false;
+        writeDownloadedFile(*asSent, *bytes, &error);
     }
+    if (!programBytes)
+        return false;
+
+    const QString target = QDir(versions).filePath(QFileInfo(runningExecutable()).fileName());
+    QFile::remove(target);
+    QString error;
+    if (!writeDownloadedFile(target, *programBytes, &error))
+        return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + error);
+    ui.progressMessage(QStringLiteral("Subistituindo aplicativo!"));
+    QString why;
+    if (!installProgram(target, &why))
+        return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
+    WorkerTaskList::instance().clear();
+    ui.restartProgram(programRestartText(), runningExecutable());
     return false;
 }
 

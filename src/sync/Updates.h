@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,36 @@ Signature checkSignature(const QByteArray &bytes, const std::optional<QByteArray
 QString publicKeySetting(); // the configured key text
 // The update window's text for a refused update; empty for Valid.
 QString refusalText(Signature result);
+
+// The signed list that comes with a program update ("Vatur.manifest", a
+// JSON object: "Versao" the offered version, "Arquivos" an array of
+// {"Nome", "Tamanho" bytes, "Sha256" hex}); "Vatur.manifest.sig" is the
+// detached signature of its bytes with the update key.
+struct Manifest
+{
+    struct File
+    {
+        QString name;
+        qint64 size = -1;
+        QByteArray sha256; // 32 bytes
+    };
+    QString version;
+    QList<File> files;
+
+    // `name` is listed (separators and case ignored) with these bytes' size
+    // and SHA-256.
+    bool lists(const QString &name, const QByteArray &bytes) const;
+};
+// Nothing for a text that is not such an object, or has no version.
+std::optional<Manifest> parseManifest(const QByteArray &bytes);
+// Compares dotted version texts part by part as numbers.
+int compareVersions(const QString &a, const QString &b);
+
+// Puts `downloaded` in place of the running executable: a copy of the
+// running one becomes the backup (an earlier backup gets its time stamp),
+// the new file is written whole beside it, and one rename replaces it. At
+// every moment there is a whole executable under the program's name.
+bool installProgram(const QString &downloaded, QString *why);
 
 // A program installed by a package is not replaced: the user is told the
 // version the server offers (empty when the answer names none).

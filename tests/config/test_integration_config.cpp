@@ -283,6 +283,29 @@ private Q_SLOTS:
         }
     }
 
+    // The integration is not switched on with an empty order or return
+    // extension: the notice, and nothing asked or stored.
+    void emptyExtensionIsRefused_data()
+    {
+        QTest::addColumn<QString>("orders");
+        QTest::addColumn<QString>("returns");
+        QTest::newRow("orders") << QString() << QStringLiteral("RET");
+        QTest::newRow("returns, blanks") << QStringLiteral("PED") << QStringLiteral("  ");
+    }
+    void emptyExtensionIsRefused()
+    {
+        QFETCH(QString, orders);
+        QFETCH(QString, returns);
+        IntegrationConfig c = sample();
+        c.integrado = true;
+        c.extencaoPed = orders;
+        c.extencaoRet = returns;
+        const SaveOutcome outcome = Gravar(m_db, c, environment());
+        QCOMPARE(m_dialogs->texts(), QStringList{kEmptyExtensionNotice});
+        QVERIFY(!outcome.confirmed && !outcome.stored && !outcome.restart);
+        QVERIFY(row().value(0) != c.dirPedidos);
+    }
+
     // A value the row cannot hold: the error notice, and the autostart
     // entry and the rest still follow.
     void failedStoreGoesOn()

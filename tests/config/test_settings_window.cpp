@@ -127,6 +127,12 @@ private Q_SLOTS:
     void integrationOnRestarts()
     {
         m_window->integradoBox()->setChecked(true);
+        // Not without the extensions of the exchanged files.
+        m_window->Gravar();
+        QCOMPARE(m_dialogs->texts(), QStringList{config::kEmptyExtensionNotice});
+        QCOMPARE(m_restarts, 0);
+        m_window->field(TFConfiguracao::ExtencaoPed)->setText(QStringLiteral("PED"));
+        m_window->field(TFConfiguracao::ExtencaoRet)->setText(QStringLiteral("RET"));
         m_dialogs->answers << mrYes;
         m_window->Gravar();
         QCOMPARE(m_restarts, 1);

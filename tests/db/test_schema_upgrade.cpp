@@ -36,7 +36,7 @@ private Q_SLOTS:
         QVERIFY(cols[1].table.isEmpty());
         QCOMPARE(cols[2].typeText(), QStringLiteral("NUMERIC(10,2)"));
         QVERIFY(!cols[2].notNull);
-        QCOMPARE(db::schemaTables().size(), 33);
+        QCOMPARE(db::schemaTables().size(), 35);
         QCOMPARE(db::tableColumns(QStringLiteral("PRODUTOS")).size(), 29);
         QCOMPARE(db::tableColumns(QStringLiteral("PRODUTOS_TEMP")).size(), 25);
         QCOMPARE(db::constraintList().size(), 26);
@@ -110,6 +110,35 @@ private Q_SLOTS:
         QCOMPARE(db::scalar(db, QStringLiteral("select prazo1 from pedido")).toString(), QStringLiteral("120"));
         db::exec(db, QStringLiteral("update pedido set prazo1='5000'"));
         QCOMPARE(db::scalar(db, QStringLiteral("select prazo1 from pedido")).toString(), QStringLiteral("5000"));
+    }
+
+    // Rows already waiting in PRODUTOS_TEMP are the user's order: the upgrade
+    // adds the working order beside them (a product in both keeps its
+    // waiting row), and an upgrade run again, as after a kill before the
+    // version was recorded, parks nothing twice and drops nothing.
+    void parkedRowsSurviveRepeatedUpgrades()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::Database::Upgraded);
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("insert into produtos_temp (produto_id, quantidade, bloqueado) values ('P9',7,'S')"));
+        db::exec(db, QStringLiteral("insert into produtos_temp (produto_id, quantidade) values ('P8',1)"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, nome_produto, quantidade) values ('P1','A',5)"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, nome_produto, quantidade) values ('P9','B',2)"));
+        db::exec(db, QStringLiteral("insert into produtos (produto_id, nome_produto) values ('P3','C')"));
+        auto parked = [&db] {
+            QStringList out;
+            QSqlQuery q = db::exec(db, QStringLiteral("select produto_id, quantidade, coalesce(bloqueado,'-') from produtos_temp "
+                                                      "order by produto_id"));
+            while (q.next())
+                out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() + q.value(2).toString();
+            return out;
+        };
+        const QStringList expected{QStringLiteral("P1:5-"), QStringLiteral("P8:1-"), QStringLiteral("P9:7S")};
+        for (const QString &version : {QStringLiteral("2.0.0.0"), QStringLiteral("2.0.0.1")}) {
+            QVERIFY(db::SchemaUpgrade(db).run(version));
+            QCOMPARE(parked(), expected);
+            QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos")).toInt(), 0);
+        }
     }
 
     // A column that cannot be added ends the upgrade with the error message

@@ -92,11 +92,17 @@ class TestIntegrationTimers : public QObject
     QString returnFolder() const { return m_folder->path(QStringLiteral("retornos")); }
     QString invoiceFolder() const { return m_folder->path(QStringLiteral("notas")); }
 
-    void drop(const QString &name, const QStringList &lines)
+    // Writes an order file; unless `fresh`, the timer has already seen it
+    // at this size (a tick before the one the test runs).
+    void drop(const QString &name, const QStringList &lines, bool fresh = false)
     {
-        QFile f(QDir(orderFolder()).filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        {
+            QFile f(QDir(orderFolder()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        }
+        if (!fresh)
+            m_timers->orderFiles.settled(m_settings.orderFolder, m_settings.orderExtension);
     }
 
     QStringList folderFiles(const QString &sub = QString()) const { return QDir(orderFolder() + sub).entryList(QDir::Files, QDir::Name); }
@@ -201,6 +207,34 @@ private Q_SLOTS:
         QCOMPARE(folderFiles(), QStringList());
         QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
         QCOMPARE(m_dialogs->requests.size(), 0);
+    }
+
+    // A file is taken once its trailer is there and its size has stayed
+    // the same from one tick to the next; a temporary name is never taken.
+    void onlySettledCompleteFilesAreTaken()
+    {
+        const QString head = header0(QStringLiteral("12345678000190"), QStringLiteral("41"));
+        const QString line = item0(QStringLiteral("7891"), QStringLiteral("2"));
+        drop(QStringLiteral("half.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("42")), line});
+        drop(QStringLiteral("copy.PED.tmp"), {header0(QStringLiteral("12345678000190"), QStringLiteral("43")), line,
+                                              QStringLiteral("3")});
+        drop(QStringLiteral("new.PED"), {head, line, QStringLiteral("3")}, true);
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(orderCount(), 0);
+        QCOMPARE(folderFiles(), (QStringList{"copy.PED.tmp", "half.PED", "new.PED"}));
+
+        // The writer finishes the half file meanwhile: it has grown, so it
+        // waits one more tick.
+        drop(QStringLiteral("half.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("42")), line,
+                                          QStringLiteral("3")}, true);
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(orderCount(), 1);
+        QCOMPARE(folderFiles(), (QStringList{"copy.PED.tmp", "half.PED"}));
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(orderCount(), 2);
+        QCOMPARE(folderFiles(), QStringList{"copy.PED.tmp"});
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), (QStringList{"half.PED", "new.PED"}));
+        QVERIFY(m_timers->Timer_Integra.isActive());
     }
 
     // The same file dropped again: its order is a duplicate, nothing is

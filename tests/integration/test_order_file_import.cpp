@@ -249,10 +249,12 @@ private Q_SLOTS:
 
     void orderFilesOfTheFolder()
     {
-        for (const char *name : {"b.PED", "a.ped1", "c.txt", ".hidden.PED", "PED", "d.PEDX"})
+        for (const char *name : {"b.PED", "a.ped1", "c.txt", ".hidden.PED", "PED", "d.PEDX", "x.PED.tmp", "y.PED~"})
             drop(QString::fromLatin1(name), {QStringLiteral("3")});
         QDir(orderFolder()).mkdir(QStringLiteral("e.PED"));
         QCOMPARE(listOrderFiles(orderFolder(), QStringLiteral("PED")), (QStringList{"a.ped1", "b.PED", "d.PEDX"}));
+        // An empty extension would match every file with a dot.
+        QVERIFY(listOrderFiles(orderFolder(), QStringLiteral(" ")).isEmpty());
         QVERIFY(listOrderFiles(orderFolder() + QStringLiteral("/none"), QStringLiteral("PED")).isEmpty());
         QVERIFY(listOrderFiles(QString(), QStringLiteral("PED")).isEmpty());
     }

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "integration/ReturnService.h"
+#include "order/OrderStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -163,6 +164,38 @@ private Q_SLOTS:
         QVERIFY2(out.ok, qPrintable(out.error));
         QCOMPARE(QFileInfo(out.path).fileName(), QStringLiteral("Brenvale101.RET"));
         QCOMPARE(returnState(), QStringLiteral("S"));
+    }
+
+    // The state is committed before the file goes into place: when the
+    // rename does not happen (a process killed there, here a folder in the
+    // way), the order is not due again, and the next tick publishes the
+    // prepared file once.
+    void fileIsPublishedAfterItsState()
+    {
+        addOrder(QStringLiteral("F"));
+        const QString target = QDir(m_settings.returnFolder).filePath(QStringLiteral("123456780001900000000042.RET"));
+        QVERIFY(QDir().mkdir(target));
+        const ReturnOutcome out = Gera_arquivo_retorno_pedido(m_db, QStringLiteral("00009"), m_settings, QStringLiteral("Brenvale"), kNow);
+        QVERIFY(!out.ok);
+        QVERIFY(!out.error.isEmpty());
+        QCOMPARE(returnState(), QStringLiteral("S"));
+        QVERIFY(order::OrderStore(m_db).integratedOrdersAwaitingReturn().isEmpty());
+
+        QVERIFY(QDir().rmdir(target));
+        QString error;
+        QCOMPARE(publishPendingReturnFiles(m_db, &error), 1);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(readAll(target).endsWith("3FIM\r\n"));
+        QCOMPARE(files(m_settings.returnFolder), QStringList{QFileInfo(target).fileName()});
+        QVERIFY(files(m_settings.returnFolder + QStringLiteral("/.quorvel")).isEmpty());
+        QCOMPARE(publishPendingReturnFiles(m_db, &error), 0);
+
+        // Killed after the rename, before the record went: the record is
+        // dropped and the published file left as it is.
+        order::OrderStore(m_db).recordPublication(QStringLiteral("00009"), target + QStringLiteral(".gone"), target);
+        QCOMPARE(publishPendingReturnFiles(m_db, &error), 1);
+        QVERIFY(order::OrderStore(m_db).pendingPublications().isEmpty());
+        QVERIFY(readAll(target).endsWith("3FIM\r\n"));
     }
 
     // Nothing written and nothing changed; the order stays due.

@@ -180,6 +180,57 @@ private Q_SLOTS:
         QCOMPARE(db::scalar(f.db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
     }
 
+    // A process killed between park() and restore(): the next start (or the
+    // product synchronisation, whichever comes first) takes the imported
+    // leftovers out and gives back the user's order and closed package.
+    void interruptedParkIsRecovered_data()
+    {
+        QTest::addColumn<bool>("bySync");
+        QTest::newRow("at start") << false;
+        QTest::newRow("by the product synchronisation") << true;
+    }
+    void interruptedParkIsRecovered()
+    {
+        QFETCH(bool, bySync);
+        PricingFixture f;
+        for (const char *id : {"P1", "P2", "P4"})
+            f.product(prod(id));
+        f.quantity(QStringLiteral("P1"), 3, QString(), QDateTime(QDate(2024, 5, 9), QTime(8, 0)));
+        f.quantity(QStringLiteral("P2"), 6, QStringLiteral("CB"), QDateTime(QDate(2024, 5, 9), QTime(8, 30)));
+        f.exec("update parametros set promocao_fechada='S', tipo_pgto_fechada=null, tabela_id_fechada='77'");
+        QMap<QString, QString> before = scratch(f.db);
+        auto closed = [&f] {
+            return db::scalar(f.db, QStringLiteral("select coalesce(promocao_fechada,'-') || coalesce(tipo_pgto_fechada,'-') "
+                                                   "|| coalesce(tabela_id_fechada,'-') from parametros"))
+                .toString();
+        };
+
+        WorkingOrder(f.db).park();
+        // The import had begun: an item in, the closed package reset.
+        WorkingOrder(f.db).setQuantity(QStringLiteral("P4"), 9);
+        WorkingOrder(f.db).resetClosedPackage();
+        QVERIFY(closed() != QStringLiteral("S-77"));
+
+        WorkingOrder restarted(f.db);
+        if (bySync)
+            restarted.mergeParkedBack();
+        else
+            QVERIFY(restarted.recoverInterruptedRun());
+        // The user's rows exactly; the imported item is gone (its change
+        // time stays, as after any removal).
+        auto userRows = [&f] {
+            QMap<QString, QString> rows = scratch(f.db);
+            const QString imported = rows.take(QStringLiteral("P4"));
+            return std::make_pair(rows, imported.section(QLatin1Char('|'), 0, 1));
+        };
+        before.remove(QStringLiteral("P4"));
+        QCOMPARE(userRows(), std::make_pair(before, QStringLiteral("null|")));
+        QCOMPARE(closed(), QStringLiteral("S-77"));
+        QVERIFY(!restarted.hasParkedItems());
+        QVERIFY(!restarted.recoverInterruptedRun());
+        QCOMPARE(userRows(), std::make_pair(before, QStringLiteral("null|")));
+    }
+
     void nextOrderNumber_data()
     {
         QTest::addColumn<QList<int>>("sequence");

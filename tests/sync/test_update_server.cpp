@@ -159,7 +159,8 @@ private Q_SLOTS:
     }
 
     // The demo folder script puts the server's key where the program reads
-    // it, replacing an earlier one.
+    // it, replacing an earlier one, and points the folder at the server's
+    // port (a later demo may have had to take another one).
     void demoFolderKey()
     {
         QTemporaryDir demo;
@@ -170,11 +171,16 @@ private Q_SLOTS:
             QVERIFY(UpdatesService::loadOrCreateKeys(QString(), &pk, &sk, &error));
             const QString key = QString::fromLatin1(pk.toBase64());
             QProcess process;
-            process.start(QStringLiteral("bash"), {script, test::binaryDir(), demo.path(), key});
+            QStringList arguments{script, test::binaryDir(), demo.path(), key};
+            if (round == 1)
+                arguments << QStringLiteral("8213");
+            process.start(QStringLiteral("bash"), arguments);
             QVERIFY(process.waitForFinished(-1));
             QCOMPARE(process.exitCode(), 0);
             setProgramFolder(demo.path());
             QCOMPARE(updates::publicKeySetting(), key);
+            QCOMPARE(installation::configValue(QStringLiteral("Conexao/DiretorioUrl")).toString(),
+                     round == 1 ? QStringLiteral("http://127.0.0.1:8213") : QStringLiteral("http://127.0.0.1:8210"));
             QCOMPARE(installation::configValue(QStringLiteral("Conexao/ApiUsuario")).toString(),
                      QStringLiteral("quorvelapiclient"));
             setProgramFolder(QString());
@@ -195,7 +201,8 @@ private Q_SLOTS:
         QVERIFY(!BuscaVersao(*i->session));
 
         QCOMPARE(readAll(i->exe), program);
-        QCOMPARE(readAll(i->folder.path(QStringLiteral("VaturDeletar.exe"))), QByteArray("the running program"));
+        QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("VaturDeletar.exe"))));
+        QCOMPARE(readAll(i->folder.path(QStringLiteral("Conexoes/Versoes/Backup/quorvel"))), QByteArray("the running program"));
         QCOMPARE(readAll(i->folder.path(QStringLiteral("Conexoes/Versoes/Backup/quorvel14122026085I09.exe"))),
                  QByteArray("earlier"));
         QCOMPARE(i->ui.restarts.size(), 1);

@@ -12,6 +12,7 @@
 #include "sync/Updates.h"
 #include "sync/WireFormat.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -110,6 +111,17 @@ private:
         return i;
     }
 
+    // A manifest of `version` listing `files` (name, bytes).
+    static QByteArray manifestFor(const QString &version, const QList<QPair<QString, QByteArray>> &files)
+    {
+        json list = json::array();
+        for (const auto &[name, bytes] : files)
+            list.push_back(json{{"Nome", toStd(name)},
+                                {"Tamanho", bytes.size()},
+                                {"Sha256", QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}});
+        return QByteArray::fromStdString(json{{"Versao", toStd(version)}, {"Arquivos", list}}.dump());
+    }
+
     void offerUpdate(FakeServer &server, const json &elements)
     {
         server.replies[QStringLiteral("CheckVersao")] = {200, data(json::array({json{{"Atualizar", "S"}}}))};
@@ -190,22 +202,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("signature");
         QTest::addColumn<bool>("keyConfigured");
-        QTest::addColumn<QString>("refusal"); // empty: installed
-        QTest::newRow("signed") << "valid" << true << "";
-        QTest::newRow("signature first") << "valid-first" << true << "";
-        QTest::newRow("signature as base64 text") << "valid-text" << true << "";
-        QTest::newRow("unsigned") << "none" << true << updates::refusalText(updates::Signature::Missing);
-        QTest::newRow("other key") << "other-key" << true << updates::refusalText(updates::Signature::Invalid);
-        QTest::newRow("other bytes") << "other-bytes" << true << updates::refusalText(updates::Signature::Invalid);
-        QTest::newRow("short signature") << "short" << true << updates::refusalText(updates::Signature::Invalid);
-        QTest::newRow("no key configured") << "valid" << false << updates::refusalText(updates::Signature::NoKey);
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("manifest");
+        const QString newer = QStringLiteral("999.0.0.0");
+        QTest::newRow("signed") << "valid" << true << "" << newer;
+        QTest::newRow("signature first") << "valid-first" << true << "" << newer;
+        QTest::newRow("signature as base64 text") << "valid-text" << true << "" << newer;
+        QTest::newRow("unsigned") << "none" << true << updates::refusalText(updates::Signature::Missing) << newer;
+        QTest::newRow("other key") << "other-key" << true << updates::refusalText(updates::Signature::Invalid) << newer;
+        QTest::newRow("other bytes") << "other-bytes" << true << updates::refusalText(updates::Signature::Invalid) << newer;
+        QTest::newRow("short signature") << "short" << true << updates::refusalText(updates::Signature::Invalid) << newer;
+        QTest::newRow("no key configured") << "valid" << false << updates::refusalText(updates::Signature::NoKey) << newer;
+        // The manifest: a signed release of an older or the same version is
+        // refused, and so is one whose file is not the one it lists.
+        QTest::newRow("downgrade") << "valid" << true
+                                   << QStringLiteral("Atualização recusada: a versão 0.0.0.1 não é mais nova que a atual (%1)!")
+                                          .arg(QStringLiteral(QUORVEL_VERSION))
+                                   << "0.0.0.1";
+        QTest::newRow("same version") << "valid" << true
+                                      << QStringLiteral("Atualização recusada: a versão %1 não é mais nova que a atual (%1)!")
+                                             .arg(QStringLiteral(QUORVEL_VERSION))
+                                      << QStringLiteral(QUORVEL_VERSION);
+        QTest::newRow("no manifest") << "valid" << true << "Atualização recusada: versão sem manifesto!" << "";
+        QTest::newRow("manifest signed by another key")
+            << "valid" << true << updates::refusalText(updates::Signature::Invalid) << "other-key";
+        QTest::newRow("other file than listed")
+            << "valid" << true << "Atualização recusada: arquivo diferente do manifesto!" << "other-hash";
+        QTest::newRow("manifest not readable") << "valid" << true << "Atualização recusada: manifesto inválido!" << "garbage";
     }
-
     void programUpdate()
     {
         QFETCH(QString, signature);
         QFETCH(bool, keyConfigured);
         QFETCH(QString, refusal);
+        QFETCH(QString, manifest);
 
         auto i = install(m_oldProgram);
         if (keyConfigured)
@@ -227,7 +257,11 @@ private Q_SLOTS:
         else if (signature == QLatin1String("short"))
             sig = m_keys.sign(m_newProgram).left(40);
         const json program = fileElement("Nome", "Vatur.exe", "ArquivoBase64", packFile(m_newProgram));
-        json elements = json::array({program});
+        // Files sent beside the program: only the one the manifest lists is
+        // written.
+        const QByteArray notes("notas da versão");
+        json elements = json::array({program, fileElement("Nome", "notas/leia.txt", "ArquivoBase64", packFile(notes)),
+                                     fileElement("Nome", "extra.so", "ArquivoBase64", packFile("not listed"))});
         if (!sig.isEmpty()) {
             const QByteArray carried = signature == QLatin1String("valid-text") ? sig.toBase64() : sig;
             const json sigElement = fileElement("Nome", "Vatur.exe.sig", "ArquivoBase64", packFile(carried));
@@ -235,6 +269,18 @@ private Q_SLOTS:
                 elements.insert(elements.begin(), sigElement);
             else
                 elements.push_back(sigElement);
+        }
+        if (!manifest.isEmpty()) {
+            QByteArray listed = m_newProgram;
+            if (manifest == QLatin1String("other-hash"))
+                listed[5] = 'X';
+            QByteArray bytes = manifestFor(manifest.contains(QLatin1Char('.')) ? manifest : QStringLiteral("999.0.0.0"),
+                                           {{QStringLiteral("Vatur.exe"), listed}, {QStringLiteral("notas\\leia.txt"), notes}});
+            if (manifest == QLatin1String("garbage"))
+                bytes = "[1,2";
+            const QByteArray manifestSig = manifest == QLatin1String("other-key") ? KeyPair().sign(bytes) : m_keys.sign(bytes);
+            elements.push_back(fileElement("Nome", "Vatur.manifest", "ArquivoBase64", packFile(bytes)));
+            elements.push_back(fileElement("Nome", "Vatur.manifest.sig", "ArquivoBase64", packFile(manifestSig)));
         }
         offerUpdate(i->server, elements);
 
@@ -254,10 +300,14 @@ private Q_SLOTS:
             QVERIFY(!result); // the chain stops: the program restarts
             QCOMPARE(readAll(i->exe), m_newProgram);
             QVERIFY(QFile::permissions(i->exe) & QFile::ExeOwner);
-            QCOMPARE(readAll(i->folder.path(QStringLiteral("VaturDeletar.exe"))), m_oldProgram);
+            // Replaced by one rename: nothing is set aside beside it.
+            QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("VaturDeletar.exe"))));
+            QVERIFY(!QFile::exists(i->exe + QStringLiteral(".novo")));
             QCOMPARE(readAll(backupFolder + QStringLiteral("/quorvel")), m_oldProgram);
             QCOMPARE(readAll(backupFolder + QStringLiteral("/quorvel14122026085I09.exe")), QByteArray("an earlier backup"));
             QCOMPARE(readAll(versions + QStringLiteral("/quorvel")), m_newProgram);
+            QCOMPARE(readAll(versions + QStringLiteral("/notas/leia.txt")), notes);
+            QVERIFY(!QFile::exists(versions + QStringLiteral("/extra.so")));
             QCOMPARE(i->ui.messages.last(), QStringLiteral("Subistituindo aplicativo!"));
             QCOMPARE(i->ui.restarts.size(), 1);
             QCOMPARE(i->ui.restarts[0].message, updates::programRestartText());
@@ -269,6 +319,7 @@ private Q_SLOTS:
             QCOMPARE(readAll(i->exe), m_oldProgram);
             QVERIFY(!QFile::exists(i->folder.path(QStringLiteral("VaturDeletar.exe"))));
             QVERIFY(!QFile::exists(versions + QStringLiteral("/quorvel")));
+            QVERIFY(!QFile::exists(versions + QStringLiteral("/notas/leia.txt")));
             QCOMPARE(QDir(backupFolder).entryList(QDir::Files), QStringList{QStringLiteral("quorvel")});
             QCOMPARE(readAll(backupFolder + QStringLiteral("/quorvel")), QByteArray("an earlier backup"));
             QCOMPARE(i->ui.messages.last(), refusal);

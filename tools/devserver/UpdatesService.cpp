@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -236,13 +237,26 @@ bool UpdatesService::start(QString *error)
             crypto_sign_keypair(reinterpret_cast<unsigned char *>(otherPublic.data()),
                                 reinterpret_cast<unsigned char *>(signingKey.data()));
         }
-        QByteArray signature(crypto_sign_BYTES, 0);
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(program.constData()),
-                             static_cast<unsigned long long>(program.size()),
-                             reinterpret_cast<const unsigned char *>(signingKey.constData()));
+        auto sign = [&signingKey](const QByteArray &bytes) {
+            QByteArray signature(crypto_sign_BYTES, 0);
+            crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                                 reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                 static_cast<unsigned long long>(bytes.size()),
+                                 reinterpret_cast<const unsigned char *>(signingKey.constData()));
+            return signature;
+        };
+        // The manifest names the version and every file sent with it, with
+        // its size and SHA-256; its signature covers all of that.
+        const json manifest = json{
+            {"Versao", toStd(m_options.programVersion)},
+            {"Arquivos", json::array({json{{"Nome", toStd(kProgramName)},
+                                           {"Tamanho", program.size()},
+                                           {"Sha256", QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex().toStdString()}}})}};
+        const QByteArray manifestBytes = QByteArray::fromStdString(manifest.dump());
         m_packedProgram = packFile(program);
-        m_packedSignature = packFile(signature);
+        m_packedSignature = packFile(sign(program));
+        m_packedManifest = packFile(manifestBytes);
+        m_packedManifestSignature = packFile(sign(manifestBytes));
     }
     return true;
 }
@@ -304,6 +318,8 @@ UpdateReply UpdatesService::downloadVersion(const QByteArray &body) const
     if (offersUpdateTo(clientVersion(*request))) {
         data.push_back(json{{"Nome", toStd(kProgramName)}, {"ArquivoBase64", toStd(m_packedProgram)}});
         data.push_back(json{{"Nome", toStd(kProgramName + QStringLiteral(".sig"))}, {"ArquivoBase64", toStd(m_packedSignature)}});
+        data.push_back(json{{"Nome", "Vatur.manifest"}, {"ArquivoBase64", toStd(m_packedManifest)}});
+        data.push_back(json{{"Nome", "Vatur.manifest.sig"}, {"ArquivoBase64", toStd(m_packedManifestSignature)}});
     } else {
         data.push_back(json{{"Nome", toStd(kProgramName)}, {"ArquivoBase64", "Atualizado"}});
     }

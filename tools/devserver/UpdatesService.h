@@ -40,7 +40,9 @@ struct UpdateReply
 // The six operations that keep an installation current, without the
 // transport and the token check:
 //   CheckVersao, DownloadVersao    the offered program, signed (Ed25519,
-//                                  "Vatur.exe.sig" beside "Vatur.exe");
+//                                  "Vatur.exe.sig" beside "Vatur.exe"),
+//                                  with its signed manifest
+//                                  ("Vatur.manifest", "Vatur.manifest.sig");
 //                                  CheckVersao names its "Versao"
 //   DownloadArquivos               "Ok" for every file; with `sendLogo` a
 //                                  generated logo and icon when missing
@@ -91,6 +93,8 @@ private:
     QByteArray m_secretKey;
     QString m_packedProgram;
     QString m_packedSignature;
+    QString m_packedManifest;
+    QString m_packedManifestSignature;
     QHash<QString, QByteArray> m_general;
     QHash<QString, QByteArray> m_promotional;
     QMutex m_mutex;

@@ -1,8 +1,10 @@
 #include "app/ui/HomeIntegration.h"
 
+#include "base/Log.h"
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"
 #include "integration/IntegrationTimers.h"
+#include "order/WorkingOrder.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -30,6 +32,14 @@ void reopenOrderWindow(QPointer<TFHome> home)
 
 IntegrationTimers *attachIntegrationTimers(TFHome &home)
 {
+    // An integration run that a killed process left with the user's order
+    // parked gives it back before the worker or any window reads it.
+    try {
+        if (order::WorkingOrder(db::connection()).recoverInterruptedRun())
+            qCInfo(lcApp) << "The working order parked by an interrupted integration run was restored";
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp) << "Restoring the working order of an interrupted integration run failed:" << e.message();
+    }
     auto *timers = new IntegrationTimers(db::connection(), &home);
     timers->setObjectName(QStringLiteral("integracao"));
     timers->companyName = home.companyName();

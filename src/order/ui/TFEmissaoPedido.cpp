@@ -915,6 +915,15 @@ void TFEmissaoPedido::runIntegration()
     m_parked = false;
     m_inIntegrationRun = true;
     try {
+        // Rows already parked (a killed run is brought back first; the
+        // schema upgrade's wait for the product synchronisation) are never
+        // parked over.
+        working.recoverInterruptedRun();
+        if (working.hasParkedItems()) {
+            m_inIntegrationRun = false;
+            m_integrationClose->start();
+            return;
+        }
         if (working.orderUnderEdit()) {
             SpeedButton1Click();
         } else {
