@@ -214,7 +214,11 @@ struct Rig
                 for (const QString &c : names) {
                     const auto it = std::find_if(schema.begin(), schema.end(), [&](const db::ColumnDef &d) { return d.column == c; });
                     const FieldKind kind = it == schema.end() ? FieldKind::Text : describeColumn(*it).kind();
-                    const auto typed = toFieldValue(kind, r.value(t->columns.indexOf(c)));
+                    QVariant value = r.value(t->columns.indexOf(c));
+                    // A catalogue address given as a path is sent as the server's own.
+                    if (c == QLatin1String("LINK_CATALOGO") && value.toString().startsWith(QLatin1Char('/')))
+                        value = server->baseUrl() + value.toString();
+                    const auto typed = toFieldValue(kind, value);
                     const auto text = typed ? valueText(kind, *typed) : std::nullopt;
                     cells << (text ? *text : QStringLiteral("<null>"));
                 }
