@@ -9,8 +9,9 @@ namespace quorvel::db {
 
 // Brings a database file into line with the schema lists: empties the
 // commercial tables (parking the working order), drops and recreates the
-// indexes and keys, creates or adjusts every table and column, recreates the
-// views, repairs old order data and records the version.
+// indexes and keys, creates or adjusts every table and column, adds the
+// program's local indexes that are missing (db/LocalIndexes.h), recreates
+// the views, repairs old order data and records the version.
 class SchemaUpgrade
 {
 public:
@@ -35,6 +36,7 @@ private:
     void dropConstraints();
     bool upgradeColumns(QString *error);
     void createConstraints();
+    void createLocalIndexes();
     bool createViews(QString *error);
     void repairOrders();
     bool recordVersion(const QString &version);
