@@ -9,7 +9,7 @@
 #include "../BenchFolder.h"
 #include "../LargeCatalogue.h"
 #include "../TimingCollector.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/PricingEngine.h"

@@ -20,9 +20,9 @@
 
 #include "../BenchFolder.h"
 #include "../TimingCollector.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/ProgramFolder.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SchemaNames.h"

@@ -1,10 +1,9 @@
 #include "app/HomeChecks.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
-
-#include <QSqlQuery>
+#include "order/OrderStore.h"
 
 namespace quorvel::home {
 
@@ -25,15 +24,12 @@ NewOrderGate newOrderGate(const QSqlDatabase &db, const QDate &today)
 
 bool hasOrdersToSend(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM PEDIDO WHERE STATUS ='C' "))) {
-        qCWarning(lcApp) << "Reading the orders waiting to be sent failed";
+    try {
+        return order::OrderStore(db).hasOrdersToSend();
+    } catch (const db::DbError &e) {
+        qCWarning(lcApp) << "Reading the orders waiting to be sent failed:" << e.message();
         return false;
     }
-    const bool pending = q.next();
-    q.finish();
-    return pending;
 }
 
 } // namespace quorvel::home

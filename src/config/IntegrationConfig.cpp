@@ -1,7 +1,7 @@
 #include "config/IntegrationConfig.h"
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "platform/Autostart.h"

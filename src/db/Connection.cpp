@@ -1,7 +1,7 @@
 #include "db/Connection.h"
 
-#include "app/Installation.h"
-#include "app/Log.h"
+#include "base/Installation.h"
+#include "base/Log.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #include "db/DataModule.h"
 
-#include "app/Dialogs.h"
-#include "app/ProgramFolder.h"
+#include "base/Dialogs.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "db/SchemaUpgrade.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/Schema.h"

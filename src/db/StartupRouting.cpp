@@ -1,6 +1,6 @@
 #include "db/StartupRouting.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #include "integration/IntegrationSettings.h"
 
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
 #include "db/SettingsStore.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "integration/IntegrationTimers.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
-#include "order/ImportedOrderFinisher.h"
+#include "integration/ImportedOrderFinisher.h"
 #include "order/OrderFinishing.h"
 #include "order/OrderSession.h"
 #include "order/WorkingOrder.h"
@@ -153,7 +153,7 @@ IntegrationTimers::IntegrationTimers(QSqlDatabase db, QObject *parent) : QObject
     settings = [] { return IntegrationSettings::fromSession(SessionSettings::instance()); };
     importOrders = [this] { runImport(); };
     finisherFactory = [this](bool pedidoPendente) -> std::unique_ptr<OrderFinisher> {
-        auto finisher = std::make_unique<order::ImportedOrderFinisher>(m_db);
+        auto finisher = std::make_unique<ImportedOrderFinisher>(m_db);
         finisher->setPedidoPendente(pedidoPendente);
         return finisher;
     };

@@ -1,8 +1,8 @@
 #include "integration/ItemImport.h"
 
-#include "app/Log.h"
-#include "app/Money.h"
-#include "app/ProgramFolder.h"
+#include "base/Log.h"
+#include "base/Money.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "integration/AnsiText.h"
 #include "integration/TextFormat.h"

@@ -1,6 +1,6 @@
 #include "integration/ItemImportActions.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "integration/ItemImport.h"
 
 #include <QDir>

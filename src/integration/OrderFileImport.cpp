@@ -1,7 +1,7 @@
 #include "integration/OrderFileImport.h"
 
-#include "app/Dialogs.h"
-#include "app/Installation.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
 #include "db/Connection.h"
 #include "integration/TextFormat.h"
 #include "order/WorkingOrder.h"

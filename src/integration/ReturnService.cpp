@@ -1,6 +1,6 @@
 #include "integration/ReturnService.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "order/OrderStore.h"

@@ -1,8 +1,8 @@
 #include "order/ComboRules.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/GeneralBlocks.h"

@@ -1,6 +1,6 @@
 #include "order/CombosDesc.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "db/Connection.h"
 #include "order/GeneralBlocks.h"
 

@@ -1,8 +1,8 @@
 #include "order/OrderFinishing.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "order/OrderMessages.h"

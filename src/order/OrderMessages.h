@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Dialogs.h"
-#include "app/Money.h"
+#include "base/Dialogs.h"
+#include "base/Money.h"
 
 #include <QString>
 #include <QStringList>

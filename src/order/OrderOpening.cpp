@@ -1,8 +1,8 @@
 #include "order/OrderOpening.h"
 
-#include "app/Log.h"
-#include "app/Money.h"
-#include "app/SessionSettings.h"
+#include "base/Log.h"
+#include "base/Money.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
 

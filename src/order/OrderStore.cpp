@@ -1,6 +1,6 @@
 #include "order/OrderStore.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "order/SharedTransaction.h"
 

@@ -1,6 +1,6 @@
 #include "order/OrderTotals.h"
 
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
 #include "order/OrderStore.h"

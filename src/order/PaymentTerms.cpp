@@ -1,7 +1,7 @@
 #include "order/PaymentTerms.h"
 
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "order/OrderMessages.h"
 
 namespace quorvel::order {

@@ -1,6 +1,6 @@
 #include "order/PricingEngine.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "order/ProductSearch.h"
 #include "order/PromotionScope.h"

@@ -1,6 +1,6 @@
 #include "order/PricingSettings.h"
 
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 #include "db/SettingsStore.h"
 
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "order/QuantityRules.h"
 
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
 #include "order/WorkingOrder.h"

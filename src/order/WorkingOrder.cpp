@@ -1,7 +1,7 @@
 #include "order/WorkingOrder.h"
 
-#include "app/Clock.h"
-#include "app/Installation.h"
+#include "base/Clock.h"
+#include "base/Installation.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/SettingsStore.h"

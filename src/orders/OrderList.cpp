@@ -1,8 +1,8 @@
 #include "orders/OrderList.h"
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/WorkerTaskList.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
 

@@ -1,7 +1,7 @@
 #include "promo/ComboKits.h"
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
 #include "order/Pricing.h"

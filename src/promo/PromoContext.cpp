@@ -1,6 +1,6 @@
 #include "promo/PromoContext.h"
 
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "sync/Dataset.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "db/Schema.h"
 #include "sync/WireFormat.h"
 

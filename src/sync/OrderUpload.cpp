@@ -1,7 +1,7 @@
 #include "sync/ServerOperations.h"
 
-#include "app/Clock.h"
-#include "app/Log.h"
+#include "base/Clock.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "order/OrderStore.h"

@@ -1,15 +1,15 @@
 #include "sync/TableSync.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <QHash>
 #include <QMutex>

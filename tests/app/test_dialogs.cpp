@@ -1,5 +1,5 @@
-#include "app/Dialogs.h"
-#include "app/ui/PopUpDialog.h"
+#include "base/Dialogs.h"
+#include "widgets/PopUpDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "app/Log.h"
-#include "app/LogFile.h"
+#include "base/Log.h"
+#include "base/LogFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/CommandLine.h"
-#include "app/PackagedInstallation.h"
+#include "base/CommandLine.h"
+#include "base/PackagedInstallation.h"
 
 #include <QDir>
 #include <QFile>

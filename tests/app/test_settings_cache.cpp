@@ -1,6 +1,6 @@
-#include "app/Colors.h"
+#include "base/Colors.h"
 #include "app/HomeChecks.h"
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"
 #include "support/ScriptedDialogPresenter.h"

@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "config/IntegrationConfig.h"
 #include "db/Connection.h"
 #include "platform/Autostart.h"

@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "config/ui/TFConfiguracao.h"
 #include "db/Connection.h"
 #include "support/ScriptedDialogPresenter.h"

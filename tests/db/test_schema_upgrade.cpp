@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/Schema.h"

@@ -1,6 +1,6 @@
 #include "demodata/DemoData.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "promo/BonusCampaigns.h"

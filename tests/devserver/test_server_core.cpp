@@ -2,7 +2,7 @@
 #include "ServerCore.h"
 #include "ServerData.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Schema.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"

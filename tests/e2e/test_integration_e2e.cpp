@@ -5,7 +5,7 @@
 // invoice return file into the pharmacy's folders. The user's own order in
 // progress stays as it was throughout.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "devserver/DevServer.h"
 #include "integration/TextFormat.h"

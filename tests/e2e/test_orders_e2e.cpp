@@ -4,7 +4,7 @@
 // HTTP front that records every answer and can lose the answers of the
 // first uploads after the server took them.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "devserver/DevServer.h"
 #include "devserver/ServerCore.h"

@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "devserver/DevServer.h"

@@ -1,9 +1,9 @@
 #include "IntegrationData.h"
 #include "RecordingFinisher.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Installation.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
 #include "db/Connection.h"
 #include "integration/IntegrationTimers.h"
 #include "integration/TextFormat.h"

@@ -1,7 +1,7 @@
 #include "WorkbookFiles.h"
 
-#include "app/Clock.h"
-#include "app/ProgramFolder.h"
+#include "base/Clock.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "integration/ItemImport.h"
 #include "integration/Workbook.h"

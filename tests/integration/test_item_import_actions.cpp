@@ -1,6 +1,6 @@
 #include "WorkbookFiles.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "integration/ItemImport.h"
 #include "integration/ItemImportActions.h"

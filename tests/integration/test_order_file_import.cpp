@@ -1,7 +1,7 @@
 #include "IntegrationData.h"
 #include "RecordingFinisher.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "integration/OrderFileImport.h"
 #include "integration/TextFormat.h"

@@ -1,8 +1,8 @@
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/Installation.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
+#include "db/SessionSettings.h"
 #include "integration/ItemImportActions.h"
 #include "integration/ui/OrderItemImport.h"
 #include "order/OrderWindowParts.h"

@@ -3,7 +3,7 @@
 // Small commercial data sets for the order tests, written into a program
 // folder's database.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 

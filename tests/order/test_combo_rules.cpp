@@ -1,6 +1,6 @@
 #include "PricingFixture.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "order/ComboRules.h"
 #include "support/ScriptedDialogPresenter.h"
 

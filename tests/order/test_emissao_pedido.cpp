@@ -1,9 +1,9 @@
 #include "OrderWindowParts.h"
 #include "PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/Installation.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
+#include "db/SessionSettings.h"
 #include "order/ComboRules.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"

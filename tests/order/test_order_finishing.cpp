@@ -1,9 +1,9 @@
 #include "PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/WorkerTaskList.h"
-#include "order/ImportedOrderFinisher.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "base/WorkerTaskList.h"
+#include "integration/ImportedOrderFinisher.h"
 #include "order/OrderFinishing.h"
 #include "order/WorkingOrder.h"
 #include "support/ScriptedDialogPresenter.h"
@@ -589,7 +589,7 @@ private Q_SLOTS:
         s.setNumber(QStringLiteral("QTDE_PARCELAS"), Money(qtdeParcelas));
         s.setText(QStringLiteral("PARCELAS_LAYOUT"), layout);
 
-        ImportedOrderFinisher finisher(f.db);
+        integration::ImportedOrderFinisher finisher(f.db);
         finisher.setPedidoPendente(pending);
         ScriptedDialogPresenter dialogs;
         integration::OrderFinisher::Order order;

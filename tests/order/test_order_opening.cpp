@@ -1,7 +1,7 @@
 #include "PricingFixture.h"
 
-#include "app/Installation.h"
-#include "app/SessionSettings.h"
+#include "base/Installation.h"
+#include "db/SessionSettings.h"
 #include "order/OrderOpening.h"
 
 #include <QtTest>

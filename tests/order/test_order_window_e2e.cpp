@@ -3,10 +3,10 @@
 // quantity cells, the payment days typed, "Finalizar" pressed, and the stored
 // order read back from the database.
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "demodata/DemoData.h"
 #include "order/OrderWindowParts.h"

@@ -1,5 +1,5 @@
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "order/PaymentTerms.h"
 #include "support/ScriptedDialogPresenter.h"
 

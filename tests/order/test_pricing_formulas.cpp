@@ -2,7 +2,7 @@
 #include "order/PricingEngine.h"
 #include "order/ProductSearch.h"
 #include "order/PricingSettings.h"
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "PricingFixture.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "order/OrderSession.h"
 #include "order/QuantityRules.h"
 #include "support/ScriptedDialogPresenter.h"

@@ -1,6 +1,6 @@
 #include "PricingFixture.h"
 
-#include "app/Installation.h"
+#include "base/Installation.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 // The Debian package as a user gets it: built with the build's CPack,
 // unpacked with dpkg-deb, and the unpacked program started with a HOME of its
 // own until it has nothing left to do.
-#include "app/CommandLine.h"
-#include "app/ProgramFolder.h"
+#include "base/CommandLine.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 

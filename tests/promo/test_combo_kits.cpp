@@ -1,6 +1,6 @@
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "promo/ComboKits.h"
 #include "support/ScriptedDialogPresenter.h"
 

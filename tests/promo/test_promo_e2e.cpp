@@ -3,16 +3,16 @@
 // combos window and the order finished; a quantity typed in the promotions
 // window and the order window's line priced by the promotion's band.
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "demodata/DemoData.h"
 #include "order/OrderWindowParts.h"
 #include "order/Pricing.h"
 #include "order/ui/TFEmissaoPedido.h"
-#include "promo/ui/PromoWiring.h"
+#include "app/ui/PromoWiring.h"
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFPromocoes.h"
 #include "support/ScriptedDialogPresenter.h"

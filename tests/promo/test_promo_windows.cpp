@@ -1,7 +1,7 @@
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
 #include "order/WorkingOrder.h"
 #include "promo/ui/TFCombos.h"
 #include "promo/ui/TFDescBonus.h"

@@ -1,6 +1,6 @@
 #include "order/PricingFixture.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "promo/PromotionQuantity.h"
 #include "promo/Promotions.h"
 #include "support/ScriptedDialogPresenter.h"

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/LocalIndexes.h"

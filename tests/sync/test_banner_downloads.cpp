@@ -1,8 +1,8 @@
 #include "FakeServer.h"
 
-#include "app/Banners.h"
-#include "app/Clock.h"
-#include "app/SessionSettings.h"
+#include "promo/Banners.h"
+#include "base/Clock.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 #include "sync/PackedText.h"

@@ -1,4 +1,4 @@
-#include "app/Money.h"
+#include "base/Money.h"
 #include "db/Schema.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"

@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "support/TestSupport.h"
 #include "sync/OrderDocuments.h"
 #include "sync/OrderSyncHarness.h"

@@ -4,9 +4,9 @@
 // port, and a database of its own per case.
 #include "DevServer.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "order/WorkingOrder.h"

@@ -1,8 +1,8 @@
 #include "ServerCore.h"
 #include "ServerData.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"

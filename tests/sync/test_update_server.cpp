@@ -2,11 +2,11 @@
 // server's handlers.
 #include "FakeServer.h"
 
-#include "app/Clock.h"
-#include "app/Installation.h"
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/Installation.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "support/TestSupport.h"
 #include "sync/ServerOperations.h"

@@ -1,9 +1,9 @@
 #include "FakeServer.h"
 
-#include "app/Clock.h"
-#include "app/HomeSetup.h"
-#include "app/Installation.h"
-#include "app/WorkerTaskList.h"
+#include "base/Clock.h"
+#include "base/HomeSetup.h"
+#include "base/Installation.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "app/Dialogs.h"
-#include "app/WorkerTaskList.h"
+#include "base/Dialogs.h"
+#include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"

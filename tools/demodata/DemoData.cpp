@@ -1,6 +1,6 @@
 #include "DemoData.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SchemaNames.h"

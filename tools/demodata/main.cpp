@@ -2,7 +2,7 @@
 //   quorvel-demodata --scale small|large --seed S --user 0000000001 --out DB.FBD
 #include "DemoData.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
 

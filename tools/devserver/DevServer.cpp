@@ -1,6 +1,6 @@
 #include "DevServer.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <httplib.h>
 

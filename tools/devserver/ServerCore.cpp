@@ -1,6 +1,6 @@
 #include "ServerCore.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/Schema.h"
 #include "sync/Dataset.h"
 #include "sync/PackedText.h"

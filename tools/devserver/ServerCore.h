@@ -4,7 +4,7 @@
 #include "ServerData.h"
 #include "UpdatesService.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 
 #include <QByteArray>
 #include <QDateTime>

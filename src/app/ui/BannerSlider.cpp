@@ -1,6 +1,6 @@
 #include "app/ui/BannerSlider.h"
 
-#include "app/Banners.h"
+#include "promo/Banners.h"
 
 #include <QMouseEvent>
 #include <QPainter>

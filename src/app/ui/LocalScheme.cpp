@@ -1,6 +1,6 @@
 #include "app/ui/LocalScheme.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "app/ui/TFHome.h"
 
-#include "app/Banners.h"
-#include "app/Clock.h"
-#include "app/Colors.h"
-#include "app/Dialogs.h"
+#include "promo/Banners.h"
+#include "base/Clock.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
 #include "app/HomeChecks.h"
-#include "app/HomeSetup.h"
-#include "app/Installation.h"
-#include "app/Log.h"
-#include "app/ProgramFolder.h"
-#include "app/WorkerTaskList.h"
+#include "base/HomeSetup.h"
+#include "base/Installation.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
+#include "base/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
 #include "app/ui/WorkerBridge.h"
 #include "db/Connection.h"
@@ -90,7 +90,7 @@ int g_alertCount = 0;
 
 } // namespace
 
-TFHome::TFHome(QWidget *parent) : QMainWindow(parent)
+TFHome::TFHome(QWidget *parent) : WindowHost(parent)
 {
     setWindowTitle(QStringLiteral("Pedido"));
     home::removeUpdateLeftovers();

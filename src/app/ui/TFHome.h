@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/SessionSettings.h"
-#include "app/ui/WindowRegistry.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 #include "order/OrderWindowRequest.h"
 #include "sync/Worker.h"
 
@@ -27,7 +27,7 @@ class BannerSlider;
 
 // The main window: button bar, child-window area with the banner slider
 // behind it, progress bar, connection strip, tray icon and alerts.
-class TFHome : public QMainWindow
+class TFHome : public WindowHost
 {
     Q_OBJECT
 public:
@@ -45,25 +45,22 @@ public:
     void ProcessaBanners();
 
     // Child windows: one instance each, shown maximised in the child area.
-    const WindowRegistry &windows() const { return m_windows; }
-    QWidget *childWindow(const QString &key) const;
-    QMdiSubWindow *showChild(const QString &key, QWidget *window);
-    void closeAllChildren(const QStringList &except = {});
-    void setButtonBarEnabled(bool enabled);
+    const WindowRegistry &windows() const override { return m_windows; }
+    QWidget *childWindow(const QString &key) const override;
+    QMdiSubWindow *showChild(const QString &key, QWidget *window) override;
+    void closeAllChildren(const QStringList &except = {}) override;
+    void setButtonBarEnabled(bool enabled) override;
 
     // Feature windows register how the buttons open them; a button without
     // an opener stays hidden.
     void setOpener(HomeButton button, std::function<void()> opener);
-    // Start-up routing targets (first-run and update progress windows).
-    std::function<void()> openFirstRun;
-    std::function<void()> openUpdateProgress;
     std::function<void()> openShortages; // products back in stock
     std::function<void()> openBonus;     // additional-discount campaigns
     // Called when the start-up work (upgrade, routing) is finished.
-    void startupFinished();
+    void startupFinished() override;
 
     // Worker hooks (run on the user-interface thread).
-    void setProgress(int position, int maximum = -1);
+    void setProgress(int position, int maximum = -1) override;
     void setConnectionStrip(bool failing, const QString &text);
     void showAlert(const QString &text, const QString &action);
     void openAlertAction(const QString &action);
@@ -77,7 +74,7 @@ public:
     order::OrderWindowRequest takeOrderWindowRequest() { return std::exchange(m_orderRequest, {}); }
 
     // Button actions, callable by other windows.
-    void NovoPedidoClick(const order::OrderWindowRequest &request = {});
+    void NovoPedidoClick(const order::OrderWindowRequest &request = {}) override;
     void AtualizarDadosClick();
     void TeamViewerClick();
 
@@ -89,13 +86,6 @@ public:
     sync::TTred_Comunica *worker() const { return m_worker.get(); }
     // Builds the operations of the synchronisation chains on the worker.
     sync::TTred_Comunica::OperationsFactory operationsFactory;
-
-Q_SIGNALS:
-    void settingsApplied();
-    // A synchronisation changed the commercial data: lists are rebuilt.
-    void productDataChanged();
-    // The worker changed stored orders (sent, returned, invoiced).
-    void ordersChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,6 @@
 #include "app/ui/WorkerBridge.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"

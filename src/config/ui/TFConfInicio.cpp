@@ -1,9 +1,9 @@
 #include "config/ui/TFConfInicio.h"
 
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/WorkerTaskList.h"
-#include "app/ui/TFHome.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "base/WorkerTaskList.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "sync/ServerSession.h"
@@ -59,7 +59,7 @@ private:
 };
 } // namespace
 
-TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
+TFConfInicio::TFConfInicio(WindowHost *home) : BlockingWindow(home, kConfInicio)
 {
     setWindowTitle(QString());
     auto *outer = new QVBoxLayout(this);
@@ -121,7 +121,7 @@ TFConfInicio::TFConfInicio(TFHome *home) : BlockingWindow(home, kConfInicio)
     setMinimumSize(483, 135);
 }
 
-TFConfInicio *TFConfInicio::open(TFHome *home)
+TFConfInicio *TFConfInicio::open(WindowHost *home)
 {
     if (auto *existing = qobject_cast<TFConfInicio *>(home->childWindow(kConfInicio))) {
         existing->parentWidget()->raise();
@@ -216,7 +216,7 @@ bool TFConfInicio::eventFilter(QObject *watched, QEvent *event)
     return BlockingWindow::eventFilter(watched, event);
 }
 
-TFAtualizacao::TFAtualizacao(TFHome *home) : BlockingWindow(home, kAtualizacao)
+TFAtualizacao::TFAtualizacao(WindowHost *home) : BlockingWindow(home, kAtualizacao)
 {
     setWindowTitle(QString());
     auto *outer = new QVBoxLayout(this);
@@ -242,7 +242,7 @@ TFAtualizacao::TFAtualizacao(TFHome *home) : BlockingWindow(home, kAtualizacao)
     m_release->start();
 }
 
-TFAtualizacao *TFAtualizacao::open(TFHome *home, bool queueUpdate)
+TFAtualizacao *TFAtualizacao::open(WindowHost *home, bool queueUpdate)
 {
     if (auto *existing = qobject_cast<TFAtualizacao *>(home->childWindow(kAtualizacao))) {
         existing->parentWidget()->raise();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/BlockingWindow.h"
+#include "widgets/BlockingWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -15,8 +15,8 @@ class TFConfInicio : public BlockingWindow
 {
     Q_OBJECT
 public:
-    explicit TFConfInicio(TFHome *home);
-    static TFConfInicio *open(TFHome *home);
+    explicit TFConfInicio(WindowHost *home);
+    static TFConfInicio *open(WindowHost *home);
 
     void setStatus(const QString &text);
     void switchMode();
@@ -47,9 +47,9 @@ class TFAtualizacao : public BlockingWindow
 {
     Q_OBJECT
 public:
-    explicit TFAtualizacao(TFHome *home);
+    explicit TFAtualizacao(WindowHost *home);
     // Brings it forward, or creates it and queues "AtualizaGeral".
-    static TFAtualizacao *open(TFHome *home, bool queueUpdate = true);
+    static TFAtualizacao *open(WindowHost *home, bool queueUpdate = true);
     void setMessage(const QString &text);
     QString message() const;
 

@@ -1,12 +1,12 @@
 #include "config/ui/TFConfiguracao.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/Installation.h"
-#include "app/Log.h"
-#include "app/ProgramFolder.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "base/Installation.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 
 #include <QCheckBox>
@@ -181,7 +181,7 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
 
 TFConfiguracao::~TFConfiguracao() = default;
 
-TFConfiguracao *TFConfiguracao::open(TFHome *home)
+TFConfiguracao *TFConfiguracao::open(WindowHost *home)
 {
     if (TFConfiguracao *existing = home->windows().find<TFConfiguracao>()) {
         home->showChild(kKey, existing);

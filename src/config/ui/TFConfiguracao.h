@@ -17,7 +17,7 @@ class QTreeView;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 // "Configurações de Integração": the folders, file names, layout,
 // instalments and switches of the file integration with the pharmacy's
@@ -48,7 +48,7 @@ public:
     ~TFConfiguracao() override;
 
     // Opens it in the home window's child area, or brings it forward.
-    static TFConfiguracao *open(TFHome *home);
+    static TFConfiguracao *open(WindowHost *home);
 
     // "Retornar": reloads every field from the settings row.
     void Retornar();

@@ -1,10 +1,10 @@
 #include "db/ui/TFAutorizacao.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/WorkerTaskList.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "base/WorkerTaskList.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
 #include "db/StartupRouting.h"
@@ -22,7 +22,7 @@ namespace {
 const QString kKey = QStringLiteral("TFAutorizacao");
 }
 
-TFAutorizacao::TFAutorizacao(TFHome *home) : BlockingWindow(home, kKey)
+TFAutorizacao::TFAutorizacao(WindowHost *home) : BlockingWindow(home, kKey)
 {
     FNaoFecharForm = false;
     setWindowTitle(QStringLiteral("Autorização"));
@@ -49,14 +49,14 @@ TFAutorizacao::TFAutorizacao(TFHome *home) : BlockingWindow(home, kKey)
     connect(&m_timer, &QTimer::timeout, this, &TFAutorizacao::onTimer);
 }
 
-TFAutorizacao *TFAutorizacao::open(TFHome *home)
+TFAutorizacao *TFAutorizacao::open(WindowHost *home)
 {
     if (auto *existing = qobject_cast<TFAutorizacao *>(home->childWindow(kKey))) {
         existing->parentWidget()->raise();
         return existing;
     }
     auto *window = new TFAutorizacao(home);
-    connect(window, &TFAutorizacao::finished, home, &TFHome::startupFinished);
+    connect(window, &TFAutorizacao::finished, home, &WindowHost::startupFinished);
     openCentred(home, window);
     return window;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/BlockingWindow.h"
+#include "widgets/BlockingWindow.h"
 
 #include <QTimer>
 
@@ -8,7 +8,7 @@ class QLabel;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 // Start-up window: runs the schema upgrade when the program's version
 // differs from the database's, then routes to the first-run window or to a
@@ -17,7 +17,7 @@ class TFAutorizacao : public BlockingWindow
 {
     Q_OBJECT
 public:
-    explicit TFAutorizacao(TFHome *home);
+    explicit TFAutorizacao(WindowHost *home);
 
     bool NaoFecharFormLocal = false;
 
@@ -25,7 +25,7 @@ public:
     void setMessage(const QString &text);
 
     // Opens the window inside the home window (closing the other children).
-    static TFAutorizacao *open(TFHome *home);
+    static TFAutorizacao *open(WindowHost *home);
 
 Q_SIGNALS:
     void finished();

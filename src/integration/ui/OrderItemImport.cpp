@@ -1,6 +1,6 @@
 #include "integration/ui/OrderItemImport.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "integration/ItemImportActions.h"
 #include "order/ui/TFEmissaoPedido.h"

@@ -1,9 +1,9 @@
 #include "integration/ui/TFUtilitarios.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 #include "integration/CustomerList.h"
 #include "integration/ItemImportActions.h"
@@ -163,7 +163,7 @@ TFUtilitarios::TFUtilitarios(QSqlDatabase db, QWidget *parent) : QWidget(parent)
 
 TFUtilitarios::~TFUtilitarios() = default;
 
-TFUtilitarios *TFUtilitarios::open(TFHome *home)
+TFUtilitarios *TFUtilitarios::open(WindowHost *home)
 {
     if (TFUtilitarios *existing = home->windows().find<TFUtilitarios>()) {
         home->showChild(kKey, existing);

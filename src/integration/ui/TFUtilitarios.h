@@ -14,7 +14,7 @@ class QTableView;
 class QToolButton;
 
 namespace quorvel {
-class TFHome;
+class WindowHost;
 }
 
 namespace quorvel::integration {
@@ -56,7 +56,7 @@ public:
     explicit TFUtilitarios(QSqlDatabase db, QWidget *parent = nullptr);
     ~TFUtilitarios() override;
 
-    static TFUtilitarios *open(TFHome *home);
+    static TFUtilitarios *open(WindowHost *home);
 
     // "Importar códigos de cliente" and "Exportar dicionários".
     void cxButton1Click();

@@ -1,6 +1,6 @@
 #include "order/ui/OrderTotalsView.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "order/OrderMessages.h"
 #include "order/ui/OrderWindowLook.h"
 

@@ -1,6 +1,6 @@
 #include "order/ui/PaymentPanel.h"
 
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 #include "order/OrderSession.h"
 #include "order/ui/OrderWindowLook.h"
 

@@ -1,9 +1,9 @@
 #include "order/ui/TFEmissaoPedido.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/SessionSettings.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/OrderMessages.h"
@@ -15,7 +15,7 @@
 #include "order/ui/OrderWindowLook.h"
 #include "order/ui/PaymentPanel.h"
 #include "order/ui/RangePanel.h"
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -761,7 +761,7 @@ bool TFEmissaoPedido::SpeedButton2Click()
 
 void TFEmissaoPedido::closeWindow()
 {
-    orders::closeChildWindow(this);
+    widgets::closeChildWindow(this);
 }
 
 void TFEmissaoPedido::ValidaCombosInseridos()
@@ -827,7 +827,7 @@ QMenu *TFEmissaoPedido::gridMenu(OrderGridView *grid)
             notice(QStringLiteral("Nenhum produto foi selecionado!"), mtInformation);
             return;
         }
-        orders::copyToClipboard(value);
+        widgets::copyToClipboard(value);
     };
     connect(menu->addAction(QStringLiteral("Copiar Código de Barras")), &QAction::triggered, this, [copy] { copy(true); });
     connect(menu->addAction(QStringLiteral("Copiar Código Produto")), &QAction::triggered, this, [copy] { copy(false); });

@@ -1,12 +1,12 @@
 #include "orders/ui/TFFaltas.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ui/TFHome.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
 #include "orders/OrderList.h"
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +21,7 @@
 namespace quorvel {
 
 using namespace orders;
+using namespace widgets;
 
 namespace orders {
 
@@ -114,7 +115,7 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
 
 TFFaltas::~TFFaltas() = default;
 
-TFFaltas *TFFaltas::open(TFHome *home)
+TFFaltas *TFFaltas::open(WindowHost *home)
 {
     if (TFFaltas *existing = home->windows().find<TFFaltas>()) {
         home->showChild(kKey, existing);

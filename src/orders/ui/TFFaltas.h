@@ -17,7 +17,7 @@ class QTableView;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 namespace orders {
 
@@ -53,7 +53,7 @@ public:
     ~TFFaltas() override;
 
     // Brings the window forward and rereads its list, or opens it.
-    static TFFaltas *open(TFHome *home);
+    static TFFaltas *open(WindowHost *home);
 
     // How "Carregar itens" starts the order window.
     std::function<void(const order::OrderWindowRequest &)> startNewOrder;

@@ -1,11 +1,11 @@
 #include "orders/ui/TFPedidos.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ui/TFHome.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +24,7 @@
 namespace quorvel {
 
 using namespace orders;
+using namespace widgets;
 
 namespace {
 
@@ -143,7 +144,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
 
 TFPedidos::~TFPedidos() = default;
 
-TFPedidos *TFPedidos::open(TFHome *home)
+TFPedidos *TFPedidos::open(WindowHost *home)
 {
     if (TFPedidos *existing = home->windows().find<TFPedidos>()) {
         home->showChild(kKey, existing);
@@ -155,7 +156,7 @@ TFPedidos *TFPedidos::open(TFHome *home)
     QMdiSubWindow *sub = home->showChild(kKey, window);
     sub->installEventFilter(window);
     // "Transmitindo" turns into "Enviado" while the clerk watches.
-    connect(home, &TFHome::ordersChanged, window, &TFPedidos::reload);
+    connect(home, &WindowHost::ordersChanged, window, &TFPedidos::reload);
     return window;
 }
 

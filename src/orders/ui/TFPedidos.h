@@ -17,7 +17,7 @@ class QTableView;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 // The order list: every stored order with its items below, and the
 // commands on them (edit, clone, delete, remove, fetch returns, copy codes).
@@ -29,7 +29,7 @@ public:
     ~TFPedidos() override;
 
     // Brings the list forward, or creates it in the home window.
-    static TFPedidos *open(TFHome *home);
+    static TFPedidos *open(WindowHost *home);
 
     // How edit and clone start the order window; by default the home
     // window's "Novo Pedido" after closing an open order window.
@@ -37,7 +37,7 @@ public:
 
     // Reopens both lists, keeping the focused order and its items as they
     // were shown (focused item, scroll position); also run when the worker
-    // changes orders (TFHome::ordersChanged).
+    // changes orders (WindowHost::ordersChanged).
     void reload();
 
     const orders::OrderRow *focusedOrder() const;

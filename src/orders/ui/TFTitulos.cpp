@@ -1,11 +1,11 @@
 #include "orders/ui/TFTitulos.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/ui/TFHome.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "widgets/WindowHost.h"
 #include "db/Connection.h"
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +28,7 @@
 namespace quorvel {
 
 using namespace orders;
+using namespace widgets;
 
 namespace {
 
@@ -91,7 +92,7 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
 
 TFTitulos::~TFTitulos() = default;
 
-TFTitulos *TFTitulos::open(TFHome *home)
+TFTitulos *TFTitulos::open(WindowHost *home)
 {
     if (TFTitulos *existing = home->windows().find<TFTitulos>()) {
         home->showChild(kKey, existing);

@@ -15,7 +15,7 @@ class QTableView;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 // "Relatório de Titulos": the customers' open titles, overdue ones first in
 // bold red, with the footer sum and count of the rows shown, and printing.
@@ -26,7 +26,7 @@ public:
     explicit TFTitulos(QSqlDatabase db, QWidget *parent = nullptr);
     ~TFTitulos() override;
 
-    static TFTitulos *open(TFHome *home);
+    static TFTitulos *open(WindowHost *home);
 
     void reload();
 

@@ -1,7 +1,7 @@
 #include "promo/ui/PromoWidgets.h"
 
-#include "app/Colors.h"
-#include "app/SessionSettings.h"
+#include "base/Colors.h"
+#include "db/SessionSettings.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

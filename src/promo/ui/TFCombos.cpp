@@ -1,9 +1,9 @@
 #include "promo/ui/TFCombos.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
-#include "app/SessionSettings.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
+#include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/WorkingOrder.h"

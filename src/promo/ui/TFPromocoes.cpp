@@ -1,8 +1,8 @@
 #include "promo/ui/TFPromocoes.h"
 
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Log.h"
+#include "base/Clock.h"
+#include "base/Dialogs.h"
+#include "base/Log.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/OrderMessages.h"

@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "base/Log.h"
 
 Q_LOGGING_CATEGORY(lcApp, "quorvel.app")
 Q_LOGGING_CATEGORY(lcDb, "quorvel.db")

@@ -1,8 +1,8 @@
-#include "orders/ui/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
-#include "app/Colors.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace quorvel::orders {
+namespace quorvel::widgets {
 
 void applyStandardColour(QWidget *panel)
 {
@@ -63,7 +63,7 @@ void closeChildWindow(QWidget *window)
         window->close();
 }
 
-bool startNewOrderFromHome(TFHome *home, const order::OrderWindowRequest &request)
+bool startNewOrderFromHome(WindowHost *home, const order::OrderWindowRequest &request)
 {
     if (!home)
         return false;
@@ -85,4 +85,4 @@ void copyToClipboard(const QString &text)
         clipboard->setText(text);
 }
 
-} // namespace quorvel::orders
+} // namespace quorvel::widgets

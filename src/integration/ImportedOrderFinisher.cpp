@@ -1,18 +1,20 @@
-#include "order/ImportedOrderFinisher.h"
+#include "integration/ImportedOrderFinisher.h"
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "db/Connection.h"
 #include "order/WorkingOrder.h"
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace quorvel::order {
+namespace quorvel::integration {
+
+using namespace order;
 
 ImportedOrderFinisher::ImportedOrderFinisher(QSqlDatabase db) : m_db(std::move(db)) {}
 
-integration::OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &order)
+OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &order)
 {
     m_last = FinishOutcome();
     PricingSettings pricing;
@@ -67,4 +69,4 @@ integration::OrderFinisher::Outcome ImportedOrderFinisher::finish(const Order &o
     return Outcome::Abort;
 }
 
-} // namespace quorvel::order
+} // namespace quorvel::integration

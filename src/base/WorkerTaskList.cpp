@@ -1,4 +1,4 @@
-#include "app/WorkerTaskList.h"
+#include "base/WorkerTaskList.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "app/Installation.h"
+#include "base/Installation.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/ui/PopUpDialog.h"
+#include "widgets/PopUpDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "integration/ui/HomeIntegration.h"
+#include "app/ui/HomeIntegration.h"
 
 #include "app/ui/TFHome.h"
 #include "db/Connection.h"

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
 // Base of the start-up, first-run and update progress windows: while the
 // no-close flag is set, closing asks "Deseja sair do aplicativo?" and "&Sim"
@@ -13,7 +13,7 @@ class BlockingWindow : public QWidget
 {
     Q_OBJECT
 public:
-    BlockingWindow(TFHome *home, const QString &key);
+    BlockingWindow(WindowHost *home, const QString &key);
     ~BlockingWindow() override;
 
     bool FNaoFecharForm = true;
@@ -24,12 +24,12 @@ public:
 
     // Shows `window` centred in the home window's child area after closing
     // every other child window (blocking windows close without asking).
-    static void openCentred(TFHome *home, BlockingWindow *window);
+    static void openCentred(WindowHost *home, BlockingWindow *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void applyPanelColour(QWidget *panel);
-    TFHome *m_home;
+    WindowHost *m_home;
 
 private:
     QString m_key;

@@ -1,6 +1,6 @@
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
-#include "app/PackagedInstallation.h"
+#include "base/PackagedInstallation.h"
 
 #include <QCoreApplication>
 #include <QDir>

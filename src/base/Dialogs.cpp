@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "app/ui/BlockingWindow.h"
+#include "widgets/BlockingWindow.h"
 
-#include "app/Colors.h"
-#include "app/Dialogs.h"
-#include "app/SessionSettings.h"
-#include "app/ui/TFHome.h"
+#include "base/Colors.h"
+#include "base/Dialogs.h"
+#include "db/SessionSettings.h"
+#include "widgets/WindowHost.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-BlockingWindow::BlockingWindow(TFHome *home, const QString &key) : QWidget(nullptr), m_home(home), m_key(key)
+BlockingWindow::BlockingWindow(WindowHost *home, const QString &key) : QWidget(nullptr), m_home(home), m_key(key)
 {
     setObjectName(key);
     if (m_home)
@@ -34,7 +34,7 @@ void BlockingWindow::closeSilently()
         close();
 }
 
-void BlockingWindow::openCentred(TFHome *home, BlockingWindow *window)
+void BlockingWindow::openCentred(WindowHost *home, BlockingWindow *window)
 {
     for (const QString &other : {QStringLiteral("TFAutorizacao"), QStringLiteral("TFConfInicio"), QStringLiteral("TFAtualizacao")})
         if (auto *w = qobject_cast<BlockingWindow *>(home->childWindow(other)); w && w != window)

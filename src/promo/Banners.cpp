@@ -1,7 +1,7 @@
-#include "app/Banners.h"
+#include "promo/Banners.h"
 
-#include "app/Clock.h"
-#include "app/ProgramFolder.h"
+#include "base/Clock.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

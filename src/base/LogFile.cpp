@@ -1,6 +1,6 @@
-#include "app/LogFile.h"
+#include "base/LogFile.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,14 +5,14 @@
 
 #include <QSqlDatabase>
 
-namespace quorvel::order {
+namespace quorvel::integration {
 
 // Finishing without questions for the orders of the pharmacy's order files:
 // prices the working order for the file's customer and price table, takes
 // the payment panel from the defaults file (and PARCELAS_LAYOUT), runs the
 // finishing checks and stores the order as an integrated one. Notices of
 // failed checks still go through PopUpMessage.
-class ImportedOrderFinisher : public integration::OrderFinisher
+class ImportedOrderFinisher : public OrderFinisher
 {
 public:
     explicit ImportedOrderFinisher(QSqlDatabase db);
@@ -24,12 +24,12 @@ public:
     Outcome finish(const Order &order) override;
 
     // The last finishing's details.
-    const FinishOutcome &lastOutcome() const { return m_last; }
+    const order::FinishOutcome &lastOutcome() const { return m_last; }
 
 private:
     QSqlDatabase m_db;
     bool m_pedidoPendente = false;
-    FinishOutcome m_last;
+    order::FinishOutcome m_last;
 };
 
-} // namespace quorvel::order
+} // namespace quorvel::integration

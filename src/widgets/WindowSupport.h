@@ -11,9 +11,9 @@ class QWidget;
 
 namespace quorvel {
 
-class TFHome;
+class WindowHost;
 
-namespace orders {
+namespace widgets {
 
 // Colours a window's header panel with the settings' COR_PADRAO (white when
 // that is not a colour).
@@ -33,10 +33,10 @@ void closeChildWindow(QWidget *window);
 // Closes the order-entry window when it is open and starts a new order as
 // the home window's "Novo Pedido" does, with the request. False when the
 // order window refused to close.
-bool startNewOrderFromHome(TFHome *home, const order::OrderWindowRequest &request = {});
+bool startNewOrderFromHome(WindowHost *home, const order::OrderWindowRequest &request = {});
 
 // Puts a text on the clipboard.
 void copyToClipboard(const QString &text);
 
-} // namespace orders
+} // namespace widgets
 } // namespace quorvel

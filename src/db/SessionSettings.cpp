@@ -1,8 +1,8 @@
-#include "app/SessionSettings.h"
+#include "db/SessionSettings.h"
 
-#include "app/Colors.h"
-#include "app/Log.h"
-#include "app/ProgramFolder.h"
+#include "base/Colors.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 

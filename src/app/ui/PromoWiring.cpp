@@ -1,4 +1,4 @@
-#include "promo/ui/PromoWiring.h"
+#include "app/ui/PromoWiring.h"
 
 #include "app/ui/TFHome.h"
 #include "order/ui/TFEmissaoPedido.h"

@@ -1,6 +1,6 @@
-#include "app/HomeSetup.h"
+#include "base/HomeSetup.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

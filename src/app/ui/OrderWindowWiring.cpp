@@ -1,9 +1,9 @@
-#include "order/ui/OrderWindowWiring.h"
+#include "app/ui/OrderWindowWiring.h"
 
 #include "app/ui/TFHome.h"
 #include "integration/ui/OrderItemImport.h"
 #include "order/ui/TFEmissaoPedido.h"
-#include "promo/ui/PromoWiring.h"
+#include "app/ui/PromoWiring.h"
 
 namespace quorvel::order {
 
