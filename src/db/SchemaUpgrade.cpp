@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/Log.h"
 #include "db/Connection.h"
+#include "db/LocalIndexes.h"
 #include "db/Schema.h"
 #include "db/SettingsStore.h"
 
@@ -222,6 +223,15 @@ void SchemaUpgrade::createConstraints()
     }
 }
 
+void SchemaUpgrade::createLocalIndexes()
+{
+    // Only a missing index is created; the statements stay correct without
+    // it, only slower, so a failure is logged and the upgrade goes on.
+    QString error;
+    if (!ensureLocalIndexes(m_db, &error))
+        qCWarning(lcDb) << "Creating the local indexes failed:" << error;
+}
+
 bool SchemaUpgrade::createViews(QString *error)
 {
     const QStringList views = viewDefinitions();
@@ -279,6 +289,7 @@ bool SchemaUpgrade::run(const QString &version)
     bool ok = upgradeColumns(&error);
     if (ok) {
         createConstraints();
+        createLocalIndexes();
         ok = createViews(&error);
     }
     if (ok) {

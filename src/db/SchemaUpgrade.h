@@ -9,8 +9,9 @@ namespace quorvel::db {
 
 // Brings a database file into line with the schema lists: empties the
 // commercial tables (parking the working order), drops and recreates the
-// indexes and keys, creates or adjusts every table and column, recreates the
-// views, repairs old order data and records the version.
+// indexes and keys, creates or adjusts every table and column, adds the
+// program's local indexes that are missing (db/LocalIndexes.h), recreates
+// the views, repairs old order data and records the version.
 //
 // Every step can be ended by a killed process and run again: the emptying
 // and the repairs give the same result when repeated, the schema steps look
@@ -42,6 +43,7 @@ private:
     void dropConstraints();
     bool upgradeColumns(QString *error);
     void createConstraints();
+    void createLocalIndexes();
     bool createViews(QString *error);
     void repairOrders();
     bool recordVersion(const QString &version);

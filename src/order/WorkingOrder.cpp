@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Installation.h"
 #include "db/Connection.h"
+#include "db/LocalIndexes.h"
 #include "db/SettingsStore.h"
 #include "order/SharedTransaction.h"
 
@@ -58,6 +59,17 @@ WorkingItem itemFrom(const QSqlQuery &q)
     it.bloqueado = db::isYes(q.value(3));
     it.dataHoraAlteracao = q.value(4).toDateTime();
     return it;
+}
+
+// Every statement that looks for the working order starts from the rows the
+// local index on PRODUTOS lists (a few hundred at most) instead of the whole
+// table; `more` narrows them down.
+QString workingRows(const char *more = nullptr)
+{
+    QString where = QStringLiteral(" where ") + db::workingRowCondition();
+    if (more)
+        where += QStringLiteral(" and (") + QLatin1String(more) + QLatin1Char(')');
+    return where;
 }
 
 const QString kItemColumns =
@@ -147,8 +159,8 @@ QDateTime WorkingOrder::setKit(const QString &comboId, const QList<KitLine> &lin
     const QDateTime now = Clock::now();
     write([&] {
         db::exec(m_db,
-                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data "
-                                "where tabela_promocional_id=:combo"),
+                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data")
+                     + workingRows("tabela_promocional_id=:combo"),
                  {{":data", now}, {":combo", comboId}});
         QSqlQuery q = prepare(m_db, QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
                                                    "data_hora_alteracao=:data where produto_id=:produto_id"));
@@ -168,8 +180,8 @@ void WorkingOrder::removeKit(const QString &comboId)
     const QDateTime now = Clock::now();
     write([&] {
         db::exec(m_db,
-                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data "
-                                "where tabela_promocional_id=:combo"),
+                 QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data")
+                     + workingRows("tabela_promocional_id=:combo"),
                  {{":data", now}, {":combo", comboId}});
     });
 }
@@ -195,17 +207,16 @@ void WorkingOrder::clear()
     // Only rows that differ are written; the result is that of clearing
     // every product.
     write([&] {
-        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, bloqueado='N', tabela_promocional_id=null "
-                                      "where quantidade is not null or tabela_promocional_id is not null "
-                                      "or bloqueado is null or bloqueado <> 'N'"));
+        db::exec(m_db,
+                 QStringLiteral("update produtos set quantidade=null, bloqueado='N', tabela_promocional_id=null") + workingRows());
     });
 }
 
 void WorkingOrder::removeAllItems()
 {
     write([&] {
-        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
-                                      "where quantidade is not null or tabela_promocional_id is not null"));
+        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
+                           + workingRows("quantidade is not null or tabela_promocional_id is not null"));
     });
 }
 
@@ -217,9 +228,8 @@ void WorkingOrder::resetClosedPackage()
 QList<WorkingItem> WorkingOrder::items() const
 {
     QList<WorkingItem> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos where quantidade > 0 "
-                                                "order by data_hora_alteracao desc nulls last, produto_id")
-                                     .arg(kItemColumns));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + workingRows("quantidade > 0")
+                                     + QStringLiteral(" order by data_hora_alteracao desc nulls last, produto_id"));
     while (q.next())
         out << itemFrom(q);
     return out;
@@ -228,8 +238,8 @@ QList<WorkingItem> WorkingOrder::items() const
 QList<WorkingRow> WorkingOrder::markedRows() const
 {
     QList<WorkingRow> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao "
-                                                "from produtos where quantidade is not null or tabela_promocional_id is not null"));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao from produtos")
+                                     + workingRows("quantidade is not null or tabela_promocional_id is not null"));
     while (q.next()) {
         WorkingRow row;
         row.produtoId = q.value(0).toString();
@@ -261,7 +271,7 @@ std::optional<WorkingRow> WorkingOrder::row(const QString &produtoId) const
 QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
 {
     QList<WorkingItem> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos where tabela_promocional_id = :combo").arg(kItemColumns),
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + workingRows("tabela_promocional_id = :combo"),
                            {{":combo", comboId}});
     while (q.next())
         out << itemFrom(q);
@@ -271,8 +281,8 @@ QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
 QStringList WorkingOrder::comboMarks() const
 {
     QStringList out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select distinct tabela_promocional_id from produtos "
-                                                "where tabela_promocional_id is not null and tabela_promocional_id <> ''"));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select distinct tabela_promocional_id from produtos")
+                                     + workingRows("tabela_promocional_id is not null and tabela_promocional_id <> ''"));
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -280,7 +290,7 @@ QStringList WorkingOrder::comboMarks() const
 
 bool WorkingOrder::isInUse() const
 {
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 produto_id from produtos where quantidade is not null"));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 produto_id from produtos") + workingRows("quantidade is not null"));
     return q.next();
 }
 
@@ -294,13 +304,12 @@ void WorkingOrder::park()
 {
     write([&] {
         db::exec(m_db, QStringLiteral("delete from produtos_temp"));
-        db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos "
-                                      "where quantidade>0 and quantidade is not null")
-                           .arg(kParkedColumns));
+        db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos").arg(kParkedColumns)
+                           + workingRows("quantidade>0 and quantidade is not null"));
         // The parked items leave the order whole, combo marks included, so
         // that the order built meanwhile starts empty.
-        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
-                                      "where quantidade is not null or tabela_promocional_id is not null"));
+        db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
+                           + workingRows("quantidade is not null or tabela_promocional_id is not null"));
         // Finishing an imported order resets the closed package; its state
         // is kept with the parked rows, where a restart finds it too.
         const db::ClosedPackageSnapshot closed = db::SettingsStore(m_db).closedPackageSnapshot();

@@ -1,5 +1,6 @@
 #include "base/Dialogs.h"
 #include "db/Connection.h"
+#include "db/LocalIndexes.h"
 #include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
 #include "support/ScriptedDialogPresenter.h"
@@ -139,6 +140,24 @@ private Q_SLOTS:
             QCOMPARE(parked(), expected);
             QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos")).toInt(), 0);
         }
+    }
+
+    // The local index on the working order is made by the upgrade, left in
+    // place by a later one, and made again when it has gone missing.
+    void localIndexIsCreatedWhenMissing()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::Database::Fresh);
+        QSqlDatabase db = folder.open();
+        const QString count = QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'")
+                                  .arg(db::workingOrderIndexName());
+        QVERIFY(db::SchemaUpgrade(db).run(QStringLiteral("2.0.0.0")));
+        QCOMPARE(db::scalar(db, count).toInt(), 1);
+        QVERIFY(db::SchemaUpgrade(db).run(QStringLiteral("2.0.0.1")));
+        QCOMPARE(db::scalar(db, count).toInt(), 1);
+        db::exec(db, QStringLiteral("drop index ") + db::workingOrderIndexName());
+        QCOMPARE(db::scalar(db, count).toInt(), 0);
+        QVERIFY(db::ensureLocalIndexes(db));
+        QCOMPARE(db::scalar(db, count).toInt(), 1);
     }
 
     // A column that cannot be added ends the upgrade with the error message

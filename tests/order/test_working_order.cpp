@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -41,6 +42,21 @@ QMap<QString, QString> scratch(const QSqlDatabase &db)
                                                       q.value(5).toString(), q.value(6).toString()}
                                               .join(QLatin1Char('|')));
     return out;
+}
+
+// Rows of PRODUTOS this connection has read by a full scan so far.
+qint64 scannedProductRows(const QSqlDatabase &db)
+{
+    // The monitoring tables keep one picture per transaction: a new one each time.
+    db::Transaction t(db);
+    const qint64 rows = db::scalar(db, QStringLiteral("select coalesce(sum(r.mon$record_seq_reads), 0) from mon$table_stats s "
+                                                      "join mon$record_stats r on r.mon$stat_id = s.mon$record_stat_id "
+                                                      "join mon$attachments a on a.mon$stat_id = s.mon$stat_id "
+                                                      "where s.mon$table_name = 'PRODUTOS' and s.mon$stat_group = 1 "
+                                                      "and a.mon$attachment_id = current_connection"))
+                            .toLongLong();
+    t.commit();
+    return rows;
 }
 
 } // namespace
@@ -97,6 +113,42 @@ private Q_SLOTS:
                                                  "coalesce(tabela_id_fechada, '-') from parametros"))
                      .toString(),
                  QStringLiteral("N--"));
+    }
+
+    // Every statement that looks for the working order finds it through the
+    // local index, never by reading the whole of PRODUTOS: the condition the
+    // statements carry must stay the indexed expression.
+    void findsTheOrderWithoutScanningProducts()
+    {
+        PricingFixture f;
+        for (int i = 0; i < 40; ++i)
+            f.product(prod(qPrintable(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')))));
+        WorkingOrder w(f.db);
+        w.clear();
+        w.setQuantity(QStringLiteral("P03"), 2);
+        w.setComboQuantity(QStringLiteral("P07"), 4, QStringLiteral("CB"));
+        f.exec("update produtos set bloqueado = 'S' where produto_id = 'P11'");
+
+        const QList<std::pair<const char *, std::function<void()>>> statements = {
+            {"items", [&] { QCOMPARE(w.items().size(), 2); }},
+            {"markedRows", [&] { QCOMPARE(w.markedRows().size(), 2); }},
+            {"kitRows", [&] { QCOMPARE(w.kitRows(QStringLiteral("CB")).size(), 1); }},
+            {"comboMarks", [&] { QCOMPARE(w.comboMarks(), QStringList{QStringLiteral("CB")}); }},
+            {"isInUse", [&] { QVERIFY(w.isInUse()); }},
+            {"setKit", [&] { w.setKit(QStringLiteral("CB"), {{QStringLiteral("P07"), 6}}); }},
+            {"removeKit", [&] { w.removeKit(QStringLiteral("XX")); }},
+            {"park", [&] { w.park(); }},
+            {"restore", [&] { w.restore(); }},
+            {"removeAllItems", [&] { w.removeAllItems(); }},
+            {"clear", [&] { w.clear(); }},
+        };
+        for (const auto &[name, run] : statements) {
+            const qint64 before = scannedProductRows(f.db);
+            run();
+            QVERIFY2(scannedProductRows(f.db) == before, name);
+        }
+        // The clearing reached the blocked row as well.
+        QCOMPARE(db::scalar(f.db, QStringLiteral("select count(*) from produtos where bloqueado = 'N'")).toInt(), 40);
     }
 
     // A quantity typed while the table synchronisation's transaction holds

@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/LocalIndexes.h"
 #include "db/SchemaUpgrade.h"
 
 #include <QCryptographicHash>
@@ -32,6 +33,7 @@ QString upgradedTemplate()
         key += (c.table + c.column + c.typeText() + (c.notNull ? "1" : "0")).toUtf8();
     for (const QString &v : db::viewDefinitions())
         key += v.toUtf8();
+    key += db::workingRowCondition().toUtf8();
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
     const QString dir = binaryDir() + QStringLiteral("/test-templates");
     QDir().mkpath(dir);
