@@ -333,8 +333,8 @@ bool WorkingOrder::undoRunParking()
     closed.tableId = q.value(2);
     q.finish();
     // Whatever an unfinished imported order left is not the user's.
-    db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null "
-                                  "where quantidade is not null or tabela_promocional_id is not null"));
+    db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
+                       + workingRows("quantidade is not null or tabela_promocional_id is not null"));
     db::SettingsStore(m_db).restoreClosedPackage(closed);
     db::exec(m_db, QStringLiteral("delete from produtos_temp_estado"));
     return true;

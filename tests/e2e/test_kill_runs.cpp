@@ -98,8 +98,13 @@ QStringList serverRows(devserver::DevServer &server, const QString &table, QStri
     QList<QVariantList> rows;
     for (const QVariantList &r : t->rows) {
         QVariantList row;
-        for (const QString &c : *columns)
-            row << r.value(t->columns.indexOf(c));
+        for (const QString &c : *columns) {
+            QVariant v = r.value(t->columns.indexOf(c));
+            // A catalogue address given as a path is sent as the server's own.
+            if (c == QLatin1String("LINK_CATALOGO") && v.toString().startsWith(QLatin1Char('/')))
+                v = server.baseUrl() + v.toString();
+            row << v;
+        }
         rows << row;
     }
     return canonicalRows(table, *columns, rows);
