@@ -28,9 +28,9 @@ using namespace quorvel::catalog;
 
 namespace {
 
-const QDate kToday(2024, 5, 10);
-constexpr quint32 kSeed = 20240510;
-const QString kUser = QStringLiteral("0000000001");
+const QDate &kToday = bench::kDemoDay;
+constexpr quint32 kSeed = bench::kDemoSeed;
+const QString &kUser = bench::kDemoUser;
 
 struct Context
 {
@@ -109,18 +109,14 @@ int main(int argc, char **argv)
     // The customer and table of the pricing benchmark: a customer under ST
     // with the largest price table it may use.
     {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral(
-                                           "select first 1 c.cnpj, c.cliente_id, t.tabela_id from clientes c "
-                                           "join tabela_preco_cliente t on t.cliente_id = c.cliente_id "
-                                           "where c.st = 'S' order by (select count(*) from tabela_preco_item i "
-                                           "where i.tabela_id = t.tabela_id) desc, c.cliente_id, t.tabela_id"));
-        if (!q.next()) {
+        const std::optional<bench::PricedCustomer> c = bench::largestTableCustomer(ctx.db);
+        if (!c) {
             std::fprintf(stderr, "no customer with a price table\n");
             return 1;
         }
-        ctx.cnpj = q.value(0).toString();
-        ctx.clienteId = q.value(1).toString();
-        ctx.tabelaId = q.value(2).toString();
+        ctx.cnpj = c->cnpj;
+        ctx.clienteId = c->clienteId;
+        ctx.tabelaId = c->tabelaId;
     }
     // The order window remembers them in Config.ini, where the catalogue
     // window reads them before each look-up.

@@ -43,9 +43,9 @@ using namespace quorvel::order;
 
 namespace {
 
-const QDate kToday(2024, 5, 10);
-constexpr quint32 kSeed = 20240510;
-const QString kUser = QStringLiteral("0000000001");
+const QDate &kToday = bench::kDemoDay;
+constexpr quint32 kSeed = bench::kDemoSeed;
+const QString &kUser = bench::kDemoUser;
 
 struct Context
 {

@@ -41,9 +41,9 @@ using namespace quorvel::order;
 
 namespace {
 
-const QDate kToday(2024, 5, 10);
-constexpr quint32 kSeed = 20240510;
-const QString kUser = QStringLiteral("0000000001");
+const QDate &kToday = bench::kDemoDay;
+constexpr quint32 kSeed = bench::kDemoSeed;
+const QString &kUser = bench::kDemoUser;
 constexpr int kItems = 200;
 
 struct Context
@@ -271,17 +271,14 @@ int main(int argc, char **argv)
     ctx.pricing = PricingSettings::read(ctx.db);
     // The customer under ST with the largest price table.
     {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral(
-                                           "select first 1 c.cliente_id, t.tabela_id from clientes c "
-                                           "join tabela_preco_cliente t on t.cliente_id = c.cliente_id "
-                                           "where c.st = 'S' and c.prazo_medio_maximo >= 30 order by (select count(*) from tabela_preco_item i "
-                                           "where i.tabela_id = t.tabela_id) desc, c.cliente_id, t.tabela_id"));
-        if (!q.next()) {
+        const std::optional<bench::PricedCustomer> c =
+            bench::largestTableCustomer(ctx.db, QStringLiteral("c.prazo_medio_maximo >= 30"));
+        if (!c) {
             std::fprintf(stderr, "no customer\n");
             return 1;
         }
-        ctx.cliente = q.value(0).toString();
-        ctx.tabela = q.value(1).toString();
+        ctx.cliente = c->clienteId;
+        ctx.tabela = c->tabelaId;
     }
     // Every working order is cleared once, as after a first finishing.
     WorkingOrder(ctx.db).clear();

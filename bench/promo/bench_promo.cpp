@@ -30,9 +30,9 @@ using namespace quorvel::promo;
 
 namespace {
 
-const QDate kToday(2024, 5, 10);
-constexpr quint32 kSeed = 20240510;
-const QString kUser = QStringLiteral("0000000001");
+const QDate &kToday = bench::kDemoDay;
+constexpr quint32 kSeed = bench::kDemoSeed;
+const QString &kUser = bench::kDemoUser;
 
 struct Context
 {
@@ -118,17 +118,12 @@ int main(int argc, char **argv)
     // The customer and table of the pricing benchmark: a customer under ST
     // with the largest price table it may use.
     {
-        QSqlQuery q = db::exec(ctx.db, QStringLiteral(
-                                           "select first 1 c.cnpj, t.tabela_id from clientes c "
-                                           "join tabela_preco_cliente t on t.cliente_id = c.cliente_id "
-                                           "where c.st = 'S' order by (select count(*) from tabela_preco_item i "
-                                           "where i.tabela_id = t.tabela_id) desc, c.cliente_id, t.tabela_id"));
-        if (!q.next()) {
+        const std::optional<bench::PricedCustomer> customer = bench::largestTableCustomer(ctx.db);
+        if (!customer) {
             std::fprintf(stderr, "no customer with a price table\n");
             return 1;
         }
-        const QString cnpj = q.value(0).toString(), tabela = q.value(1).toString();
-        q.finish();
+        const QString cnpj = customer->cnpj, tabela = customer->tabelaId;
         const std::optional<PromoContext> c = PromoContext::read(ctx.db, cnpj, tabela);
         if (!c) {
             std::fprintf(stderr, "customer or table not found\n");

@@ -46,26 +46,31 @@ CatalogOrder::CatalogOrder(QSqlDatabase db, CatalogSettings settings, QDate toda
 
 bool CatalogOrder::useHeader(const QString &cnpj, const QString &tabelaId)
 {
-    if (m_engine.isLoaded() && cnpj == m_cnpj && tabelaId == m_tabelaId)
-        return true;
-    m_engine.clear();
+    const bool sameHeader = cnpj == m_cnpj && tabelaId == m_tabelaId;
     m_cnpj = cnpj;
     m_tabelaId = tabelaId;
-    if (cnpj.trimmed().isEmpty() || tabelaId.trimmed().isEmpty())
+    if (cnpj.trimmed().isEmpty() || tabelaId.trimmed().isEmpty()) {
+        m_prices.drop();
         return false;
+    }
+    if (sameHeader && m_prices.engine().isLoaded() && m_prices.holds(m_clienteId, tabelaId, m_settings.pricing))
+        return true;
     const QVariant clienteId =
         db::scalar(m_db, QStringLiteral("SELECT a.CLIENTE_ID FROM CLIENTES a, ESTADOS b WHERE a.UF = b.UF AND a.CNPJ = :cnpj"),
                    {{":cnpj", cnpj}});
-    if (clienteId.isNull())
-        return false;
-    const order::PricingEngine::LoadResult loaded =
-        m_engine.load(m_db, clienteId.toString(), tabelaId, m_settings.pricing);
-    if (!loaded.ok) {
-        if (loaded.problem == order::PricingEngine::LoadResult::DatabaseError)
-            throw db::DbError(loaded.message);
+    if (clienteId.isNull()) {
+        m_prices.drop();
         return false;
     }
-    m_engine.setUnavailableCombos(order::CombosDesc(m_db, clienteId.toString()));
+    m_clienteId = clienteId.toString();
+    const order::KeptPricingEngine::Use use = m_prices.ensure(m_db, m_clienteId, tabelaId, m_settings.pricing);
+    if (!use.result.ok) {
+        if (use.result.problem == order::PricingEngine::LoadResult::DatabaseError)
+            throw db::DbError(use.result.message);
+        return false;
+    }
+    if (!use.reused)
+        m_prices.engine().setUnavailableCombos(order::CombosDesc(m_db, m_clienteId));
     return true;
 }
 
@@ -94,23 +99,23 @@ std::optional<order::WorkingRow> CatalogOrder::productRow(const QString &code) c
 
 std::optional<ProductLine> CatalogOrder::productLine(const QString &code)
 {
-    if (!m_engine.isLoaded())
+    if (!m_prices.engine().isLoaded())
         return std::nullopt;
     // Only this product's working state is read: the prices stay loaded.
     const std::optional<order::WorkingRow> row = productRow(code);
-    const int index = row ? m_engine.indexOf(row->produtoId) : -1;
+    const int index = row ? m_prices.engine().indexOf(row->produtoId) : -1;
     if (index < 0)
         return std::nullopt;
-    const order::Product &p = m_engine.product(index);
+    const order::Product &p = m_prices.engine().product(index);
     ProductLine line;
     line.produtoId = p.produtoId;
     line.nomeProduto = p.nomeProduto;
     line.quantidade = row->quantidade;
-    line.precoLiquido = m_engine.pricedFor(index, order::GridKind::InOrder, 1).precoLiquido;
+    line.precoLiquido = m_prices.engine().pricedFor(index, order::GridKind::InOrder, 1).precoLiquido;
     line.combo = !row->tabelaPromocionalId.isEmpty();
     line.tabelaPromocionalIdCombo = row->tabelaPromocionalId;
-    line.condicaoPgto = m_engine.priceTable().condicaoPgto;
-    line.bands = m_engine.ranges(index, order::GridKind::Products);
+    line.condicaoPgto = m_prices.engine().priceTable().condicaoPgto;
+    line.bands = m_prices.engine().ranges(index, order::GridKind::Products);
     return line;
 }
 
@@ -176,7 +181,7 @@ QString CatalogOrder::combosToOpen(const ProductLine &line) const
     if (!line.tabelaPromocionalIdCombo.isEmpty())
         return line.tabelaPromocionalIdCombo + QLatin1Char(',');
     const QDate today = m_today.isValid() ? m_today : Clock::today();
-    const QStringList excluded = m_engine.isLoaded() ? m_engine.unavailableCombos() : QStringList();
+    const QStringList excluded = m_prices.engine().isLoaded() ? m_prices.engine().unavailableCombos() : QStringList();
     QString sql = QStringLiteral("SELECT DISTINCT A.TABELA_ID FROM TABELA_PROMOCIONAL A INNER JOIN TABELA_PROMOCIONAL_ITEM B "
                                  "ON A.TABELA_ID = B.TABELA_ID WHERE A.TIPO = 'F' AND B.PRODUTO_ID = :PRODUTO_ID "
                                  "AND A.DATA_INICIAL <= :DATA_INICIAL AND A.DATA_FINAL >= :DATA_FINAL");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "order/KeptPricingEngine.h"
 #include "order/PricingEngine.h"
 #include "order/PricingSettings.h"
 #include "order/WorkingOrder.h"
@@ -72,11 +73,11 @@ public:
     bool useHeader(const QString &cnpj, const QString &tabelaId);
     // Reads Config.ini's remembered customer and table, then useHeader().
     bool useRememberedHeader();
-    bool hasHeader() const { return m_engine.isLoaded(); }
+    bool hasHeader() const { return m_prices.engine().isLoaded(); }
     // A synchronisation changed the commercial data: the prices are loaded
     // again at the next look-up.
-    void dropPrices() { m_engine.clear(); }
-    const order::PricingEngine &engine() const { return m_engine; }
+    void dropPrices() { m_prices.drop(); }
+    const order::PricingEngine &engine() const { return m_prices.engine(); }
 
     // Without a customer or table: the notice, then the question whether to
     // choose them. Returns true when the user wants a new order started.
@@ -121,7 +122,8 @@ private:
     QDate m_today;
     QString m_cnpj;
     QString m_tabelaId;
-    order::PricingEngine m_engine;
+    QString m_clienteId; // of m_cnpj
+    order::KeptPricingEngine m_prices;
 };
 
 } // namespace quorvel::catalog

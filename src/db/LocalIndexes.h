@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace quorvel::db {
 
@@ -16,7 +17,14 @@ namespace quorvel::db {
 // as written here (the database matches the expression, not its meaning);
 // unqualified column names, so PRODUTOS must not carry an alias.
 QString workingRowCondition();
-QString workingOrderIndexName();
+// The rows of PRODUTOS in the order being built: a quantity or a combo mark.
+// Every working-order statement but the clearing looks only at these; with
+// a second index on this narrower expression they stay a few rows even
+// when the block flags of a whole synchronised table are still empty.
+// Written into statements like workingRowCondition().
+QString orderRowCondition();
+// The local indexes on PRODUTOS, by name.
+QStringList localIndexNames();
 
 // Creates every missing local index; true when all exist afterwards.
 bool ensureLocalIndexes(const QSqlDatabase &db, QString *error = nullptr);

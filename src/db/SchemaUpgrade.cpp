@@ -7,6 +7,7 @@
 #include "db/LocalIndexes.h"
 #include "db/Schema.h"
 #include "db/SettingsStore.h"
+#include "db/TableGenerations.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -298,6 +299,9 @@ bool SchemaUpgrade::run(const QString &version)
     } else {
         PopUpMessage(QStringLiteral("Erro:\r") + error, mtError, mbClose, mrClose);
     }
+    // Tables were emptied and columns rebuilt, whether or not every step
+    // went through.
+    TableGenerations::changedEverything();
     progress(0, total);
     return ok;
 }

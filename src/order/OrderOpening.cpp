@@ -4,6 +4,7 @@
 #include "base/Money.h"
 #include "db/SessionSettings.h"
 #include "db/Connection.h"
+#include "db/ReadTransaction.h"
 #include "order/WorkingOrder.h"
 
 namespace quorvel::order {
@@ -30,9 +31,14 @@ int customerIndexByCnpj(const QList<CustomerEntry> &customers, const QString &cn
 
 } // namespace
 
-OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest &request, const SessionSettings &settings)
+OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest &request, const SessionSettings &settings,
+                                OpeningLists *lists)
 {
     OrderOpening o;
+    OpeningLists fresh;
+    OpeningLists &kept = lists ? *lists : fresh;
+    // Every statement below only reads.
+    const db::ReadTransaction reads(db);
 
     // The customer and table to start with: the defaults file, unless the
     // order list hands over the order being edited or cloned.
@@ -51,14 +57,14 @@ OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest
     o.headerColour = settings.text(QStringLiteral("COR_PADRAO"));
 
     try {
-        o.categories = categoryNames(db);
-        o.manufacturers = manufacturerNames(db);
+        o.categories = kept.categories.get([&] { return categoryNames(db); });
+        o.manufacturers = kept.manufacturers.get([&] { return manufacturerNames(db); });
     } catch (const db::DbError &e) {
         o.categories.clear();
         qCWarning(lcOrder) << "order window: filter lists not read:" << e.message();
     }
     try {
-        o.customers = customerList(db);
+        o.customers = kept.customers.get([&] { return customerList(db); });
     } catch (const db::DbError &e) {
         qCWarning(lcOrder) << "order window: customers not read:" << e.message();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SettingsStore.h"
+#include "db/TableGenerations.h"
 #include "order/OrderHeader.h"
 #include "order/OrderWindowRequest.h"
 
@@ -13,6 +14,16 @@ class SessionSettings;
 }
 
 namespace quorvel::order {
+
+// The lists every opening shows (the filter names, the customers), kept
+// from one opening to the next while the tables they come from are
+// unchanged.
+struct OpeningLists
+{
+    db::KeptRead<QStringList> categories{{db::TableName::known(u"CATEGORIA")}};
+    db::KeptRead<QStringList> manufacturers{{db::TableName::known(u"FABRICANTE"), db::TableName::known(u"PRODUTOS")}};
+    db::KeptRead<QList<CustomerEntry>> customers{{db::TableName::known(u"CLIENTES"), db::TableName::known(u"ESTADOS")}};
+};
 
 // Everything the order window shows when it opens, worked out without a
 // widget: the settings it needs, the filter lists, the customers and tables
@@ -57,7 +68,9 @@ struct OrderOpening
     // Messages of failures the user is shown (the rest is logged).
     QStringList errors;
 
-    static OrderOpening read(const QSqlDatabase &db, const OrderWindowRequest &request, const SessionSettings &settings);
+    // `lists`: the lists kept from earlier openings (none: read them all).
+    static OrderOpening read(const QSqlDatabase &db, const OrderWindowRequest &request, const SessionSettings &settings,
+                             OpeningLists *lists = nullptr);
 };
 
 } // namespace quorvel::order

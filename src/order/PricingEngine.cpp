@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "db/Connection.h"
+#include "db/ReadTransaction.h"
 #include "order/ProductSearch.h"
 #include "order/PromotionScope.h"
 #include "order/StoredValues.h"
@@ -26,28 +27,12 @@ bool positive(const std::optional<Money> &v)
     return v && *v > Money();
 }
 
-// The few statements of one load share one read transaction when the
-// caller has none open.
-class ReadTransaction
-{
-public:
-    explicit ReadTransaction(QSqlDatabase db) : m_db(std::move(db)) { m_open = m_db.transaction(); }
-    ~ReadTransaction()
-    {
-        if (m_open)
-            m_db.commit();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
-
 } // namespace
 
 void PricingEngine::clear()
 {
     m_loaded = false;
+    m_validUntil = QDateTime();
     m_customer = CustomerInfo();
     m_table = PriceTableInfo();
     m_products.clear();
@@ -86,7 +71,7 @@ PricingEngine::LoadResult PricingEngine::load(const QSqlDatabase &db, const QStr
         return result;
     }
     try {
-        ReadTransaction transaction(db);
+        db::ReadTransaction transaction(db);
         loadCustomer(db, clienteId);
         if (m_customer.clienteId.isEmpty()) {
             result.problem = LoadResult::NoCustomer;
@@ -128,6 +113,17 @@ PricingEngine::LoadResult PricingEngine::load(const QSqlDatabase &db, const QStr
     return result;
 }
 
+QList<db::TableName> PricingEngine::tablesRead()
+{
+    QList<db::TableName> tables;
+    for (const char *name : {"CLIENTES", "TABELA_PRECO", "GRUPO_PRODUTO_PRAZO", "ESTOQUE_NOVO", "BLOQUEIOS_GERAIS",
+                             "PRODUTOS_BLO_CLIENTE", "TABELA_PRECO_ITEM", "PRODUTOS", "CATEGORIA", "ESTOQUE", "PRODUTOS_ST",
+                             "TABELA_PROMOCIONAL", "TABELA_PROMOCIONAL_ITEM", "TABELA_PROMOCIONAL_CLIENTE",
+                             "TABELA_PROMOCIONAL_TABELA"})
+        tables << db::TableName::known(QLatin1String(name));
+    return tables;
+}
+
 void PricingEngine::loadCustomer(const QSqlDatabase &db, const QString &clienteId)
 {
     QSqlQuery q = db::exec(db,
@@ -161,11 +157,16 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
     }
     QSet<QString> backInStock;
     {
-        QSqlQuery q = db::exec(db,
-                               QStringLiteral("SELECT PRODUTO_ID FROM ESTOQUE_NOVO WHERE DATA_HORA_ATUALIZACAO >= :limite"),
-                               {{":limite", Clock::now().addDays(-2)}});
-        while (q.next())
+        const QDateTime now = Clock::now();
+        m_validUntil = QDateTime(now.date().addDays(1), QTime(0, 0));
+        QSqlQuery q = db::exec(
+            db,
+            QStringLiteral("SELECT PRODUTO_ID, DATA_HORA_ATUALIZACAO FROM ESTOQUE_NOVO WHERE DATA_HORA_ATUALIZACAO >= :limite"),
+            {{":limite", now.addDays(-2)}});
+        while (q.next()) {
             backInStock.insert(q.value(0).toString());
+            m_validUntil = std::min(m_validUntil, q.value(1).toDateTime().addDays(2));
+        }
     }
     CustomerAvailability availability;
     availability.load(db, {m_customer.clienteId, m_customer.uf, m_customer.cidadeId});

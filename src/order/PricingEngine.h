@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "db/SchemaNames.h"
 #include "order/GeneralBlocks.h"
 #include "order/Pricing.h"
 #include "order/PricingSettings.h"
@@ -253,6 +254,13 @@ public:
                     const PricingSettings &settings);
     void clear();
     bool isLoaded() const { return m_loaded; }
+    // The tables load() reads (the working-order columns of PRODUTOS aside,
+    // which refreshWorkingOrder() reads again).
+    static QList<db::TableName> tablesRead();
+    // Until when what load() read stays true by the clock alone: the
+    // promotions in force are those of the day it loaded, and a product
+    // counts as back in stock for two days after its stock came back.
+    const QDateTime &validUntil() const { return m_validUntil; }
 
     const CustomerInfo &customer() const { return m_customer; }
     const PriceTableInfo &priceTable() const { return m_table; }
@@ -315,6 +323,7 @@ private:
     void invalidate(int index);
 
     bool m_loaded = false;
+    QDateTime m_validUntil;
     PricingSettings m_settings;
     CustomerInfo m_customer;
     PriceTableInfo m_table;

@@ -33,6 +33,8 @@ struct PricingSettings
     // From the session settings; the closed-package flag comes from the
     // order window's own copy of the settings row.
     static PricingSettings fromSession(const SessionSettings &session, bool promocaoFechada);
+
+    friend bool operator==(const PricingSettings &, const PricingSettings &) = default;
 };
 
 } // namespace quorvel::order

@@ -61,15 +61,21 @@ WorkingItem itemFrom(const QSqlQuery &q)
     return it;
 }
 
-// Every statement that looks for the working order starts from the rows the
+// Every statement that looks for the working order starts from the rows a
 // local index on PRODUTOS lists (a few hundred at most) instead of the whole
-// table; `more` narrows them down.
-QString workingRows(const char *more = nullptr)
+// table. The clearing visits every row with working-order state, the block
+// flag included.
+QString workingRows()
 {
-    QString where = QStringLiteral(" where ") + db::workingRowCondition();
-    if (more)
-        where += QStringLiteral(" and (") + QLatin1String(more) + QLatin1Char(')');
-    return where;
+    return QStringLiteral(" where ") + db::workingRowCondition();
+}
+
+// The rows of the order itself (a quantity or a combo mark), through the
+// second local index; `more` narrows them down.
+QString orderRows(const char *more)
+{
+    return QStringLiteral(" where ") + db::orderRowCondition() + QStringLiteral(" and (") + QLatin1String(more)
+        + QLatin1Char(')');
 }
 
 const QString kItemColumns =
@@ -160,7 +166,7 @@ QDateTime WorkingOrder::setKit(const QString &comboId, const QList<KitLine> &lin
     write([&] {
         db::exec(m_db,
                  QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data")
-                     + workingRows("tabela_promocional_id=:combo"),
+                     + orderRows("tabela_promocional_id=:combo"),
                  {{":data", now}, {":combo", comboId}});
         QSqlQuery q = prepare(m_db, QStringLiteral("update produtos set quantidade=:quantidade, tabela_promocional_id=:combo, "
                                                    "data_hora_alteracao=:data where produto_id=:produto_id"));
@@ -181,7 +187,7 @@ void WorkingOrder::removeKit(const QString &comboId)
     write([&] {
         db::exec(m_db,
                  QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null, data_hora_alteracao=:data")
-                     + workingRows("tabela_promocional_id=:combo"),
+                     + orderRows("tabela_promocional_id=:combo"),
                  {{":data", now}, {":combo", comboId}});
     });
 }
@@ -216,7 +222,7 @@ void WorkingOrder::removeAllItems()
 {
     write([&] {
         db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
-                           + workingRows("quantidade is not null or tabela_promocional_id is not null"));
+                           + orderRows("quantidade is not null or tabela_promocional_id is not null"));
     });
 }
 
@@ -228,7 +234,7 @@ void WorkingOrder::resetClosedPackage()
 QList<WorkingItem> WorkingOrder::items() const
 {
     QList<WorkingItem> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + workingRows("quantidade > 0")
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + orderRows("quantidade > 0")
                                      + QStringLiteral(" order by data_hora_alteracao desc nulls last, produto_id"));
     while (q.next())
         out << itemFrom(q);
@@ -239,7 +245,7 @@ QList<WorkingRow> WorkingOrder::markedRows() const
 {
     QList<WorkingRow> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao from produtos")
-                                     + workingRows("quantidade is not null or tabela_promocional_id is not null"));
+                                     + orderRows("quantidade is not null or tabela_promocional_id is not null"));
     while (q.next()) {
         WorkingRow row;
         row.produtoId = q.value(0).toString();
@@ -271,7 +277,7 @@ std::optional<WorkingRow> WorkingOrder::row(const QString &produtoId) const
 QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
 {
     QList<WorkingItem> out;
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + workingRows("tabela_promocional_id = :combo"),
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + orderRows("tabela_promocional_id = :combo"),
                            {{":combo", comboId}});
     while (q.next())
         out << itemFrom(q);
@@ -282,7 +288,7 @@ QStringList WorkingOrder::comboMarks() const
 {
     QStringList out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select distinct tabela_promocional_id from produtos")
-                                     + workingRows("tabela_promocional_id is not null and tabela_promocional_id <> ''"));
+                                     + orderRows("tabela_promocional_id is not null and tabela_promocional_id <> ''"));
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -290,7 +296,7 @@ QStringList WorkingOrder::comboMarks() const
 
 bool WorkingOrder::isInUse() const
 {
-    QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 produto_id from produtos") + workingRows("quantidade is not null"));
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select first 1 produto_id from produtos") + orderRows("quantidade is not null"));
     return q.next();
 }
 
@@ -305,11 +311,11 @@ void WorkingOrder::park()
     write([&] {
         db::exec(m_db, QStringLiteral("delete from produtos_temp"));
         db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos").arg(kParkedColumns)
-                           + workingRows("quantidade>0 and quantidade is not null"));
+                           + orderRows("quantidade>0 and quantidade is not null"));
         // The parked items leave the order whole, combo marks included, so
         // that the order built meanwhile starts empty.
         db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
-                           + workingRows("quantidade is not null or tabela_promocional_id is not null"));
+                           + orderRows("quantidade is not null or tabela_promocional_id is not null"));
         // Finishing an imported order resets the closed package; its state
         // is kept with the parked rows, where a restart finds it too.
         const db::ClosedPackageSnapshot closed = db::SettingsStore(m_db).closedPackageSnapshot();
@@ -334,7 +340,7 @@ bool WorkingOrder::undoRunParking()
     q.finish();
     // Whatever an unfinished imported order left is not the user's.
     db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
-                       + workingRows("quantidade is not null or tabela_promocional_id is not null"));
+                       + orderRows("quantidade is not null or tabela_promocional_id is not null"));
     db::SettingsStore(m_db).restoreClosedPackage(closed);
     db::exec(m_db, QStringLiteral("delete from produtos_temp_estado"));
     return true;

@@ -5,10 +5,10 @@
 #include "base/Installation.h"
 #include "base/Log.h"
 #include "base/WorkerTaskList.h"
-#include "base/Log.h"
 #include "db/Connection.h"
 #include "db/SchemaNames.h"
 #include "db/SettingsStore.h"
+#include "db/TableGenerations.h"
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
 
@@ -272,6 +272,7 @@ void ServerSession::commercialWipe()
                 qCWarning(lcSync).noquote() << "Wiping" << table << "failed:" << error;
         }
         transaction.commit();
+        db::TableGenerations::changedEverything();
     } catch (const db::DbError &e) {
         qCWarning(lcSync).noquote() << "Wiping the commercial tables failed:" << e.message();
     }

@@ -5,11 +5,11 @@
 #include "base/Log.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/TableGenerations.h"
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/WireFormat.h"
-#include "base/Log.h"
 
 #include <QHash>
 #include <QMutex>
@@ -693,6 +693,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         result.statements += runTableFollowUps(db, table);
         transaction.commit();
         result.applied = true;
+        db::TableGenerations::changed(tableName);
+        if (table == QLatin1String("ESTOQUE")) {
+            db::TableGenerations::changed(db::TableName::known(u"ESTOQUE_TEMP"));
+            db::TableGenerations::changed(db::TableName::known(u"ESTOQUE_NOVO"));
+        }
     } catch (const db::DbError &e) {
         qCWarning(lcSync).noquote() << "Table" << table << "not written:" << e.message();
         result.error = e.message();

@@ -142,22 +142,24 @@ private Q_SLOTS:
         }
     }
 
-    // The local index on the working order is made by the upgrade, left in
-    // place by a later one, and made again when it has gone missing.
+    // The local indexes on the working order are made by the upgrade, left
+    // in place by a later one, and made again when one has gone missing.
     void localIndexIsCreatedWhenMissing()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::Database::Fresh);
         QSqlDatabase db = folder.open();
-        const QString count = QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'")
-                                  .arg(db::workingOrderIndexName());
+        const QStringList names = db::localIndexNames();
+        QCOMPARE(names.size(), 2);
+        const QString count = QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('%1')")
+                                  .arg(names.join(QStringLiteral("', '")));
         QVERIFY(db::SchemaUpgrade(db).run(QStringLiteral("2.0.0.0")));
-        QCOMPARE(db::scalar(db, count).toInt(), 1);
+        QCOMPARE(db::scalar(db, count).toInt(), 2);
         QVERIFY(db::SchemaUpgrade(db).run(QStringLiteral("2.0.0.1")));
+        QCOMPARE(db::scalar(db, count).toInt(), 2);
+        db::exec(db, QStringLiteral("drop index ") + names.last());
         QCOMPARE(db::scalar(db, count).toInt(), 1);
-        db::exec(db, QStringLiteral("drop index ") + db::workingOrderIndexName());
-        QCOMPARE(db::scalar(db, count).toInt(), 0);
         QVERIFY(db::ensureLocalIndexes(db));
-        QCOMPARE(db::scalar(db, count).toInt(), 1);
+        QCOMPARE(db::scalar(db, count).toInt(), 2);
     }
 
     // A column that cannot be added ends the upgrade with the error message

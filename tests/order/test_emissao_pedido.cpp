@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/Installation.h"
 #include "db/SessionSettings.h"
+#include "db/TableGenerations.h"
 #include "order/ComboRules.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
@@ -181,6 +182,42 @@ private Q_SLOTS:
         w.AtualizaTotais(); // what the deferred-totals timer runs
         QCOMPARE(p.total("totalPed")->text(), QStringLiteral("20,00"));
         QVERIFY(db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).isNull());
+    }
+
+    // Order windows share what they read that only the synchronisation
+    // changes: a window opened again on the same customer and table reads no
+    // prices and no customer list, only the working order, until a write to
+    // the tables they come from is committed.
+    void reopeningKeepsPricesAndLists()
+    {
+        PricingFixture f;
+        scenario(f);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        auto kept = std::make_shared<KeptOrderReads>();
+        const auto openAndList = [&](const char *expectedTotal, int expectedCustomers) {
+            TFEmissaoPedido w({}, QSqlDatabase(), nullptr, kept);
+            open(w);
+            const OrderWindowParts p(w);
+            p.search->setText(QStringLiteral("MG"));
+            keyIn(p.search, Qt::Key_Return);
+            w.AtualizaTotais();
+            QCOMPARE(p.total("totalPed")->text(), QString::fromLatin1(expectedTotal));
+            QCOMPARE(p.customer->count(), expectedCustomers);
+        };
+        WorkingOrder(f.db).setQuantity(QStringLiteral("P1"), 3);
+        openAndList("30,00", 1);
+
+        // Unannounced price change and customer, and another writer's
+        // quantity.
+        f.exec("update tabela_preco_item set preco = 12 where produto_id = 'P1'");
+        f.customer(QStringLiteral("2"));
+        WorkingOrder(f.db).setQuantity(QStringLiteral("P2"), 5);
+        openAndList("50,00", 1); // 3 x 10.00 + 5 x 4.00: the kept prices, the fresh order
+
+        db::TableGenerations::changed(db::TableName::known(u"TABELA_PRECO_ITEM"));
+        db::TableGenerations::changed(db::TableName::known(u"CLIENTES"));
+        openAndList("56,00", 2); // 3 x 12.00 + 5 x 4.00
     }
 
     void installmentsFromDefaults()

@@ -1,8 +1,12 @@
 #include "PricingFixture.h"
 
+#include "db/TableGenerations.h"
+#include "order/KeptPricingEngine.h"
 #include "order/PricingEngine.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace quorvel;
 using namespace quorvel::order;
@@ -699,6 +703,77 @@ private Q_SLOTS:
         QCOMPARE(tone("P4", GridKind::InOrder), RowTone::Combo);
         e.setQuantity(e.indexOf(QStringLiteral("P2")), std::nullopt, Clock::now());
         QCOMPARE(tone("P2", GridKind::Products), RowTone::NoStock);
+    }
+
+    // The kept engine is handed back while its inputs are unchanged. Each
+    // case raises P1's price to 12.00 without telling anyone, then does
+    // something: the engine is either kept (P1 still at 10.00, nothing was
+    // read) or loaded again (12.00).
+    void keptEngineLoadsAgainOnlyWhenItsInputsChange()
+    {
+        struct Case
+        {
+            const char *name;
+            std::function<void(PricingFixture &, QString &cliente, PricingSettings &)> change;
+            bool kept;
+        };
+        const auto committed = [](const char *table) {
+            return [table](PricingFixture &, QString &, PricingSettings &) {
+                db::TableGenerations::changed(db::TableName::known(QLatin1String(table)));
+            };
+        };
+        const std::vector<Case> cases = {
+            {"nothing changed", [](PricingFixture &, QString &, PricingSettings &) {}, true},
+            {"a table it read was written", committed("TABELA_PRECO_ITEM"), false},
+            {"stock was written", committed("ESTOQUE"), false},
+            {"a table it does not read was written", committed("PEDIDO"), true},
+            {"every table may have changed",
+             [](PricingFixture &, QString &, PricingSettings &) { db::TableGenerations::changedEverything(); }, false},
+            {"another customer",
+             [](PricingFixture &f, QString &cliente, PricingSettings &) {
+                 f.customer(QStringLiteral("2"));
+                 cliente = QStringLiteral("2");
+             },
+             false},
+            {"other settings", [](PricingFixture &, QString &, PricingSettings &s) { s.estoqueZerado = true; }, false},
+            {"the next day", [](PricingFixture &, QString &, PricingSettings &) { Clock::advance(14 * 3600); }, false},
+            {"later the same day", [](PricingFixture &, QString &, PricingSettings &) { Clock::advance(3600); }, true},
+        };
+        for (const Case &c : cases) {
+            PricingFixture f;
+            basic(f);
+            KeptPricingEngine kept;
+            QString cliente = QStringLiteral("1");
+            PricingSettings settings;
+            const auto first = kept.ensure(f.db, cliente, QStringLiteral("T1"), settings);
+            QVERIFY2(first.result.ok && !first.reused, c.name);
+            f.exec("update tabela_preco_item set preco = 12 where produto_id = 'P1'");
+            c.change(f, cliente, settings);
+            const auto second = kept.ensure(f.db, cliente, QStringLiteral("T1"), settings);
+            QVERIFY2(second.result.ok, c.name);
+            QVERIFY2(second.reused == c.kept, c.name);
+            const QString expected = c.kept ? QStringLiteral("10.00") : QStringLiteral("12.00");
+            QCOMPARE(rowOf(kept.engine(), "P1").price.precoLiquido.toString(), expected);
+        }
+    }
+
+    // A product counts as back in stock for two days: the kept engine goes
+    // when the first of its back-in-stock products passes that mark.
+    void keptEngineLoadsAgainWhenBackInStockEnds()
+    {
+        PricingFixture f;
+        basic(f);
+        f.exec("insert into estoque_novo (produto_id, quantidade, data_hora_atualizacao) values ('P1', 5, :d)",
+               {{":d", QDateTime(QDate(2024, 5, 8), QTime(13, 0))}});
+        KeptPricingEngine kept;
+        QVERIFY(kept.ensure(f.db, QStringLiteral("1"), QStringLiteral("T1"), PricingSettings()).result.ok);
+        QVERIFY(rowOf(kept.engine(), "P1").estoqueNovo);
+        Clock::advance(2 * 3600);
+        QVERIFY(kept.holds(QStringLiteral("1"), QStringLiteral("T1"), PricingSettings()));
+        Clock::advance(2 * 3600);
+        const auto again = kept.ensure(f.db, QStringLiteral("1"), QStringLiteral("T1"), PricingSettings());
+        QVERIFY(again.result.ok && !again.reused);
+        QVERIFY(!rowOf(kept.engine(), "P1").estoqueNovo);
     }
 };
 

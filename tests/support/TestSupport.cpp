@@ -34,6 +34,7 @@ QString upgradedTemplate()
     for (const QString &v : db::viewDefinitions())
         key += v.toUtf8();
     key += db::workingRowCondition().toUtf8();
+    key += db::orderRowCondition().toUtf8();
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
     const QString dir = binaryDir() + QStringLiteral("/test-templates");
     QDir().mkpath(dir);

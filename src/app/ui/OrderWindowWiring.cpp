@@ -10,7 +10,11 @@ namespace quorvel::order {
 void wireOrderWindow(TFHome &home, ProductImageOpenerSource images)
 {
     const QString key = QStringLiteral("TFEmissaoPedido");
-    home.setOrderWindowOpener([&home, key, images] {
+    // One pricing engine and one set of opening lists for every order window
+    // of the session: reopening the window on the same customer and table
+    // reads neither again while nothing changed them.
+    auto kept = std::make_shared<KeptOrderReads>();
+    home.setOrderWindowOpener([&home, key, images, kept] {
         // An open window is brought forward and refreshed; the request waits
         // in the home window for the next window created.
         if (TFEmissaoPedido *open = home.windows().find<TFEmissaoPedido>()) {
@@ -18,7 +22,7 @@ void wireOrderWindow(TFHome &home, ProductImageOpenerSource images)
             open->AtualizarPedidos();
             return;
         }
-        auto *window = new TFEmissaoPedido(home.takeOrderWindowRequest());
+        auto *window = new TFEmissaoPedido(home.takeOrderWindowRequest(), QSqlDatabase(), nullptr, kept);
         window->importarArquivo = integration::SpeedButton3Click;
         if (ProductImageOpener open = images ? images() : ProductImageOpener()) {
             window->abrirImagem = [open](TFEmissaoPedido *w, const ProductImageRequest &request) {

@@ -32,8 +32,10 @@
 
 namespace quorvel::order {
 
-TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QWidget *parent)
-    : QWidget(parent), m_db(db.isValid() ? db : db::connection()), m_request(std::move(request))
+TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QWidget *parent,
+                                 std::shared_ptr<KeptOrderReads> kept)
+    : QWidget(parent), m_db(db.isValid() ? db : db::connection()), m_request(std::move(request)),
+      m_kept(kept ? std::move(kept) : std::make_shared<KeptOrderReads>()), m_engine(m_kept->prices.engine())
 {
     setObjectName(QStringLiteral("TFEmissaoPedido"));
     setWindowTitle(QStringLiteral(" Cadastro de Pedido"));
@@ -209,7 +211,7 @@ void TFEmissaoPedido::showEvent(QShowEvent *event)
 void TFEmissaoPedido::Inicio()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const OrderOpening opening = OrderOpening::read(m_db, std::exchange(m_request, {}), SessionSettings::instance());
+    const OrderOpening opening = OrderOpening::read(m_db, std::exchange(m_request, {}), SessionSettings::instance(), &m_kept->lists);
     applyOpening(opening);
     QApplication::restoreOverrideCursor();
 
@@ -235,7 +237,22 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_header->setColour(colorFromSetting(o.headerColour));
 
     m_filters->setNames(o.manufacturers, o.categories);
-    m_engine.clear();
+    // The engine kept from an earlier window stays only when it was loaded
+    // for the customer and table this opening selects; the first list takes
+    // it again (or loads) and re-reads the working order.
+    const bool keep = o.customer >= 0 && o.table >= 0
+        && m_kept->prices.holds(o.customers.at(o.customer).clienteId, o.tables.at(o.table).tabelaId,
+                         PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
+    if (keep) {
+        try {
+            m_engine.refreshWorkingOrder(m_db);
+        } catch (const db::DbError &e) {
+            qCWarning(lcOrder).noquote() << "Working order not read at opening:" << e.message();
+            m_kept->prices.drop();
+        }
+    } else {
+        m_kept->prices.drop();
+    }
     m_engineKey.clear();
     m_baseMontada = false;
     m_numeroPedido = o.numeroPedido;
@@ -366,7 +383,7 @@ bool TFEmissaoPedido::ensureEngine()
     const PriceTableEntry *t = currentTable();
     if (!c || !t) {
         if (m_engine.isLoaded()) {
-            m_engine.clear();
+            m_kept->prices.drop();
             m_engineKey.clear();
             m_productModel->clearRows();
             m_orderModel->clearRows();
@@ -381,9 +398,10 @@ bool TFEmissaoPedido::ensureEngine()
     m_orderModel->clearRows();
     m_ranges->setRanges({});
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = m_engine.load(
+    const KeptPricingEngine::Use use = m_kept->prices.ensure(
         m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
     QApplication::restoreOverrideCursor();
+    const PricingEngine::LoadResult &result = use.result;
     if (!result.ok) {
         m_engineKey.clear();
         if (result.problem == PricingEngine::LoadResult::DatabaseError)
@@ -399,6 +417,7 @@ void TFEmissaoPedido::productDataChanged()
 {
     m_baseMontada = false;
     m_engineKey.clear();
+    m_kept->prices.drop();
 }
 
 // ---------------------------------------------------------------------------

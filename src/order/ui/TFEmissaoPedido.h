@@ -5,6 +5,7 @@
 #include "order/OrderHeader.h"
 #include "order/OrderOpening.h"
 #include "order/OrderSession.h"
+#include "order/KeptPricingEngine.h"
 #include "order/OrderWindowRequest.h"
 #include "order/PricingEngine.h"
 
@@ -43,7 +44,10 @@ class TFEmissaoPedido : public QWidget
     Q_OBJECT
 
 public:
-    explicit TFEmissaoPedido(OrderWindowRequest request = {}, QSqlDatabase db = QSqlDatabase(), QWidget *parent = nullptr);
+    // `kept`: the prices and lists shared with earlier and later order
+    // windows; a window given none keeps its own.
+    explicit TFEmissaoPedido(OrderWindowRequest request = {}, QSqlDatabase db = QSqlDatabase(), QWidget *parent = nullptr,
+                             std::shared_ptr<KeptOrderReads> kept = {});
     ~TFEmissaoPedido() override;
 
     // What lives in other windows.
@@ -133,8 +137,9 @@ private:
 
     QSqlDatabase m_db;
     OrderWindowRequest m_request;
-    PricingEngine m_engine;
-    QString m_engineKey;        // customer|table the engine was loaded for
+    std::shared_ptr<KeptOrderReads> m_kept;
+    PricingEngine &m_engine;    // m_kept's
+    QString m_engineKey;        // customer|table the engine was taken for
     bool m_baseMontada = false; // BaseProdutosMontada
     QString m_numeroPedido;
     db::ClosedPackage m_closed;
