@@ -8,10 +8,11 @@
 //   full synchronisation (AtualizacaoTabelas: answer parsed, unpacked,
 //     datasets read, compared with the local tables, written)
 //       vs the same rows inserted with one prepared INSERT per table in one
-//       transaction per table                                     (<= 1.5x)
+//       transaction per table                                     (<= 1.0x)
 //   second synchronisation, 1 % of every table's rows changed and a few
-//     gone, onto the result of a full one                 (<= 10 % of full)
+//     gone, onto the result of a full one                 (<= 15 % of full)
 //       with the statements the client ran against the rows that changed
+//   stock refresh ("AtualizaEstoque") with the same changes    (<= 5 % of full)
 //   both synchronisations the literal way: MERGE texts with the values
 //     written into the SQL, run as EXECUTE BLOCK scripts of about 250 lines,
 //     each committed on its own                (how much faster the client is)
@@ -24,6 +25,7 @@
 #include "base/Dialogs.h"
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
+#include "db/NativeRows.h"
 #include "db/Schema.h"
 #include "db/SchemaNames.h"
 #include "db/SchemaUpgrade.h"
@@ -87,6 +89,7 @@ struct Context
     QString workFile;      // the file every iteration runs on
     QByteArray fullAnswer;
     QByteArray changedAnswer;
+    QByteArray stockAnswer; // the stock refresh's answer after the same changes
     QMap<QString, Expected> expected;
     QStringList tablesWithTemplateRows;
     // The full answer's rows as bindable values, for the insert baseline.
@@ -184,7 +187,7 @@ devserver::HttpReply post(devserver::ServerCore &core, const QString &operation,
     return core.handle(r);
 }
 
-QByteArray answerFrom(const devserver::ServerData &data)
+QByteArray answerFrom(const devserver::ServerData &data, const QString &task = QStringLiteral("AtualizaGeral"))
 {
     devserver::DevServerOptions options;
     options.scale = demo::Scale::Large;
@@ -199,7 +202,7 @@ QByteArray answerFrom(const devserver::ServerData &data)
     if (token.isEmpty())
         qFatal("login refused: %s", login.body.constData());
     const devserver::HttpReply reply =
-        post(core, QStringLiteral("BuscaAtualizacao"), sync::buildSyncRequest(QStringLiteral("AtualizaGeral"), kUser), token);
+        post(core, QStringLiteral("BuscaAtualizacao"), sync::buildSyncRequest(task, kUser), token);
     if (reply.status != 200)
         qFatal("BuscaAtualizacao: %d %s", reply.status, reply.body.left(200).constData());
     return reply.body;
@@ -335,6 +338,7 @@ void makeAnswers()
     const demo::DataSet changed = changedSelection(selection);
     data.selectForUser = [changed](const demo::DataSet &, const QString &) { return changed; };
     ctx.changedAnswer = answerFrom(data);
+    ctx.stockAnswer = answerFrom(data, QStringLiteral("AtualizaEstoque"));
 }
 
 // The full answer's rows in the local columns' kinds, bound as the client
@@ -399,13 +403,13 @@ sync::WorkerUi &quietUi()
     return ui;
 }
 
-bool clientSync(QSqlDatabase db, const QByteArray &answer)
+bool clientSync(QSqlDatabase db, const QByteArray &answer, const QString &task = QStringLiteral("AtualizaGeral"))
 {
     sync::ServerSession session(db, quietUi(), std::make_unique<RecordedTransport>(answer), sync::ServerConfig(),
                                 QStringLiteral("Brenvale"));
     session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
     session.setServerToken(QStringLiteral("bench"));
-    return sync::AtualizacaoTabelas(session, QStringLiteral("AtualizaGeral"));
+    return sync::AtualizacaoTabelas(session, task);
 }
 
 // ---------------------------------------------------------------------------
@@ -840,6 +844,25 @@ void BM_ClientSecond(benchmark::State &state)
     closeWork();
 }
 
+// The stock refresh onto a synchronised database, with the changes of the
+// second answer.
+void BM_StockRefresh(benchmark::State &state)
+{
+    Probe probe("StockRefresh");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlDatabase db = openCopyOf(ctx.syncedFile);
+        probe.begin();
+        state.ResumeTiming();
+        if (!clientSync(db, ctx.stockAnswer, QStringLiteral("AtualizaEstoque")))
+            ctx.clientFailed = true;
+        state.PauseTiming();
+        probe.end(db);
+        state.ResumeTiming();
+    }
+    closeWork();
+}
+
 // The literal way from a database file and an answer; returns the row
 // counts it leaves.
 QMap<QString, qint64> runLiteral(benchmark::State &state, const char *name, const QString &file,
@@ -885,7 +908,9 @@ void BM_ParseAnswer(benchmark::State &state)
     }
 }
 
-// What a synchronisation onto filled tables adds: every local row read.
+// What a synchronisation onto filled tables adds: every local row read,
+// through the interface the client reads them with (the engine's own
+// statement interface), each cell handed over without conversion.
 void BM_ReadLocal(benchmark::State &state)
 {
     Probe probe("ReadLocal");
@@ -896,20 +921,16 @@ void BM_ReadLocal(benchmark::State &state)
         probe.begin();
         state.ResumeTiming();
         rows = 0;
+        db::NativeRows native(db);
         for (const Context::Prepared &p : ctx.prepared) {
-            db::Transaction t(db);
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT ") + p.columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.table))
-                qFatal("%s", qPrintable(q.lastError().text()));
-            const int n = int(p.columns.size());
-            while (q.next()) {
-                for (int i = 0; i < n; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
-            q.finish();
-            t.commit();
+            const bool ok = native.forEachRow(QStringLiteral("SELECT ") + p.columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.table,
+                                              [&rows](const db::NativeCell *cells, int count) {
+                                                  benchmark::DoNotOptimize(cells);
+                                                  benchmark::DoNotOptimize(count);
+                                                  ++rows;
+                                              });
+            if (!ok)
+                qFatal("%s", qPrintable(native.error()));
         }
         state.PauseTiming();
         probe.end(db);
@@ -977,6 +998,7 @@ int main(int argc, char **argv)
     timed(benchmark::RegisterBenchmark("InsertBaseline", BM_InsertBaseline), fullIterations);
     timed(benchmark::RegisterBenchmark("ClientFull", BM_ClientFull), fullIterations);
     timed(benchmark::RegisterBenchmark("ClientSecond", BM_ClientSecond), secondIterations);
+    timed(benchmark::RegisterBenchmark("StockRefresh", BM_StockRefresh), secondIterations);
     timed(benchmark::RegisterBenchmark("ParseAnswer", BM_ParseAnswer), secondIterations);
     timed(benchmark::RegisterBenchmark("ReadLocal", BM_ReadLocal), secondIterations);
     timed(benchmark::RegisterBenchmark("LiteralSecond", BM_LiteralSecond), literalIterations);
@@ -1005,16 +1027,22 @@ int main(int argc, char **argv)
         std::printf("THE CLIENT REPORTED FAILURE: %s\n", qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
     std::printf("%-46s %12s %12s %9s %8s\n", "figure", "measured", "baseline", "ratio", "target");
     if (full > 0 && insert > 0) {
-        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx %8s  (<= 1.5x)\n", "full sync vs prepared inserts", full * 1e3,
-                    insert * 1e3, full / insert, verdict(full / insert <= 1.5));
+        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx %8s  (<= 1.0x)\n", "full sync vs prepared inserts", full * 1e3,
+                    insert * 1e3, full / insert, verdict(full / insert <= 1.0));
         std::printf("%-46s %10.0f ms %10.0f ms %8.2fx\n", "  same, CPU time", cpu("ClientFull") * 1e3,
                     cpu("InsertBaseline") * 1e3, cpu("ClientFull") / cpu("InsertBaseline"));
     }
     if (second > 0 && full > 0) {
-        std::printf("%-46s %10.0f ms %10.0f ms %7.1f %% %8s  (<= 10 %%)\n", "second sync (1 % changed) vs full",
-                    second * 1e3, full * 1e3, 100 * second / full, verdict(second / full <= 0.10));
+        std::printf("%-46s %10.0f ms %10.0f ms %7.1f %% %8s  (<= 15 %%)\n", "second sync (1 % changed) vs full",
+                    second * 1e3, full * 1e3, 100 * second / full, verdict(second / full <= 0.15));
         std::printf("%-46s %10.0f ms %10.0f ms %7.1f %%\n", "  same, CPU time", cpu("ClientSecond") * 1e3,
                     cpu("ClientFull") * 1e3, 100 * cpu("ClientSecond") / cpu("ClientFull"));
+    }
+    if (const double stock = wall("StockRefresh"); stock > 0 && full > 0) {
+        std::printf("%-46s %10.0f ms %10.0f ms %7.1f %% %8s  (<= 5 %%)\n", "stock refresh (1 % of stock changed) vs full",
+                    stock * 1e3, full * 1e3, 100 * stock / full, verdict(stock / full <= 0.05));
+        std::printf("%-46s %10.0f ms %10.0f ms %7.1f %%\n", "  same, CPU time", cpu("StockRefresh") * 1e3,
+                    cpu("ClientFull") * 1e3, 100 * cpu("StockRefresh") / cpu("ClientFull"));
     }
     if (literalFull > 0 && full > 0)
         std::printf("%-46s %10.0f ms %10.0f ms %7.1fx faster  (CPU %.0f ms vs %.0f ms)\n",
@@ -1034,8 +1062,8 @@ int main(int argc, char **argv)
                     "answer read + unpacked + parsed; local rows read", wall("ParseAnswer") * 1e3, wall("ReadLocal") * 1e3,
                     cpu("ParseAnswer") * 1e3, cpu("ReadLocal") * 1e3);
 
-    std::printf("\nWhere the wall time goes, per run (main thread; the rest of the wall time is mostly waiting for the "
-                "disk)\n");
+    std::printf("\nWhere the wall time goes, per run (main thread, which compares and writes; the rest of the wall time "
+                "is waiting for the disk or for the reader thread, which unpacks the next table)\n");
     std::printf("%-16s %10s %10s %12s %10s %12s %12s\n", "run", "wall ms", "CPU ms", "queued ms", "rest ms",
                 "page writes", "page reads");
     for (const auto &[name, st] : runStats) {

@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/Log.h"
 #include "db/Connection.h"
+#include "db/NativeRows.h"
 #include "db/Schema.h"
 #include "db/TableGenerations.h"
 #include "order/WorkingOrder.h"
@@ -17,8 +18,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quorvel::sync {
@@ -230,6 +234,41 @@ json buildSyncRequest(const QString &task, const QString &userId)
 
 namespace {
 
+// A text cell's comparison bytes: its tag, its length and its UTF-8 bytes.
+void appendText(QByteArray &out, char tag, QByteArrayView utf8)
+{
+    const qint32 length = qint32(utf8.size());
+    out.append(tag);
+    out.append(reinterpret_cast<const char *>(&length), sizeof length);
+    out.append(utf8.data(), utf8.size());
+}
+
+void appendText(QByteArray &out, char tag, const QString &text)
+{
+    const qsizetype size = text.size();
+    const ushort *units = text.utf16();
+    for (qsizetype i = 0; i < size; ++i)
+        if (units[i] >= 0x80) {
+            appendText(out, tag, QByteArrayView(text.toUtf8()));
+            return;
+        }
+    // Plain ASCII: its UTF-8 bytes are its code units.
+    const qint32 length = qint32(size);
+    out.append(tag);
+    out.append(reinterpret_cast<const char *>(&length), sizeof length);
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char *bytes = out.data() + at;
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(units[i]);
+}
+
+// A local column the native read cannot hand over as the driver would: the
+// table is read through the driver instead.
+struct NativeUnsupported
+{
+};
+
 // Appends a value, in the local column's kind, to the comparison bytes of a
 // row: equal values give equal bytes, NULL differs from every value, and
 // each cell carries its own length so that neighbouring cells cannot run
@@ -240,12 +279,7 @@ void appendCell(QByteArray &out, FieldKind kind, const QVariant &value)
         out.append(tag);
         out.append(reinterpret_cast<const char *>(&n), sizeof n);
     };
-    auto text = [&out](char tag, const QString &s) {
-        const qint32 length = qint32(s.size());
-        out.append(tag);
-        out.append(reinterpret_cast<const char *>(&length), sizeof length);
-        out.append(reinterpret_cast<const char *>(s.constData()), qsizetype(s.size() * sizeof(QChar)));
-    };
+    auto text = [&out](char tag, const QString &s) { appendText(out, tag, s); };
     // Values that already have the kind's type, as read from the server's
     // dataset or from the database.
     if (value.isNull() || !value.isValid()) {
@@ -435,45 +469,229 @@ QStringList tableFollowUps(const QString &table)
     return {};
 }
 
-TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks, const QString &task)
+namespace {
+
+// Comparison bytes of a cell read through the engine's own interface: the
+// same bytes appendCell() gives for the value the generic driver returns.
+void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cell);
+
+// The value the generic driver returns for a cell.
+QVariant nativeValue(const db::NativeCell &cell)
 {
-    TableApplyResult result;
-    const auto request = allowedRequest(data, task, &result.error);
-    if (!request) {
-        result.refused = true;
-        qCWarning(lcSync).noquote() << result.error;
-        return result;
+    using Type = db::NativeCell::Type;
+    switch (cell.type) {
+    case Type::Null:
+        return QVariant();
+    case Type::Integer: {
+        if (cell.scale == 0)
+            return QVariant(qlonglong(cell.integer));
+        double divisor = 1;
+        for (int s = cell.scale; s < 0; ++s)
+            divisor *= 10;
+        return QVariant(double(cell.integer) / divisor);
     }
-    const db::TableName tableName = request->table;
-    const QString table = tableName.text();
+    case Type::Double:
+        return QVariant(cell.real);
+    case Type::Text:
+        return QVariant(QString::fromUtf8(cell.text));
+    case Type::Date:
+        return QVariant(QDate::fromJulianDay(cell.integer));
+    case Type::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(int(cell.extra)));
+    case Type::Timestamp:
+        return QVariant(QDateTime(QDate::fromJulianDay(cell.integer), QTime::fromMSecsSinceStartOfDay(int(cell.extra))));
+    case Type::Boolean:
+        return QVariant(cell.integer != 0);
+    case Type::Other:
+        break;
+    }
+    throw NativeUnsupported();
+}
+
+void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cell)
+{
+    using Type = db::NativeCell::Type;
+    auto number = [&out](char tag, qint64 n) {
+        out.append(tag);
+        out.append(reinterpret_cast<const char *>(&n), sizeof n);
+    };
+    switch (cell.type) {
+    case Type::Null:
+        out.append('\0');
+        return;
+    case Type::Text:
+        if (kind == FieldKind::Text || kind == FieldKind::LongText) {
+            appendText(out, '\x08', cell.text);
+            return;
+        }
+        break;
+    case Type::Integer:
+        if (kind == FieldKind::Integer && cell.scale == 0) {
+            number('\x01', cell.integer);
+            return;
+        }
+        if ((kind == FieldKind::Decimal || kind == FieldKind::Float) && cell.scale <= 0 && cell.scale >= -4) {
+            qint64 factor = 1;
+            for (int s = cell.scale; s < 0; ++s)
+                factor *= 10;
+            number('\x02', cell.integer * (Money::Scale / factor));
+            return;
+        }
+        break;
+    case Type::Date:
+        if (kind == FieldKind::Date) {
+            number('\x04', cell.integer);
+            return;
+        }
+        break;
+    case Type::Timestamp:
+        if (kind == FieldKind::DateTime) {
+            number('\x06', cell.integer);
+            number('\x06', cell.extra);
+            return;
+        }
+        break;
+    case Type::Other:
+        throw NativeUnsupported();
+    default:
+        break;
+    }
+    appendCell(out, kind, nativeValue(cell));
+}
+
+} // namespace
+
+struct PreparedTable::Data
+{
+    TableApplyResult check;
+    std::optional<TableRequest> request;
+    QList<LocalColumn> columns;
+    QList<int> keys;    // positions in `columns`
+    QList<int> nonKeys; // positions in `columns`
+    QList<QVariantList> rows;
+    bool filled = true;        // the local table held rows: values are compared
+    bool rowsBindable = false; // the rows' cells are the values to bind, in server order
+    // Every row's comparison bytes (key cells first, then the other cells
+    // when values are compared), end to end in one array.
+    QByteArray serverBytes;
+    std::vector<qsizetype> rowStart;
+    std::vector<qsizetype> keyEnd;
+    std::vector<int> keyOwner; // the first row of each row's key
+    QHash<QByteArrayView, int> serverByKey;
+
+    QByteArrayView serverRow(qsizetype r) const
+    {
+        return QByteArrayView(serverBytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
+    }
+};
+
+PreparedTable::PreparedTable() = default;
+PreparedTable::~PreparedTable() = default;
+PreparedTable::PreparedTable(PreparedTable &&) noexcept = default;
+PreparedTable &PreparedTable::operator=(PreparedTable &&) noexcept = default;
+
+PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
+{
+    PreparedTable prepared;
+    prepared.d = std::make_unique<PreparedTable::Data>();
+    PreparedTable::Data &t = *prepared.d;
+    t.request = allowedRequest(data, task, &t.check.error);
+    if (!t.request) {
+        t.check.refused = true;
+        return prepared;
+    }
+    const db::TableName tableName = t.request->table;
 
     // Columns in server order, with the local kind.
-    QList<LocalColumn> columns;
     for (int i = 0; i < data.fields.size(); ++i) {
         const FieldDef &field = data.fields.at(i);
         const db::ColumnName column = *tableName.column(field.fieldName);
         const FieldDef local = describeColumn(column.definition());
         if (!kindsCompatible(field, local))
-            result.kindMismatch = true;
-        columns.append({column, local.kind(), i});
+            t.check.kindMismatch = true;
+        t.columns.append({column, local.kind(), i});
     }
-    QList<int> keys; // positions in `columns`
-    for (int c = 0; c < columns.size(); ++c)
-        if (request->keys.contains(columns.at(c).column))
-            keys << c;
-    QList<int> nonKeys;
-    for (int c = 0; c < columns.size(); ++c)
-        if (!keys.contains(c))
-            nonKeys << c;
+    for (int c = 0; c < t.columns.size(); ++c)
+        (t.request->keys.contains(t.columns.at(c).column) ? t.keys : t.nonKeys) << c;
+    t.rows = std::move(data.rows);
+    data = Dataset();
+    const qsizetype rowCount = t.rows.size();
+
+    // Into an empty local table every row is written: only the keys are
+    // needed then, and the rows become the values to bind right here.
+    t.filled = filled || t.keys.isEmpty();
+    t.rowStart.resize(size_t(rowCount + 1));
+    t.keyEnd.resize(size_t(rowCount));
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        const QVariantList &row = t.rows.at(r);
+        t.rowStart[size_t(r)] = t.serverBytes.size();
+        for (int c : t.keys)
+            appendCell(t.serverBytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
+        t.keyEnd[size_t(r)] = t.serverBytes.size();
+        if (t.filled)
+            for (int c : t.nonKeys)
+                appendCell(t.serverBytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
+    }
+    t.rowStart[size_t(rowCount)] = t.serverBytes.size();
+    t.serverBytes.squeeze();
+    t.keyOwner.resize(size_t(rowCount));
+    t.serverByKey.reserve(rowCount);
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        t.keyOwner[size_t(r)] = int(r);
+        if (t.keys.isEmpty())
+            continue;
+        const QByteArrayView key(t.serverBytes.constData() + t.rowStart[size_t(r)], t.keyEnd[size_t(r)] - t.rowStart[size_t(r)]);
+        const auto it = t.serverByKey.constFind(key);
+        if (it == t.serverByKey.constEnd())
+            t.serverByKey.insert(key, int(r));
+        else
+            t.keyOwner[size_t(r)] = it.value();
+    }
+    if (!t.filled) {
+        for (QVariantList &row : t.rows) {
+            QVariantList bound;
+            bound.reserve(t.columns.size());
+            for (const LocalColumn &c : t.columns)
+                bound << bindableFrom(c.kind, cell(row, c.serverIndex));
+            row = std::move(bound);
+        }
+        t.rowsBindable = true;
+    }
+    return prepared;
+}
+
+TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks, const QString &task)
+{
+    // Whether the local table holds rows, for a table the request allows.
+    bool filled = true;
+    if (const auto request = tableRequest(data.table.trimmed()))
+        filled = db::scalar(db, QStringLiteral("SELECT FIRST 1 1 FROM ") + request->table.text()).isValid();
+    return applyPrepared(db, prepareTable(data, task, filled), hooks);
+}
+
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const ApplyHooks &hooks, db::NativeRows *native)
+{
+    PreparedTable::Data &t = *prepared.d;
+    TableApplyResult result = t.check;
+    if (t.check.refused) {
+        qCWarning(lcSync).noquote() << result.error;
+        return result;
+    }
+    const db::TableName tableName = t.request->table;
+    const QString table = tableName.text();
+    const QList<LocalColumn> &columns = t.columns;
+    const QList<int> &keys = t.keys;
+    const QList<int> &nonKeys = t.nonKeys;
     // Parameter order of the update: the other columns, then the keys.
     const QList<int> updateOrder = nonKeys + keys;
-    const qsizetype rowCount = data.rows.size();
+    const qsizetype rowCount = t.rows.size();
 
     QList<db::ColumnName> names;
     for (const LocalColumn &c : columns)
         names << c.column;
     const QString columnList = db::joinNames(names);
     const QString stamp = tableName.knownColumn(u"DATA_ATUALIZACAO").text();
+    const QString localSelect = QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table;
 
     // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
     // user's order parked there.
@@ -497,45 +715,6 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             ++result.statements;
         }
 
-        // Server rows as comparison bytes (key cells first), and the first
-        // row of each key. Into an empty local table every row is written:
-        // only the keys are needed then.
-        const bool compareValues = keys.isEmpty()
-            || db::scalar(db, QStringLiteral("SELECT FIRST 1 1 FROM ") + table).isValid();
-        // All rows' bytes lie end to end in one array.
-        QByteArray serverBytes;
-        std::vector<qsizetype> rowStart(static_cast<size_t>(rowCount + 1));
-        std::vector<qsizetype> keyEnd(static_cast<size_t>(rowCount));
-        for (qsizetype r = 0; r < rowCount; ++r) {
-            const QVariantList &row = data.rows.at(r);
-            rowStart[size_t(r)] = serverBytes.size();
-            for (int c : keys)
-                appendCell(serverBytes, columns.at(c).kind, cell(row, columns.at(c).serverIndex));
-            keyEnd[size_t(r)] = serverBytes.size();
-            if (compareValues)
-                for (int c : nonKeys)
-                    appendCell(serverBytes, columns.at(c).kind, cell(row, columns.at(c).serverIndex));
-        }
-        rowStart[size_t(rowCount)] = serverBytes.size();
-        serverBytes.squeeze();
-        auto serverRow = [&](qsizetype r) {
-            return QByteArrayView(serverBytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
-        };
-        std::vector<int> keyOwner(static_cast<size_t>(rowCount));
-        QHash<QByteArrayView, int> serverByKey;
-        serverByKey.reserve(rowCount);
-        for (qsizetype r = 0; r < rowCount; ++r) {
-            keyOwner[size_t(r)] = int(r);
-            if (keys.isEmpty())
-                continue;
-            const QByteArrayView key(serverBytes.constData() + rowStart[size_t(r)], keyEnd[size_t(r)] - rowStart[size_t(r)]);
-            const auto it = serverByKey.constFind(key);
-            if (it == serverByKey.constEnd())
-                serverByKey.insert(key, int(r));
-            else
-                keyOwner[size_t(r)] = it.value();
-        }
-
         // One pass over the local table. With key columns: a local row whose
         // key the server sends marks that server row as present, and as
         // unchanged when all its values are equal; any other local row has
@@ -546,40 +725,71 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         QList<QVariantList> vanished; // key values of local rows the server no longer sends
         QSet<QByteArray> keylessRows;
         qsizetype localCount = 0;
-        {
+        QByteArray buffer;
+        // A local row, given its cells' comparison bytes and key values.
+        auto localRow = [&](const auto &appendAt, const auto &keyValue) {
+            ++localCount;
+            buffer.resize(0);
+            for (int c : keys)
+                appendAt(c);
+            if (keys.isEmpty()) {
+                for (int c : nonKeys)
+                    appendAt(c);
+                keylessRows.insert(buffer);
+                return;
+            }
+            const auto it = t.serverByKey.constFind(QByteArrayView(buffer));
+            if (it == t.serverByKey.constEnd()) {
+                QVariantList keyValues;
+                for (int c : keys)
+                    keyValues << bindableFrom(columns.at(c).kind, keyValue(c));
+                vanished << keyValues;
+                return;
+            }
+            const int r = it.value();
+            presentLocally[size_t(r)] = true;
+            if (!t.filled)
+                return;
+            for (int c : nonKeys)
+                appendAt(c);
+            if (QByteArrayView(buffer) == t.serverRow(r))
+                unchanged[size_t(r)] = true;
+        };
+        auto readGeneric = [&] {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table))
+            if (!q.exec(localSelect))
                 throw db::DbError(q.lastError().text());
-            QByteArray buffer;
-            while (q.next()) {
-                ++localCount;
-                buffer.resize(0);
-                for (int c : keys)
-                    appendCell(buffer, columns.at(c).kind, q.value(c));
-                if (keys.isEmpty()) {
-                    for (int c : nonKeys)
-                        appendCell(buffer, columns.at(c).kind, q.value(c));
-                    keylessRows.insert(buffer);
-                    continue;
+            while (q.next())
+                localRow([&](int c) { appendCell(buffer, columns.at(c).kind, q.value(c)); },
+                         [&](int c) { return q.value(c); });
+        };
+        if (t.filled) {
+            bool read = false;
+            if (native && native->ok()) {
+                try {
+                    const int expected = int(columns.size());
+                    read = native->forEachRow(localSelect, [&](const db::NativeCell *cells, int count) {
+                        if (count != expected)
+                            throw NativeUnsupported();
+                        localRow([&](int c) { appendNativeCell(buffer, columns.at(c).kind, cells[c]); },
+                                 [&](int c) { return nativeValue(cells[c]); });
+                    });
+                    if (!read)
+                        qCWarning(lcSync).noquote() << "Table" << table << "read again through the driver:" << native->error();
+                } catch (const NativeUnsupported &) {
+                    qCWarning(lcSync).noquote() << "Table" << table << "has a column the native read does not unpack";
                 }
-                const auto it = serverByKey.constFind(QByteArrayView(buffer));
-                if (it == serverByKey.constEnd()) {
-                    QVariantList keyValues;
-                    for (int c : keys)
-                        keyValues << bindableFrom(columns.at(c).kind, q.value(c));
-                    vanished << keyValues;
-                    continue;
+                if (!read) {
+                    presentLocally.assign(size_t(rowCount), false);
+                    unchanged.assign(size_t(rowCount), false);
+                    vanished.clear();
+                    keylessRows.clear();
+                    localCount = 0;
                 }
-                const int r = it.value();
-                presentLocally[size_t(r)] = true;
-                if (!compareValues)
-                    continue;
-                for (int c : nonKeys)
-                    appendCell(buffer, columns.at(c).kind, q.value(c));
-                if (QByteArrayView(buffer) == serverRow(r))
-                    unchanged[size_t(r)] = true;
             }
+            if (!read)
+                readGeneric();
         }
 
         // Changed rows: not present identically in the local table. Rows
@@ -587,7 +797,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         // the table is rewritten.
         QList<int> changed;
         for (qsizetype r = 0; r < rowCount; ++r) {
-            if (keys.isEmpty() ? !keylessRows.contains(serverRow(r).toByteArray()) : !unchanged[size_t(r)])
+            if (keys.isEmpty() ? !keylessRows.contains(t.serverRow(r).toByteArray()) : !unchanged[size_t(r)])
                 changed << int(r);
         }
         bool rewrite = false;
@@ -598,11 +808,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             for (qsizetype r = 0; r < rowCount; ++r)
                 changed << int(r);
         }
-        serverByKey.clear();
+        t.serverByKey.clear();
         keylessRows.clear();
-        serverBytes = QByteArray();
-        std::vector<qsizetype>().swap(rowStart);
-        std::vector<qsizetype>().swap(keyEnd);
+        t.serverBytes = QByteArray();
+        std::vector<qsizetype>().swap(t.rowStart);
+        std::vector<qsizetype>().swap(t.keyEnd);
         const int total = int(changed.size());
         int step = qMax(1, total / 100);
         if (hooks.progress)
@@ -630,17 +840,21 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
         const QString deleteSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
             + conditions.join(QStringLiteral(" AND "));
 
+        // The value to bind for column c of a row.
+        auto bound = [&](const QVariantList &row, int c) {
+            return t.rowsBindable ? cell(row, c) : bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex));
+        };
         QSqlQuery insert(db);
         QSqlQuery update(db);
         bool insertReady = false;
         bool updateReady = false;
         for (int i = 0; i < total; ++i) {
             const int r = changed.at(i);
-            const QVariantList &row = data.rows.at(r);
+            const QVariantList &row = t.rows.at(r);
             // An existing key is updated: present in the local table, or
             // written by an earlier row of the same key.
             const bool exists = !rewrite && !keys.isEmpty()
-                && (presentLocally[size_t(keyOwner[size_t(r)])] || keyOwner[size_t(r)] != r);
+                && (presentLocally[size_t(t.keyOwner[size_t(r)])] || t.keyOwner[size_t(r)] != r);
             QSqlQuery &q = exists ? update : insert;
             if (exists && !updateReady) {
                 if (!update.prepare(updateSql))
@@ -654,10 +868,10 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
             if (exists) {
                 int p = 0;
                 for (int c : updateOrder)
-                    q.bindValue(p++, bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex)));
+                    q.bindValue(p++, bound(row, c));
             } else {
                 for (int c = 0; c < columns.size(); ++c)
-                    q.bindValue(c, bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex)));
+                    q.bindValue(c, bound(row, c));
             }
             if (!q.exec())
                 throw db::DbError(q.lastError().text());
@@ -758,6 +972,134 @@ void resetTableSyncCounts()
     counts.clear();
 }
 
+namespace {
+
+// One element of the answer made ready on the reader thread.
+struct ReadyTable
+{
+    QString name;         // as the element names it
+    QString datasetTable; // as its data name it
+    std::optional<PreparedTable> table;
+    bool misnamed = false;   // the element names one table and its data another
+    bool unreadable = false; // the synchronisation stops here
+};
+
+// Hands tables from the reader thread to the writer. One table waits at
+// most, and the reader starts on the next only once the writer has taken
+// the waiting one: at most two tables are in memory, the one being written
+// and the one being read.
+class HandOver
+{
+public:
+    // Reader: waits until nothing waits; false once the writer stopped.
+    bool waitForRoom()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_slot || m_closed; });
+        return !m_closed;
+    }
+    void put(ReadyTable table)
+    {
+        std::lock_guard lock(m_mutex);
+        m_slot = std::move(table);
+        m_changed.notify_all();
+    }
+    // Reader: no more tables.
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    // Writer: the next table; nothing once the reader finished.
+    std::optional<ReadyTable> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_slot || m_finished; });
+        std::optional<ReadyTable> out = std::move(m_slot);
+        m_slot.reset();
+        m_changed.notify_all();
+        return out;
+    }
+    // Writer: stops the reader at its next table.
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<ReadyTable> m_slot;
+    bool m_finished = false;
+    bool m_closed = false;
+};
+
+ReadyTable readTable(const json &element, const QString &task, const QSet<QString> &filled)
+{
+    ReadyTable ready;
+    const auto name = stringMember(element, "Tabela");
+    const auto packed = stringMember(element, "Compac");
+    if (!name || name->isEmpty() || !packed || packed->isEmpty()) {
+        qCWarning(lcSync) << "An element of the answer has no table or no data";
+        ready.unreadable = true;
+        return ready;
+    }
+    ready.name = name->trimmed();
+    // The unpacked text is released before the table is made ready.
+    std::optional<Dataset> dataset;
+    QString error;
+    {
+        const auto text = UnpackUtf8(*packed, &error);
+        if (!text) {
+            qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
+            ready.unreadable = true;
+            return ready;
+        }
+        dataset = parseDatasetUtf8(*text, &error);
+    }
+    if (!dataset) {
+        qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "unreadable:" << error;
+        ready.unreadable = true;
+        return ready;
+    }
+    ready.datasetTable = dataset->table.trimmed();
+    if (ready.datasetTable.compare(ready.name, Qt::CaseInsensitive) != 0) {
+        ready.misnamed = true;
+        return ready;
+    }
+    const bool tableFilled = filled.contains(ready.datasetTable.toUpper());
+    ready.table = prepareTable(std::move(*dataset), task, tableFilled);
+    return ready;
+}
+
+// The reader thread: every element of the answer in turn, until one cannot
+// be read or the writer stops.
+void readTables(const json &elements, const QString &task, const QSet<QString> &filled, HandOver &handOver)
+{
+    for (const json &element : elements) {
+        if (!handOver.waitForRoom())
+            return;
+        ReadyTable ready;
+        try {
+            ready = readTable(element, task, filled);
+        } catch (const std::exception &e) {
+            qCWarning(lcSync) << "An element of the answer could not be read:" << e.what();
+            ready = ReadyTable{};
+            ready.unreadable = true;
+        }
+        const bool stop = ready.unreadable;
+        handOver.put(std::move(ready));
+        if (stop)
+            break;
+    }
+    handOver.finish();
+}
+
+} // namespace
+
 bool AtualizacaoTabelas(ServerSession &session, const QString &task)
 {
     if (session.serverToken().isEmpty())
@@ -778,6 +1120,23 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     const auto data = answer.object.find("Dados");
     if (data == answer.object.end() || !data->is_array())
         return false;
+    // The tables that hold rows now: only this synchronisation writes them,
+    // so what an empty table needs is known before its answer is read.
+    QSet<QString> filled;
+    for (const QString &table : synchronisedTables(task))
+        if (db::scalar(session.database(), QStringLiteral("SELECT FIRST 1 1 FROM ") + tableRequest(table)->table.text()).isValid())
+            filled.insert(table);
+
+    // The next table's answer is unpacked, read and made ready on a second
+    // thread while the current one is compared and written.
+    HandOver handOver;
+    std::thread reader([&handOver, &data, &task, &filled] { readTables(*data, task, filled, handOver); });
+    const auto joinReader = qScopeGuard([&] {
+        handOver.close();
+        reader.join();
+    });
+
+    db::NativeRows native(session.database());
     bool success = true;
     const int total = int(data->size());
     int position = 0;
@@ -785,40 +1144,25 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     hooks.progress = [&ui](int p, int m) { ui.progressBar(p, m); };
     hooks.bonusCampaigns = [&ui] { ui.showBonusWindow(); };
     hooks.backInStock = [&ui] { ui.showShortagesWindow(); };
-    for (const json &element : *data) {
+    while (std::optional<ReadyTable> ready = handOver.take()) {
         ++position;
         if (ui.progressWindowOpen())
             ui.progressMessage(QStringLiteral("Processando %1 de %2 tabelas").arg(position).arg(total));
-        const auto name = stringMember(element, "Tabela");
-        const auto packed = stringMember(element, "Compac");
-        if (!name || name->isEmpty() || !packed || packed->isEmpty())
+        if (ready->unreadable)
             return false;
-        // The unpacked text is released before the table is applied.
-        std::optional<Dataset> dataset;
-        QString error;
-        {
-            const auto text = UnpackUtf8(*packed, &error);
-            if (!text) {
-                qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
-                return false;
-            }
-            dataset = parseDatasetUtf8(*text, &error);
-        }
-        if (!dataset) {
-            qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "unreadable:" << error;
-            return false;
-        }
         TableApplyResult result;
-        if (dataset->table.trimmed().compare(name->trimmed(), Qt::CaseInsensitive) != 0) {
+        if (ready->misnamed) {
             // The element names one table and its data another.
             result.refused = true;
             result.error = QStringLiteral("Tabela %1 recusada: os dados trazem a tabela %2.")
-                               .arg(quoted(name->trimmed()), quoted(dataset->table.trimmed()));
+                               .arg(quoted(ready->name), quoted(ready->datasetTable));
             qCWarning(lcSync).noquote() << result.error;
         } else {
-            result = applyDataset(session.database(), *dataset, hooks, task);
+            result = applyPrepared(session.database(), std::move(*ready->table), hooks, &native);
         }
-        tally(dataset->table.toUpper(), result);
+        const QString tallied = ready->datasetTable.toUpper();
+        ready.reset(); // released before the next table is taken
+        tally(tallied, result);
         if (result.kindMismatch)
             success = false;
         if (!result.applied) {

@@ -11,6 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
+
+namespace quorvel::db {
+class NativeRows;
+}
 
 namespace quorvel::sync {
 
@@ -77,6 +82,30 @@ struct ApplyHooks
 // user write) are never among those.
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {},
                               const QString &task = QStringLiteral("AtualizaGeral"));
+
+// A dataset made ready to be applied: checked against the request, its
+// rows' comparison bytes built. Made without the database, so that the next
+// table can be made ready on another thread while the current one is
+// written.
+class PreparedTable
+{
+public:
+    PreparedTable();
+    ~PreparedTable();
+    PreparedTable(PreparedTable &&) noexcept;
+    PreparedTable &operator=(PreparedTable &&) noexcept;
+
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+// `filled`: the local table holds rows, so values are compared; when it is
+// empty every row is written, and the rows are turned into the values to
+// bind here already.
+PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
+// applyDataset's writing half. `native`, when given, reads the local table
+// (the driver reads it when the native read cannot).
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable table, const ApplyHooks &hooks = {},
+                               db::NativeRows *native = nullptr);
 
 // A statement with its named parameters.
 struct BoundStatement

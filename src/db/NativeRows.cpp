@@ -1,0 +1,255 @@
+#include "db/NativeRows.h"
+
+#include "base/Log.h"
+
+#include <QFile>
+
+#include <ibase.h>
+
+#include <cstring>
+#include <vector>
+
+namespace quorvel::db {
+
+namespace {
+
+// Days from the engine's day zero (17 November 1858) to the Julian day.
+constexpr std::int64_t kJulianOfDayZero = 2400001;
+
+QString statusText(const ISC_STATUS *status)
+{
+    QString out;
+    char line[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(line, sizeof line, &p) > 0) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += QString::fromUtf8(line);
+    }
+    return out.isEmpty() ? QStringLiteral("erro do banco de dados") : out;
+}
+
+void addText(std::vector<char> &dpb, char tag, const QByteArray &value)
+{
+    const int length = qMin<int>(int(value.size()), 255);
+    dpb.push_back(tag);
+    dpb.push_back(char(length));
+    dpb.insert(dpb.end(), value.constData(), value.constData() + length);
+}
+
+// An output descriptor with a buffer for every column.
+struct Output
+{
+    std::vector<char> area; // the XSQLDA itself
+    std::vector<std::vector<std::int64_t>> data;
+    std::vector<ISC_SHORT> nulls;
+
+    XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(area.data()); }
+
+    void describe(int columns)
+    {
+        area.assign(XSQLDA_LENGTH(qMax(columns, 1)), 0);
+        sqlda()->version = SQLDA_VERSION1;
+        sqlda()->sqln = ISC_SHORT(qMax(columns, 1));
+    }
+
+    void bind()
+    {
+        XSQLDA *da = sqlda();
+        data.assign(size_t(da->sqld), {});
+        nulls.assign(size_t(da->sqld), 0);
+        for (int i = 0; i < da->sqld; ++i) {
+            XSQLVAR &var = da->sqlvar[i];
+            const size_t bytes = size_t(var.sqllen) + 2; // a VARCHAR's length comes first
+            data[size_t(i)].assign((bytes + 7) / 8, 0);
+            var.sqldata = reinterpret_cast<ISC_SCHAR *>(data[size_t(i)].data());
+            var.sqlind = &nulls[size_t(i)];
+            var.sqltype |= 1; // every column may be NULL
+        }
+    }
+};
+
+void unpack(const XSQLVAR &var, NativeCell &cell)
+{
+    cell = NativeCell{};
+    if ((var.sqltype & 1) && *var.sqlind < 0)
+        return;
+    const char *p = var.sqldata;
+    cell.scale = var.sqlscale;
+    switch (var.sqltype & ~1) {
+    case SQL_SHORT: {
+        ISC_SHORT v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = v;
+        return;
+    }
+    case SQL_LONG: {
+        ISC_LONG v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = v;
+        return;
+    }
+    case SQL_INT64: {
+        ISC_INT64 v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = v;
+        return;
+    }
+    case SQL_DOUBLE: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Double;
+        cell.real = v;
+        return;
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Double;
+        cell.real = v;
+        return;
+    }
+    case SQL_VARYING: {
+        ISC_USHORT length;
+        std::memcpy(&length, p, sizeof length);
+        cell.type = NativeCell::Type::Text;
+        cell.text = QByteArrayView(p + 2, qMin<qsizetype>(length, var.sqllen));
+        return;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Date;
+        cell.integer = std::int64_t(v) + kJulianOfDayZero;
+        return;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Time;
+        cell.integer = std::int64_t(v) / 10;
+        return;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP v;
+        std::memcpy(&v, p, sizeof v);
+        cell.type = NativeCell::Type::Timestamp;
+        cell.integer = std::int64_t(v.timestamp_date) + kJulianOfDayZero;
+        cell.extra = std::int64_t(v.timestamp_time) / 10;
+        return;
+    }
+#ifdef SQL_BOOLEAN
+    case SQL_BOOLEAN:
+        cell.type = NativeCell::Type::Boolean;
+        cell.integer = *p ? 1 : 0;
+        return;
+#endif
+    default:
+        cell.type = NativeCell::Type::Other;
+        return;
+    }
+}
+
+} // namespace
+
+struct NativeRows::Private
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle attachment = 0;
+    QString error;
+};
+
+NativeRows::NativeRows(const QSqlDatabase &like) : d(std::make_unique<Private>())
+{
+    std::vector<char> dpb{char(isc_dpb_version1)};
+    addText(dpb, char(isc_dpb_user_name), like.userName().toUtf8());
+    if (!like.password().isEmpty())
+        addText(dpb, char(isc_dpb_password), like.password().toUtf8());
+    addText(dpb, char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
+    const QByteArray path = QFile::encodeName(like.databaseName());
+    if (isc_attach_database(d->status, 0, path.constData(), &d->attachment, ISC_SHORT(dpb.size()), dpb.data())) {
+        d->error = statusText(d->status);
+        d->attachment = 0;
+        qCWarning(lcDb).noquote() << "Native attachment failed:" << d->error;
+    }
+}
+
+NativeRows::~NativeRows()
+{
+    if (d->attachment)
+        isc_detach_database(d->status, &d->attachment);
+}
+
+bool NativeRows::ok() const
+{
+    return d->attachment != 0;
+}
+
+QString NativeRows::error() const
+{
+    return d->error;
+}
+
+bool NativeRows::forEachRow(const QString &select, const std::function<void(const NativeCell *, int)> &row)
+{
+    if (!d->attachment)
+        return false;
+    ISC_STATUS *status = d->status;
+    isc_tr_handle transaction = 0;
+    isc_stmt_handle statement = 0;
+    static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    auto fail = [&] {
+        d->error = statusText(status);
+        ISC_STATUS_ARRAY ignored;
+        if (statement)
+            isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+        if (transaction)
+            isc_rollback_transaction(ignored, &transaction);
+        return false;
+    };
+    if (isc_start_transaction(status, &transaction, 1, &d->attachment, ISC_USHORT(sizeof tpb), tpb))
+        return fail();
+    if (isc_dsql_allocate_statement(status, &d->attachment, &statement))
+        return fail();
+    Output out;
+    out.describe(32);
+    const QByteArray sql = select.toUtf8();
+    if (isc_dsql_prepare(status, &transaction, &statement, 0, sql.constData(), SQL_DIALECT_V6, out.sqlda()))
+        return fail();
+    if (out.sqlda()->sqld > out.sqlda()->sqln) {
+        out.describe(out.sqlda()->sqld);
+        if (isc_dsql_describe(status, &statement, SQL_DIALECT_V6, out.sqlda()))
+            return fail();
+    }
+    out.bind();
+    if (isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, nullptr))
+        return fail();
+    const int columns = out.sqlda()->sqld;
+    std::vector<NativeCell> cells(size_t(qMax(columns, 1)));
+    try {
+        for (;;) {
+            const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, out.sqlda());
+            if (fetched == 100)
+                break;
+            if (fetched)
+                return fail();
+            for (int i = 0; i < columns; ++i)
+                unpack(out.sqlda()->sqlvar[i], cells[size_t(i)]);
+            row(cells.data(), columns);
+        }
+    } catch (...) {
+        fail();
+        throw;
+    }
+    if (isc_dsql_free_statement(status, &statement, DSQL_drop))
+        return fail();
+    statement = 0;
+    if (isc_commit_transaction(status, &transaction))
+        return fail();
+    return true;
+}
+
+} // namespace quorvel::db
