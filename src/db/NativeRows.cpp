@@ -162,15 +162,19 @@ struct NativeRows::Private
     QString error;
 };
 
-NativeRows::NativeRows(const QSqlDatabase &like) : d(std::make_unique<Private>())
+NativeRows::NativeRows(const QSqlDatabase &like) : NativeRows(like.databaseName(), like.userName(), like.password())
+{
+}
+
+NativeRows::NativeRows(const QString &path, const QString &user, const QString &password) : d(std::make_unique<Private>())
 {
     std::vector<char> dpb{char(isc_dpb_version1)};
-    addText(dpb, char(isc_dpb_user_name), like.userName().toUtf8());
-    if (!like.password().isEmpty())
-        addText(dpb, char(isc_dpb_password), like.password().toUtf8());
+    addText(dpb, char(isc_dpb_user_name), user.toUtf8());
+    if (!password.isEmpty())
+        addText(dpb, char(isc_dpb_password), password.toUtf8());
     addText(dpb, char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
-    const QByteArray path = QFile::encodeName(like.databaseName());
-    if (isc_attach_database(d->status, 0, path.constData(), &d->attachment, ISC_SHORT(dpb.size()), dpb.data())) {
+    const QByteArray file = QFile::encodeName(path);
+    if (isc_attach_database(d->status, 0, file.constData(), &d->attachment, ISC_SHORT(dpb.size()), dpb.data())) {
         d->error = statusText(d->status);
         d->attachment = 0;
         qCWarning(lcDb).noquote() << "Native attachment failed:" << d->error;

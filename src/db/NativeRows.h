@@ -44,6 +44,7 @@ class NativeRows
 public:
     // Attaches at once; ok() tells whether it worked.
     explicit NativeRows(const QSqlDatabase &like);
+    NativeRows(const QString &path, const QString &user, const QString &password);
     ~NativeRows();
     NativeRows(const NativeRows &) = delete;
     NativeRows &operator=(const NativeRows &) = delete;

@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 
 #include <condition_variable>
+#include <future>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -559,6 +561,115 @@ void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cel
     appendCell(out, kind, nativeValue(cell));
 }
 
+// A local table's rows as comparison bytes (key cells first, in column
+// order, then the other cells), read ahead of the table's answer.
+struct LocalRows
+{
+    QList<db::ColumnName> columns; // the columns read, in order
+    QList<FieldKind> kinds;
+    QList<int> keys; // positions in `columns`
+    QByteArray bytes;
+    std::vector<qsizetype> rowStart;
+    std::vector<qsizetype> keyEnd;
+
+    qsizetype count() const { return qsizetype(keyEnd.size()); }
+    QByteArrayView key(qsizetype r) const
+    {
+        return QByteArrayView(bytes.constData() + rowStart[size_t(r)], keyEnd[size_t(r)] - rowStart[size_t(r)]);
+    }
+    QByteArrayView row(qsizetype r) const
+    {
+        return QByteArrayView(bytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
+    }
+};
+
+// Every row of the columns `request` asks for, through the native read;
+// nothing when it cannot read them.
+std::optional<LocalRows> readLocalRows(db::NativeRows &native, const TableRequest &request)
+{
+    LocalRows local;
+    local.columns = request.columns;
+    QList<int> nonKeys;
+    for (int c = 0; c < local.columns.size(); ++c) {
+        local.kinds << describeColumn(local.columns.at(c).definition()).kind();
+        (request.keys.contains(local.columns.at(c)) ? local.keys : nonKeys) << c;
+    }
+    const QString select = QStringLiteral("SELECT ") + db::joinNames(local.columns) + QStringLiteral(" FROM ") + request.table.text();
+    const int expected = int(local.columns.size());
+    try {
+        const bool read = native.forEachRow(select, [&](const db::NativeCell *cells, int count) {
+            if (count != expected)
+                throw NativeUnsupported();
+            local.rowStart.push_back(local.bytes.size());
+            for (int c : local.keys)
+                appendNativeCell(local.bytes, local.kinds.at(c), cells[c]);
+            local.keyEnd.push_back(local.bytes.size());
+            for (int c : nonKeys)
+                appendNativeCell(local.bytes, local.kinds.at(c), cells[c]);
+        });
+        if (!read)
+            return std::nullopt;
+    } catch (const NativeUnsupported &) {
+        return std::nullopt;
+    }
+    local.rowStart.push_back(local.bytes.size());
+    local.bytes.squeeze();
+    return local;
+}
+
+// The values of cells written by appendCell(), `kinds` giving each cell's
+// column kind; each becomes the value to bind.
+QVariantList decodeCells(QByteArrayView bytes, const QList<FieldKind> &kinds)
+{
+    QVariantList out;
+    const char *p = bytes.data();
+    auto number = [&p] {
+        qint64 n;
+        std::memcpy(&n, p + 1, sizeof n);
+        p += 1 + sizeof n;
+        return n;
+    };
+    for (FieldKind kind : kinds) {
+        QVariant value;
+        switch (*p) {
+        case '\0':
+            ++p;
+            break;
+        case '\x01':
+            value = qlonglong(number());
+            break;
+        case '\x02':
+            value = QVariant::fromValue(Money::fromRaw(number()));
+            break;
+        case '\x03':
+            value = number() != 0;
+            break;
+        case '\x04':
+            value = QDate::fromJulianDay(number());
+            break;
+        case '\x05':
+            value = QTime::fromMSecsSinceStartOfDay(int(number()));
+            break;
+        case '\x06': {
+            const QDate day = QDate::fromJulianDay(number());
+            value = QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(number())));
+            break;
+        }
+        default: { // a text: tag, length, UTF-8 bytes
+            const char tag = *p;
+            qint32 length;
+            std::memcpy(&length, p + 1, sizeof length);
+            const QByteArray text(p + 1 + sizeof length, length);
+            p += 1 + sizeof length + length;
+            value = tag == '\x07' ? QVariant(QByteArray::fromBase64(text)) : QVariant(QString::fromUtf8(text));
+            break;
+        }
+        }
+        out << bindableFrom(kind, value);
+    }
+    return out;
+}
+
 } // namespace
 
 struct PreparedTable::Data
@@ -578,6 +689,8 @@ struct PreparedTable::Data
     std::vector<qsizetype> keyEnd;
     std::vector<int> keyOwner; // the first row of each row's key
     QHash<QByteArrayView, int> serverByKey;
+    // The local rows, when they were read ahead of the answer.
+    std::optional<LocalRows> local;
 
     QByteArrayView serverRow(qsizetype r) const
     {
@@ -764,7 +877,26 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const Ap
                 localRow([&](int c) { appendCell(buffer, columns.at(c).kind, q.value(c)); },
                          [&](int c) { return q.value(c); });
         };
-        if (t.filled) {
+        // Local rows read ahead serve when the answer has the columns they
+        // were read with, in the same order.
+        if (t.filled && t.local && t.local->columns == names && !keys.isEmpty()) {
+            const LocalRows &local = *t.local;
+            QList<FieldKind> keyKinds;
+            for (int c : keys)
+                keyKinds << columns.at(c).kind;
+            localCount = local.count();
+            for (qsizetype i = 0; i < localCount; ++i) {
+                const auto it = t.serverByKey.constFind(local.key(i));
+                if (it == t.serverByKey.constEnd()) {
+                    vanished << decodeCells(local.key(i), keyKinds);
+                    continue;
+                }
+                const int r = it.value();
+                presentLocally[size_t(r)] = true;
+                if (local.row(i) == t.serverRow(r))
+                    unchanged[size_t(r)] = true;
+            }
+        } else if (t.filled) {
             bool read = false;
             if (native && native->ok()) {
                 try {
@@ -809,6 +941,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const Ap
                 changed << int(r);
         }
         t.serverByKey.clear();
+        t.local.reset();
         keylessRows.clear();
         t.serverBytes = QByteArray();
         std::vector<qsizetype>().swap(t.rowStart);
@@ -1037,7 +1170,15 @@ private:
     bool m_closed = false;
 };
 
-ReadyTable readTable(const json &element, const QString &task, const QSet<QString> &filled)
+// Where the reader's own attachment goes: the synchronised database.
+struct LocalTarget
+{
+    QString path;
+    QString user;
+    QString password;
+};
+
+ReadyTable readTable(const json &element, const QString &task, bool filled)
 {
     ReadyTable ready;
     const auto name = stringMember(element, "Tabela");
@@ -1070,21 +1211,46 @@ ReadyTable readTable(const json &element, const QString &task, const QSet<QStrin
         ready.misnamed = true;
         return ready;
     }
-    const bool tableFilled = filled.contains(ready.datasetTable.toUpper());
-    ready.table = prepareTable(std::move(*dataset), task, tableFilled);
+    ready.table = prepareTable(std::move(*dataset), task, filled);
     return ready;
 }
 
 // The reader thread: every element of the answer in turn, until one cannot
-// be read or the writer stops.
-void readTables(const json &elements, const QString &task, const QSet<QString> &filled, HandOver &handOver)
+// be read or the writer stops. While an element is unpacked and read here,
+// a second thread reads the rows of its local table.
+void readTables(const json &elements, const QString &task, QSet<QString> filled, const LocalTarget &target,
+                HandOver &handOver)
 {
+    std::unique_ptr<db::NativeRows> native; // the read-ahead's attachment, opened at its first use
+    QSet<QString> seen;
     for (const json &element : elements) {
         if (!handOver.waitForRoom())
             return;
+        // A table the answer names again is compared with what its first
+        // element wrote, so its rows are not read ahead.
+        std::optional<TableRequest> request;
+        if (const auto name = stringMember(element, "Tabela"))
+            request = tableRequest(name->trimmed());
+        const QString table = request ? request->table.text() : QString();
+        const bool again = request && seen.contains(table);
+        const bool tableFilled = request && (again || filled.contains(table));
+        if (request)
+            seen.insert(table);
         ReadyTable ready;
         try {
-            ready = readTable(element, task, filled);
+            std::future<std::optional<LocalRows>> local;
+            if (tableFilled && !again)
+                local = std::async(std::launch::async, [&native, &target, r = *request]() -> std::optional<LocalRows> {
+                    if (!native)
+                        native = std::make_unique<db::NativeRows>(target.path, target.user, target.password);
+                    return native->ok() ? readLocalRows(*native, r) : std::nullopt;
+                });
+            ready = readTable(element, task, tableFilled);
+            if (local.valid()) {
+                std::optional<LocalRows> rows = local.get();
+                if (ready.table && ready.table->d)
+                    ready.table->d->local = std::move(rows);
+            }
         } catch (const std::exception &e) {
             qCWarning(lcSync) << "An element of the answer could not be read:" << e.what();
             ready = ReadyTable{};
@@ -1130,7 +1296,9 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     // The next table's answer is unpacked, read and made ready on a second
     // thread while the current one is compared and written.
     HandOver handOver;
-    std::thread reader([&handOver, &data, &task, &filled] { readTables(*data, task, filled, handOver); });
+    const QSqlDatabase database = session.database();
+    const LocalTarget target{database.databaseName(), database.userName(), database.password()};
+    std::thread reader([&handOver, &data, &task, &filled, &target] { readTables(*data, task, filled, target, handOver); });
     const auto joinReader = qScopeGuard([&] {
         handOver.close();
         reader.join();

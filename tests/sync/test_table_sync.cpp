@@ -367,6 +367,40 @@ private Q_SLOTS:
         QVERIFY2(dialogs.texts().first().contains(QStringLiteral("ESTOQUE")), qPrintable(dialogs.texts().first()));
     }
 
+    // An answer that names a table twice: the second element is compared
+    // with what the first one wrote, whether the table held rows or not
+    // when the synchronisation began.
+    void tableNamedTwiceEndsAtItsLastData_data()
+    {
+        QTest::addColumn<bool>("filledBefore");
+        QTest::newRow("empty table") << false;
+        QTest::newRow("table with rows") << true;
+    }
+    void tableNamedTwiceEndsAtItsLastData()
+    {
+        QFETCH(bool, filledBefore);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        ScriptedDialogPresenter dialogs;
+        db::exec(db, QStringLiteral("delete from estoque"));
+        if (filledBefore)
+            QVERIFY(applyDataset(db, stock({{"P1", 9}, {"P7", 7}}), {}, QStringLiteral("AtualizaEstoque")).applied);
+        auto element = [](const Dataset &d) {
+            return nlohmann::ordered_json{{"Tabela", d.table.toStdString()}, {"Compac", PackText(writeDataset(d)).toStdString()}};
+        };
+        const nlohmann::ordered_json answer = {
+            {"Dados", {element(stock({{"P1", 1}, {"P2", 2}})), element(stock({{"P1", 5}, {"P3", 3}}))}}};
+        WorkerUi ui;
+        ServerSession session(db, ui, std::make_unique<RecordedAnswer>(QByteArray::fromStdString(answer.dump())), ServerConfig(),
+                              QStringLiteral("Brenvale"));
+        session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        session.setServerToken(QStringLiteral("t"));
+        QVERIFY(AtualizacaoTabelas(session, QStringLiteral("AtualizaEstoque")));
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QCOMPARE(names(db, QStringLiteral("select list(produto_id || '=' || quantidade) from (select * from estoque order by 1)")),
+                 QStringLiteral("P1=5,P3=3"));
+    }
+
     void kindMismatchStillApplies()
     {
         ProgramFolderFixture folder;
