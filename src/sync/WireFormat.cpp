@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <cmath>
 
@@ -267,10 +268,22 @@ int jsonNestingDepth(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\')
+            // Straight to the next quote; it closes the string unless an odd
+            // number of backslashes (inside the string) comes before it.
+            const size_t start = i;
+            for (;;) {
+                const void *quote = std::memchr(text.data() + i, '"', text.size() - i);
+                if (!quote)
+                    return deepest;
+                i = size_t(static_cast<const char *>(quote) - text.data());
+                size_t backslashes = 0;
+                while (i - backslashes > start && text[i - backslashes - 1] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
                 ++i;
-            else if (c == '"')
-                inString = false;
+            }
+            inString = false;
             continue;
         }
         if (c == '"') {

@@ -72,6 +72,17 @@ private Q_SLOTS:
         QVERIFY(!answer.isEmpty());
         QVERIFY(sync::parseAnswerBody(answer.mid(1)).empty());
         QCOMPARE(sync::jsonNestingDepth("{\"a\":[1,{\"b\":\"[[[[\\\"\"}],\"c\":{}}"), 3);
+        // Brackets inside strings never count, whatever the backslashes
+        // before a quote; an unclosed string ends the count.
+        const QList<QPair<const char *, int>> depths{
+            {"{\"a\":\"x\\\\\"}[[[", 3},      // an escaped backslash, then the closing quote
+            {"{\"a\":\"x\\\"[{\"}]", 1},      // an escaped quote keeps the string open
+            {"{\"a\":\"x\\\\\\\"[[[\"}]", 1}, // three backslashes: the quote is escaped
+            {"[\"\", [\"\"], {\"\":[]}]", 3},
+            {"[[\"unclosed [[[", 2},
+        };
+        for (const auto &[text, depth] : depths)
+            QVERIFY2(sync::jsonNestingDepth(text) == depth, text);
     }
 
     // A date part of many digits (the fuzzer's first finding: the part's
