@@ -596,7 +596,7 @@ void appendUtf8(std::string &out, unsigned code)
 class DatasetFastReader
 {
 public:
-    DatasetFastReader(const char *begin, const char *end) : m_p(begin), m_end(end) {}
+    DatasetFastReader(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
 
     std::optional<Dataset> read()
     {
@@ -859,77 +859,127 @@ private:
             }
         }
     }
-    bool readRows(Dataset &ds)
+    // Column look-up of a row's members.
+    struct Columns
     {
         QList<FieldKind> kinds;
         std::vector<std::string> names;
         std::unordered_map<std::string, int> byName, byUpper;
-        for (const FieldDef &f : ds.fields) {
-            kinds << f.kind();
-            names.push_back(toStd(f.fieldName));
-            byName.emplace(names.back(), int(kinds.size() - 1));
-            byUpper.emplace(toStd(f.fieldName.toUpper()), int(kinds.size() - 1));
+
+        explicit Columns(const QList<FieldDef> &fields)
+        {
+            for (const FieldDef &f : fields) {
+                kinds << f.kind();
+                names.push_back(toStd(f.fieldName));
+                byName.emplace(names.back(), int(kinds.size() - 1));
+                byUpper.emplace(toStd(f.fieldName.toUpper()), int(kinds.size() - 1));
+            }
         }
-        const int count = int(kinds.size());
+        int find(std::string_view key, int next) const
+        {
+            // Members normally come in column order.
+            if (next < int(names.size()) && key == names[size_t(next)])
+                return next;
+            const auto exact = byName.find(std::string(key));
+            if (exact != byName.end())
+                return exact->second;
+            const auto upper = byUpper.find(toStd(QString::fromUtf8(key.data(), qsizetype(key.size())).toUpper()));
+            return upper != byUpper.end() ? upper->second : -1;
+        }
+    };
+
+    // One row object: typed values into `row`, or, with a sink, each cell's
+    // wire text to the sink.
+    bool readRow(const Columns &columns, QVariantList *row, DatasetRowSink *sink)
+    {
+        if (!eat('{'))
+            return false;
+        if (eat('}'))
+            return true;
+        int next = 0;
+        do {
+            std::string_view key;
+            if (!string(key))
+                return false;
+            const int column = columns.find(key, next);
+            if (!eat(':'))
+                return false;
+            skipBlanks();
+            if (m_p < m_end && *m_p == '"') {
+                std::string_view text;
+                if (!string(text))
+                    return false;
+                if (column >= 0) {
+                    if (sink) {
+                        if (!sink->cell(column, text))
+                            return false;
+                    } else {
+                        std::optional<QVariant> typed = fromWireText(columns.kinds.at(column), text);
+                        if (!typed)
+                            return false;
+                        (*row)[column] = std::move(*typed);
+                    }
+                }
+            } else if (literal("null")) {
+                if (column >= 0) {
+                    if (sink) {
+                        if (!sink->cell(column, std::nullopt))
+                            return false;
+                    } else {
+                        (*row)[column] = QVariant();
+                    }
+                }
+            } else {
+                return false; // numbers and truth values: the general readers
+            }
+            if (column >= 0)
+                next = column + 1;
+        } while (eat(','));
+        return eat('}');
+    }
+
+    bool readRows(Dataset &ds)
+    {
+        const Columns columns(ds.fields);
+        const int count = int(columns.kinds.size());
+        if (m_sink && !m_sink->structure(ds))
+            return false;
         if (!eat('['))
             return false;
         if (eat(']'))
             return true;
         do {
-            if (!eat('{'))
-                return false;
-            QVariantList row(count);
-            int next = 0;
-            if (!eat('}')) {
-                do {
-                    std::string_view key;
-                    if (!string(key))
-                        return false;
-                    // Members normally come in column order.
-                    int column = -1;
-                    if (next < count && key == names[size_t(next)]) {
-                        column = next;
-                    } else {
-                        const auto exact = byName.find(std::string(key));
-                        if (exact != byName.end()) {
-                            column = exact->second;
-                        } else {
-                            const auto upper =
-                                byUpper.find(toStd(QString::fromUtf8(key.data(), qsizetype(key.size())).toUpper()));
-                            if (upper != byUpper.end())
-                                column = upper->second;
-                        }
-                    }
-                    if (!eat(':'))
-                        return false;
-                    skipBlanks();
-                    if (m_p < m_end && *m_p == '"') {
-                        std::string_view text;
-                        if (!string(text))
-                            return false;
-                        if (column >= 0) {
-                            std::optional<QVariant> typed = fromWireText(kinds.at(column), text);
-                            if (!typed)
-                                return false;
-                            row[column] = std::move(*typed);
-                        }
-                    } else if (literal("null")) {
-                        if (column >= 0)
-                            row[column] = QVariant();
-                    } else {
-                        return false; // numbers and truth values: the general readers
-                    }
-                    if (column >= 0)
-                        next = column + 1;
-                } while (eat(','));
-                if (!eat('}'))
+            skipBlanks();
+            if (m_sink) {
+                m_sink->beginRow(qsizetype(m_p - m_begin));
+                if (!readRow(columns, nullptr, m_sink))
                     return false;
+                m_sink->endRow();
+                continue;
             }
+            QVariantList row(count);
+            if (!readRow(columns, &row, nullptr))
+                return false;
             ds.rows.append(std::move(row));
         } while (eat(','));
         return eat(']');
     }
 
+public:
+    DatasetRowSink *m_sink = nullptr;
+    const char *m_begin = nullptr;
+
+    // The row object at the reader's position.
+    std::optional<QVariantList> rowAt(const QList<FieldDef> &fields)
+    {
+        const Columns columns(fields);
+        QVariantList row(columns.kinds.size());
+        if (!readRow(columns, &row, nullptr))
+            return std::nullopt;
+        return row;
+    }
+
+private:
     const char *m_p;
     const char *m_end;
     std::string m_scratch;
@@ -1234,6 +1284,28 @@ std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error)
         return std::nullopt;
     }
     return parseDataset(parsed, error);
+}
+
+std::optional<QVariant> wireValue(FieldKind kind, std::string_view text)
+{
+    return fromWireText(kind, text);
+}
+
+std::optional<Dataset> scanDatasetUtf8(const QByteArray &utf8, DatasetRowSink &sink)
+{
+    if (jsonNestingDepth(std::string_view(utf8.constData(), size_t(utf8.size()))) > kMaxJsonDepth)
+        return std::nullopt;
+    DatasetFastReader reader(utf8.constData(), utf8.constData() + utf8.size());
+    reader.m_sink = &sink;
+    return reader.read();
+}
+
+std::optional<QVariantList> readDatasetRow(const QByteArray &utf8, qsizetype offset, const QList<FieldDef> &fields)
+{
+    if (offset < 0 || offset >= utf8.size())
+        return std::nullopt;
+    DatasetFastReader reader(utf8.constData() + offset, utf8.constData() + utf8.size());
+    return reader.rowAt(fields);
 }
 
 std::optional<Dataset> parseDataset(const json &object, QString *error)

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace quorvel::db {
 struct ColumnDef;
@@ -159,6 +160,35 @@ std::optional<Dataset> parseDataset(const QString &text, QString *error = nullpt
 // The same from the text's UTF-8 bytes; bytes that are not valid UTF-8 fail.
 std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error = nullptr);
 std::optional<Dataset> parseDataset(const nlohmann::ordered_json &object, QString *error = nullptr);
+
+// A row value as a JSON string carries it (its wire text), typed for
+// `kind`; nothing when it does not fit.
+std::optional<QVariant> wireValue(FieldKind kind, std::string_view text);
+
+// What takes a dataset's rows as they are read instead of keeping them:
+// the structure first, then each row's cells as wire texts (nothing for an
+// SQL NULL; a member missing from a row is not handed over). A cell's text
+// is valid only during the call.
+class DatasetRowSink
+{
+public:
+    virtual ~DatasetRowSink() = default;
+    // The dataset so far (its table and fields); false stops the reading.
+    virtual bool structure(const Dataset &head) = 0;
+    // `offset`: where the row's object begins in the text.
+    virtual void beginRow(qsizetype offset) = 0;
+    // False when the value does not fit its column: the reading stops.
+    virtual bool cell(int column, std::optional<std::string_view> wireText) = 0;
+    virtual void endRow() = 0;
+};
+// Reads a dataset text in its usual form (strings and nulls, the structure
+// before the rows) handing the rows to `sink`; the result has no rows.
+// Nothing when the text is not in that form or a value does not fit:
+// parseDatasetUtf8() then reads it or says why not.
+std::optional<Dataset> scanDatasetUtf8(const QByteArray &utf8, DatasetRowSink &sink);
+// The typed values of the row whose object begins at `offset` of a text
+// scanDatasetUtf8() read.
+std::optional<QVariantList> readDatasetRow(const QByteArray &utf8, qsizetype offset, const QList<FieldDef> &fields);
 
 // Writes a dataset text (compact JSON, members in the order shown above).
 // Each value is converted with valueText() for its column's kind; a value

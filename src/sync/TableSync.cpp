@@ -680,6 +680,11 @@ struct PreparedTable::Data
     QList<int> keys;    // positions in `columns`
     QList<int> nonKeys; // positions in `columns`
     QList<QVariantList> rows;
+    // Rows kept as the answer's text instead (`rows` empty): each row's
+    // object begins at its offset, and becomes values only when written.
+    QByteArray text;
+    std::vector<qsizetype> rowOffset;
+    QList<FieldDef> fields;
     bool filled = true;        // the local table held rows: values are compared
     bool rowsBindable = false; // the rows' cells are the values to bind, in server order
     // Every row's comparison bytes (key cells first, then the other cells
@@ -692,6 +697,36 @@ struct PreparedTable::Data
     // The local rows, when they were read ahead of the answer.
     std::optional<LocalRows> local;
 
+    qsizetype rowCount() const { return text.isNull() ? rows.size() : qsizetype(rowOffset.size()); }
+    // A row's typed values in server order.
+    QVariantList row(qsizetype r) const
+    {
+        if (text.isNull())
+            return rows.at(r);
+        std::optional<QVariantList> values = readDatasetRow(text, rowOffset[size_t(r)], fields);
+        if (!values)
+            throw db::DbError(QStringLiteral("linha %1 ilegível").arg(r + 1));
+        return std::move(*values);
+    }
+    // Each row's first row of the same key, and the first rows by key.
+    void indexKeys()
+    {
+        const qsizetype count = rowCount();
+        keyOwner.resize(size_t(count));
+        serverByKey.reserve(count);
+        for (qsizetype r = 0; r < count; ++r) {
+            keyOwner[size_t(r)] = int(r);
+            if (keys.isEmpty())
+                continue;
+            const QByteArrayView key(serverBytes.constData() + rowStart[size_t(r)], keyEnd[size_t(r)] - rowStart[size_t(r)]);
+            const auto it = serverByKey.constFind(key);
+            if (it == serverByKey.constEnd())
+                serverByKey.insert(key, int(r));
+            else
+                keyOwner[size_t(r)] = it.value();
+        }
+    }
+
     QByteArrayView serverRow(qsizetype r) const
     {
         return QByteArrayView(serverBytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
@@ -703,21 +738,20 @@ PreparedTable::~PreparedTable() = default;
 PreparedTable::PreparedTable(PreparedTable &&) noexcept = default;
 PreparedTable &PreparedTable::operator=(PreparedTable &&) noexcept = default;
 
-PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
+namespace {
+
+// The request a dataset keeps to and its columns in server order with their
+// local kinds; false (with `t.check` saying why) when it is refused.
+bool describeTable(PreparedTable::Data &t, const Dataset &head, const QString &task)
 {
-    PreparedTable prepared;
-    prepared.d = std::make_unique<PreparedTable::Data>();
-    PreparedTable::Data &t = *prepared.d;
-    t.request = allowedRequest(data, task, &t.check.error);
+    t.request = allowedRequest(head, task, &t.check.error);
     if (!t.request) {
         t.check.refused = true;
-        return prepared;
+        return false;
     }
     const db::TableName tableName = t.request->table;
-
-    // Columns in server order, with the local kind.
-    for (int i = 0; i < data.fields.size(); ++i) {
-        const FieldDef &field = data.fields.at(i);
+    for (int i = 0; i < head.fields.size(); ++i) {
+        const FieldDef &field = head.fields.at(i);
         const db::ColumnName column = *tableName.column(field.fieldName);
         const FieldDef local = describeColumn(column.definition());
         if (!kindsCompatible(field, local))
@@ -726,6 +760,131 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
     }
     for (int c = 0; c < t.columns.size(); ++c)
         (t.request->keys.contains(t.columns.at(c).column) ? t.keys : t.nonKeys) << c;
+    return true;
+}
+
+// Builds the comparison bytes of a filled table's rows straight from the
+// answer's text, cell by cell, without keeping the rows' values.
+class ComparisonBytes : public DatasetRowSink
+{
+public:
+    explicit ComparisonBytes(PreparedTable::Data &t) : m_t(t) {}
+
+    bool structure(const Dataset &head) override
+    {
+        // The columns as describeTable() will find them, if the dataset is
+        // allowed; a refused one is read in full and refused afterwards.
+        const auto request = tableRequest(head.table.trimmed());
+        if (!request)
+            return false;
+        m_serverKinds.clear();
+        m_localKinds.clear();
+        m_keys.clear();
+        m_nonKeys.clear();
+        for (int i = 0; i < head.fields.size(); ++i) {
+            const auto column = request->table.column(head.fields.at(i).fieldName);
+            if (!column || !request->columns.contains(*column))
+                return false;
+            m_serverKinds << head.fields.at(i).kind();
+            m_localKinds << describeColumn(column->definition()).kind();
+            (request->keys.contains(*column) ? m_keys : m_nonKeys) << i;
+        }
+        m_cellStart.assign(size_t(head.fields.size()), -1);
+        m_cellEnd.assign(size_t(head.fields.size()), -1);
+        return !m_keys.isEmpty();
+    }
+    void beginRow(qsizetype offset) override
+    {
+        m_t.rowOffset.push_back(offset);
+        m_scratch.resize(0);
+        std::fill(m_cellStart.begin(), m_cellStart.end(), -1);
+    }
+    bool cell(int column, std::optional<std::string_view> wireText) override
+    {
+        m_cellStart[size_t(column)] = m_scratch.size();
+        if (!wireText) {
+            m_scratch.append('\0');
+        } else if (isText(m_serverKinds.at(column)) && isText(m_localKinds.at(column)) && isAscii(*wireText)) {
+            appendText(m_scratch, '\x08', QByteArrayView(wireText->data(), qsizetype(wireText->size())));
+        } else {
+            const std::optional<QVariant> typed = wireValue(m_serverKinds.at(column), *wireText);
+            if (!typed)
+                return false;
+            appendCell(m_scratch, m_localKinds.at(column), *typed);
+        }
+        m_cellEnd[size_t(column)] = m_scratch.size();
+        return true;
+    }
+    void endRow() override
+    {
+        m_t.rowStart.push_back(m_t.serverBytes.size());
+        for (int c : m_keys)
+            appendStored(c);
+        m_t.keyEnd.push_back(m_t.serverBytes.size());
+        for (int c : m_nonKeys)
+            appendStored(c);
+    }
+
+private:
+    static bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
+    static bool isAscii(std::string_view text)
+    {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+    // A cell's bytes, NULL when the row has no member for it.
+    void appendStored(int c)
+    {
+        if (m_cellStart[size_t(c)] < 0)
+            m_t.serverBytes.append('\0');
+        else
+            m_t.serverBytes.append(m_scratch.constData() + m_cellStart[size_t(c)], m_cellEnd[size_t(c)] - m_cellStart[size_t(c)]);
+    }
+
+    PreparedTable::Data &m_t;
+    QList<FieldKind> m_serverKinds;
+    QList<FieldKind> m_localKinds;
+    QList<int> m_keys;
+    QList<int> m_nonKeys;
+    QByteArray m_scratch;
+    std::vector<qsizetype> m_cellStart;
+    std::vector<qsizetype> m_cellEnd;
+};
+
+} // namespace
+
+std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable)
+{
+    PreparedTable prepared;
+    prepared.d = std::make_unique<PreparedTable::Data>();
+    PreparedTable::Data &t = *prepared.d;
+    ComparisonBytes bytes(t);
+    std::optional<Dataset> head = scanDatasetUtf8(utf8, bytes);
+    if (!head)
+        return std::nullopt;
+    t.filled = true;
+    t.text = utf8;
+    t.fields = head->fields;
+    *datasetTable = head->table.trimmed();
+    if (!describeTable(t, *head, task)) {
+        t.serverBytes = QByteArray();
+        return prepared;
+    }
+    t.rowStart.push_back(t.serverBytes.size());
+    t.serverBytes.squeeze();
+    t.indexKeys();
+    return prepared;
+}
+
+PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
+{
+    PreparedTable prepared;
+    prepared.d = std::make_unique<PreparedTable::Data>();
+    PreparedTable::Data &t = *prepared.d;
+    if (!describeTable(t, data, task))
+        return prepared;
     t.rows = std::move(data.rows);
     data = Dataset();
     const qsizetype rowCount = t.rows.size();
@@ -747,19 +906,7 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
     }
     t.rowStart[size_t(rowCount)] = t.serverBytes.size();
     t.serverBytes.squeeze();
-    t.keyOwner.resize(size_t(rowCount));
-    t.serverByKey.reserve(rowCount);
-    for (qsizetype r = 0; r < rowCount; ++r) {
-        t.keyOwner[size_t(r)] = int(r);
-        if (t.keys.isEmpty())
-            continue;
-        const QByteArrayView key(t.serverBytes.constData() + t.rowStart[size_t(r)], t.keyEnd[size_t(r)] - t.rowStart[size_t(r)]);
-        const auto it = t.serverByKey.constFind(key);
-        if (it == t.serverByKey.constEnd())
-            t.serverByKey.insert(key, int(r));
-        else
-            t.keyOwner[size_t(r)] = it.value();
-    }
+    t.indexKeys();
     if (!t.filled) {
         for (QVariantList &row : t.rows) {
             QVariantList bound;
@@ -797,7 +944,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const Ap
     const QList<int> &nonKeys = t.nonKeys;
     // Parameter order of the update: the other columns, then the keys.
     const QList<int> updateOrder = nonKeys + keys;
-    const qsizetype rowCount = t.rows.size();
+    const qsizetype rowCount = t.rowCount();
 
     QList<db::ColumnName> names;
     for (const LocalColumn &c : columns)
@@ -983,7 +1130,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const Ap
         bool updateReady = false;
         for (int i = 0; i < total; ++i) {
             const int r = changed.at(i);
-            const QVariantList &row = t.rows.at(r);
+            const QVariantList row = t.row(r);
             // An existing key is updated: present in the local table, or
             // written by an earlier row of the same key.
             const bool exists = !rewrite && !keys.isEmpty()
@@ -1189,7 +1336,6 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
         return ready;
     }
     ready.name = name->trimmed();
-    // The unpacked text is released before the table is made ready.
     std::optional<Dataset> dataset;
     QString error;
     {
@@ -1198,6 +1344,19 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
             qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
             ready.unreadable = true;
             return ready;
+        }
+        // A table that holds rows keeps the answer's text and only its
+        // rows' comparison bytes: most rows are equal and never become
+        // values. The others keep the rows' values, and the text is
+        // released before the table is made ready.
+        if (filled) {
+            if (std::optional<PreparedTable> prepared = prepareFilledTable(*text, task, &ready.datasetTable)) {
+                if (ready.datasetTable.compare(ready.name, Qt::CaseInsensitive) != 0)
+                    ready.misnamed = true;
+                else
+                    ready.table = std::move(prepared);
+                return ready;
+            }
         }
         dataset = parseDatasetUtf8(*text, &error);
     }

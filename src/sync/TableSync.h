@@ -102,6 +102,11 @@ public:
 // empty every row is written, and the rows are turned into the values to
 // bind here already.
 PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
+// The same for a table that holds rows, from the dataset's text: only the
+// comparison bytes are built, the rows stay text until written. Nothing
+// when the text is not in the usual form (prepareTable then takes the
+// parsed dataset); `datasetTable` is the table the text names.
+std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable);
 // applyDataset's writing half. `native`, when given, reads the local table
 // (the driver reads it when the native read cannot).
 TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable table, const ApplyHooks &hooks = {},
