@@ -10,6 +10,7 @@
 #include "order/WorkingOrder.h"
 #include "order/ui/OrderFiltersPanel.h"
 #include "order/ui/OrderGridView.h"
+#include "order/ui/OrderGridsPanel.h"
 #include "order/ui/OrderHeaderPanel.h"
 #include "order/ui/OrderTotalsView.h"
 #include "order/ui/OrderWindowLook.h"
@@ -70,8 +71,7 @@ TFEmissaoPedido::~TFEmissaoPedido()
 {
     // An editor still open commits when the widgets go; the rules are gone
     // by then.
-    disconnect(m_productModel, nullptr, this, nullptr);
-    disconnect(m_orderModel, nullptr, this, nullptr);
+    disconnect(m_grids, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -91,37 +91,9 @@ void TFEmissaoPedido::buildLayout()
     m_totals = new OrderTotalsView(this);
     root->addWidget(m_totals);
 
-    m_productModel = new OrderGridModel(&m_engine, GridKind::Products, this);
-    m_orderModel = new OrderGridModel(&m_engine, GridKind::InOrder, this);
-    m_productGrid = new OrderGridView(m_productModel, GridKind::Products, this);
-    m_productGrid->setObjectName(QStringLiteral("produtos"));
-    m_orderGrid = new OrderGridView(m_orderModel, GridKind::InOrder, this);
-    m_orderGrid->setObjectName(QStringLiteral("itensPedido"));
-    m_ranges = new RangePanel(this);
-
-    auto *grids = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    left->addWidget(m_productGrid, 3);
-    auto *info = new QHBoxLayout;
-    auto reference = [this, info](const QString &caption, const QString &name, const QString &tip) {
-        info->addWidget(new QLabel(caption, this));
-        auto *label = new QLabel(this);
-        label->setObjectName(name);
-        label->setToolTip(tip);
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-        info->addWidget(label, 1);
-        return label;
-    };
-    m_principio = reference(QStringLiteral("Princípio ativo:"), QStringLiteral("principioAtivo"),
-                            QStringLiteral("Para filtrar por Princípio Atívo clique aqui!"));
-    m_referencia = reference(QStringLiteral("Referência:"), QStringLiteral("referencia"),
-                             QStringLiteral("Para filtrar por Produto Referência clique aqui"));
-    left->addLayout(info);
-    left->addWidget(m_orderGrid, 2);
-    grids->addLayout(left, 5);
-    grids->addWidget(m_ranges, 2);
-    root->addLayout(grids, 1);
+    m_grids = new OrderGridsPanel(m_engine, this);
+    m_grids->headerReady = [this] { return m_header->complete(); };
+    root->addWidget(m_grids, 1);
 }
 
 void TFEmissaoPedido::connectPanels()
@@ -161,36 +133,21 @@ void TFEmissaoPedido::connectPanels()
     connect(m_filters, &OrderFiltersPanel::searchEntered, this, &TFEmissaoPedido::searchEntered);
     connect(m_filters, &OrderFiltersPanel::searchPressed, this, [this] {
         AtualizarPedidos();
-        showRanges(m_productGrid);
+        m_grids->showRanges(m_grids->products());
     });
     connect(m_filters, &OrderFiltersPanel::shortagesToggled, this, &TFEmissaoPedido::shortagesToggled);
     connect(m_filters, &OrderFiltersPanel::fontChanged, this, &TFEmissaoPedido::Ajusta_font_grid);
     connect(m_payment, &PaymentPanel::totalsNeeded, this, &TFEmissaoPedido::AtualizaTotais);
 
-    for (OrderGridView *grid : {m_productGrid, m_orderGrid}) {
-        grid->installEventFilter(this);
-        grid->editorOpened = [this, grid](QLineEdit *editor, const QModelIndex &index) {
-            editor->installEventFilter(this);
-            quantityEditorOpened(grid, editor, index);
-        };
-        connect(grid, &OrderGridView::comboButtonPressed, this,
-                [this, grid](const QModelIndex &index) { AbrirComboClick(grid, index); });
-        connect(grid, &OrderGridView::imageRequested, this,
-                [this, grid](const QModelIndex &index) { openProductImage(grid, index); });
-        connect(grid, &OrderGridView::menuRequested, this, [this, grid](const QPoint &at) {
-            std::unique_ptr<QMenu> menu(gridMenu(grid));
-            menu->exec(at);
-        });
-        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, grid](const QModelIndex &current) { gridCurrentChanged(grid, current); });
-    }
-    connect(m_productModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { commitQuantity(e, text, true); });
-    connect(m_orderModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { commitQuantity(e, text, false); });
-    connect(m_orderGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        m_orderGrid->setCurrentIndex(index.siblingAtColumn(OrderGridModel::ColQuantidade));
-    });
+    connect(m_grids, &OrderGridsPanel::quantityCommitted, this,
+            [this](int e, const QString &text, bool productGrid) { commitQuantity(e, text, productGrid); });
+    connect(m_grids, &OrderGridsPanel::headerRequired, this, &TFEmissaoPedido::requireHeader);
+    connect(m_grids, &OrderGridsPanel::searchTyped, m_filters, &OrderFiltersPanel::appendToSearch);
+    connect(m_grids, &OrderGridsPanel::comboAsked, this, &TFEmissaoPedido::AbrirComboClick);
+    connect(m_grids, &OrderGridsPanel::imageAsked, this, &TFEmissaoPedido::openProductImage);
+    connect(m_grids, &OrderGridsPanel::removeComboAsked, this, &TFEmissaoPedido::RemoverComboClick);
+    connect(m_grids, &OrderGridsPanel::orderGridLeft, this, &TFEmissaoPedido::AtualizarPedidos);
+    connect(m_grids, &OrderGridsPanel::referenceClicked, this, &TFEmissaoPedido::showReference);
 }
 
 void TFEmissaoPedido::showError(const QString &message)
@@ -229,6 +186,7 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
 {
     // The rules of this opening, with the closed-package state just read.
     m_closed = o.closedPackage;
+    m_grids->setClosedPackage(m_closed.closed);
     rebuildSession();
     m_context = OrderContext();
     m_context.obsCliente = o.obsCliente;
@@ -287,7 +245,7 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
 
     AtualizarPedidos();
     VerificaPrazo();
-    m_ranges->startBlinking();
+    m_grids->ranges()->startBlinking();
 }
 
 const CustomerEntry *TFEmissaoPedido::currentCustomer() const
@@ -385,18 +343,14 @@ bool TFEmissaoPedido::ensureEngine()
         if (m_engine.isLoaded()) {
             m_kept->prices.drop();
             m_engineKey.clear();
-            m_productModel->clearRows();
-            m_orderModel->clearRows();
-            m_ranges->setRanges({});
+            m_grids->clearRows();
         }
         return false;
     }
     const QString key = c->clienteId + QLatin1Char('|') + t->tabelaId;
     if (m_engine.isLoaded() && key == m_engineKey)
         return true;
-    m_productModel->clearRows();
-    m_orderModel->clearRows();
-    m_ranges->setRanges({});
+    m_grids->clearRows();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const KeptPricingEngine::Use use = m_kept->prices.ensure(
         m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
@@ -425,7 +379,7 @@ void TFEmissaoPedido::productDataChanged()
 
 void TFEmissaoPedido::CarregaPromocoes()
 {
-    showRanges(m_rangeOwner ? m_rangeOwner : m_productGrid);
+    m_grids->refreshRanges();
 }
 
 bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QString &value)
@@ -452,20 +406,14 @@ bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QS
         showError(e.message());
         return false;
     }
-    m_productModel->list(q);
-    m_orderModel->allChanged();
-    return m_productModel->rowCount() > 0;
+    m_grids->productModel()->list(q);
+    m_grids->orderModel()->allChanged();
+    return m_grids->productModel()->rowCount() > 0;
 }
 
 void TFEmissaoPedido::listOrderRows()
 {
-    if (!m_engine.isLoaded()) {
-        m_orderModel->clearRows();
-        return;
-    }
-    m_orderModel->listInOrder();
-    // Newest change first: the engine's order, with the user's sort removed.
-    m_orderGrid->clearSort(Qt::DescendingOrder);
+    m_grids->listOrderRows();
 }
 
 void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
@@ -474,9 +422,7 @@ void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
     m_bannerPending = true;
     m_baseMontada = false;
     ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
-    if (m_productGrid->proxy()->rowCount() > 0)
-        m_productGrid->selectQuantity(0);
-    m_productGrid->setFocus();
+    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::AtualizarPedidos()
@@ -491,7 +437,7 @@ void TFEmissaoPedido::AtualizarPedidos()
         showError(e.message());
     }
     for (int e : result.changed)
-        m_productModel->productChanged(e);
+        m_grids->productModel()->productChanged(e);
     listOrderRows();
     m_header->setBonusVisible(result.bonusVisible);
     showPanel();
@@ -509,7 +455,7 @@ void TFEmissaoPedido::AtualizaTotais()
     if (m_session->totals().tier() != tier) {
         // A new additional-discount tier: the session ran the order refresh,
         // the lists follow it.
-        m_productModel->allChanged();
+        m_grids->productModel()->allChanged();
         listOrderRows();
         m_header->setBonusVisible(m_session->tiers().any());
     }
@@ -557,8 +503,7 @@ void TFEmissaoPedido::applyColumnVisibility()
     v.verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE"));
     v.fontSize = m_filters->fontSize();
     v.pictures = static_cast<bool>(abrirImagem);
-    m_productGrid->applyColumns(v);
-    m_orderGrid->applyColumns(v);
+    m_grids->applyColumns(v);
 }
 
 void TFEmissaoPedido::Ajusta_font_grid()
@@ -566,8 +511,7 @@ void TFEmissaoPedido::Ajusta_font_grid()
     const int size = m_filters->fontSize();
     if (size < 5)
         return;
-    m_productGrid->applyFont(size);
-    m_orderGrid->applyFont(size);
+    m_grids->applyFont(size);
     applyColumnVisibility();
 }
 
@@ -581,17 +525,15 @@ void TFEmissaoPedido::searchEntered()
     if (!requireHeader())
         return;
     const bool found = ListaItensPesquisaParte2(ProductQuery::Type::Edit, m_filters->searchText());
-    showRanges(m_productGrid);
-    m_editStartQuantity.reset();
-    m_ranges->setQuantity(std::nullopt);
-    m_productGrid->clearSort(Qt::AscendingOrder);
+    m_grids->showRanges(m_grids->products());
+    m_grids->quantityDone();
+    m_grids->products()->clearSort(Qt::AscendingOrder);
     if (!found) {
         PopUpMessage(QStringLiteral("Pesquisa não encontrou nenhum produto!"), mtInformation, mbClose, mrClose);
         m_filters->focusSearch(true);
         return;
     }
-    m_productGrid->setFocus();
-    m_productGrid->selectQuantity(0);
+    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::shortagesToggled(bool checked)
@@ -611,86 +553,13 @@ void TFEmissaoPedido::shortagesToggled(bool checked)
     m_shortagesRequested = false;
 }
 
-void TFEmissaoPedido::showReference(QLabel *label, ProductQuery::Type type)
+void TFEmissaoPedido::showReference(ProductQuery::Type type, const QString &value)
 {
     if (!requireHeader())
         return;
-    ListaItensPesquisaParte2(type, label->text());
-    m_productGrid->proxy()->sort(-1);
-    m_productGrid->setFocus();
-    if (m_productGrid->proxy()->rowCount() > 0)
-        m_productGrid->selectQuantity(0);
-}
-
-void TFEmissaoPedido::gridCurrentChanged(OrderGridView *view, const QModelIndex &current)
-{
-    view->gridModel()->setFocusedRow(view->proxy()->mapToSource(current).row());
-    const int e = view->engineIndexAt(current);
-    if (e < 0)
-        return;
-    if (!m_engine.comboFlag(e, view->kind()) && current.column() != OrderGridModel::ColQuantidade) {
-        QTimer::singleShot(0, view, [view, current] {
-            if (view->currentIndex() == current)
-                view->setCurrentIndex(current.siblingAtColumn(OrderGridModel::ColQuantidade));
-        });
-    }
-    if (view == m_productGrid) {
-        m_principio->setText(m_engine.product(e).principioAtivo);
-        m_referencia->setText(m_engine.product(e).referencia);
-    }
-    showRanges(view);
-}
-
-void TFEmissaoPedido::showRanges(OrderGridView *view)
-{
-    m_rangeOwner = view;
-    m_ranges->showProduct(m_engine, view->currentEngineIndex(), view->kind());
-}
-
-bool TFEmissaoPedido::gridKey(OrderGridView *view, QKeyEvent *event)
-{
-    if (!isCharacterKey(event) && !isEditKey(event))
-        return false; // navigation keys
-    if (!m_header->complete()) {
-        requireHeader();
-        return true;
-    }
-    if (view->isProductList() && m_closed.closed && isEditKey(event)) {
-        notice(kMsgClosedPackage, mtWarning);
-        return true;
-    }
-    if (isEditKey(event)) {
-        const QModelIndex current = view->currentIndex();
-        if (isDigitKey(event) && current.isValid() && current.column() != OrderGridModel::ColQuantidade) {
-            const QModelIndex qty = current.siblingAtColumn(OrderGridModel::ColQuantidade);
-            view->setCurrentIndex(qty);
-            view->edit(qty);
-            if (QWidget *editor = QApplication::focusWidget(); editor && editor != view) {
-                QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
-                QApplication::sendEvent(editor, &copy);
-            }
-            return true;
-        }
-        return false;
-    }
-    // Letters (any character in the in-order grid) go to the search box.
-    if (view->isProductList() && !isLetterKey(event))
-        return true;
-    m_filters->appendToSearch(event->text().toUpper());
-    return true;
-}
-
-void TFEmissaoPedido::quantityEditorOpened(OrderGridView *view, QLineEdit *editor, const QModelIndex &index)
-{
-    // Editing begins: the range panel shows this grid's ranges and follows
-    // the row's quantity, then what is typed.
-    showRanges(view);
-    const int e = view->engineIndexAt(index);
-    m_editStartQuantity = e >= 0 ? m_engine.product(e).quantidade : std::nullopt;
-    m_ranges->setQuantity(m_editStartQuantity);
-    m_ranges->positionOnQuantity();
-    connect(editor, &QLineEdit::textEdited, this,
-            [this, editor](const QString &text) { m_ranges->followTyping(editor, text, m_editStartQuantity); });
+    ListaItensPesquisaParte2(type, value);
+    m_grids->products()->proxy()->sort(-1);
+    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &index)
@@ -717,7 +586,7 @@ QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &
     const GridKind grid = productGrid ? GridKind::Products : GridKind::InOrder;
     out = m_session->commitQuantity(grid, engineIndex, typed, m_filters->barcodeReader());
     if (out.closeProductList)
-        m_productModel->clearRows();
+        m_grids->productModel()->clearRows();
     switch (out.result) {
     case QuantityOutcome::Result::BarcodeSearch:
         m_filters->setSearchText(out.barcode.toUpper());
@@ -725,16 +594,13 @@ QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &
         return out;
     case QuantityOutcome::Result::Abandoned:
         // The cell shows its previous value again.
-        m_productModel->productChanged(engineIndex);
-        m_orderModel->productChanged(engineIndex);
+        m_grids->productChanged(engineIndex);
         return out;
     case QuantityOutcome::Result::Written:
         break;
     }
-    m_productModel->productChanged(engineIndex);
-    m_orderModel->productChanged(engineIndex);
-    m_editStartQuantity.reset();
-    m_ranges->setQuantity(std::nullopt);
+    m_grids->productChanged(engineIndex);
+    m_grids->quantityDone();
     if (out.orderRefresh) {
         AtualizarPedidos();
         AtualizaTotais();
@@ -748,11 +614,7 @@ QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &
         m_filters->setSearchText(QString());
         m_filters->focusSearch();
     } else if (out.focusQuantity) {
-        const int row = m_orderGrid->viewRowOf(engineIndex);
-        if (row >= 0) {
-            m_orderGrid->setFocus();
-            m_orderGrid->selectQuantity(row);
-        }
+        m_grids->focusOrderQuantity(engineIndex);
     }
     return out;
 }
@@ -768,7 +630,7 @@ FinishOutcome TFEmissaoPedido::SpeedButton1Click()
     m_context.pedidoCliente = m_header->pedidoCliente();
     const FinishOutcome out = OrderFinishing(*m_session).Finalizar(m_context);
     // The finishing refreshed the order, and emptied it when it was stored.
-    m_productModel->allChanged();
+    m_grids->productModel()->allChanged();
     listOrderRows();
     if (out.result == FinishOutcome::Result::Saved)
         AtualizaTotais();
@@ -846,77 +708,24 @@ void TFEmissaoPedido::RemoverComboClick(OrderGridView *grid)
         showError(ex.message());
         return;
     }
-    if (grid != m_productGrid)
-        m_productModel->clearRows();
+    if (grid != m_grids->products())
+        m_grids->productModel()->clearRows();
     AtualizarPedidos();
-    if (grid == m_productGrid)
-        m_productModel->allChanged();
+    if (grid == m_grids->products())
+        m_grids->productModel()->allChanged();
 }
 
 QMenu *TFEmissaoPedido::gridMenu(OrderGridView *grid)
 {
-    auto *menu = new QMenu(this);
-    auto copy = [this, grid](bool barcode) {
-        const int e = grid->currentEngineIndex();
-        const QString value = e < 0 ? QString() : barcode ? m_engine.product(e).codigoBarra : m_engine.product(e).produtoId;
-        if (value.isEmpty()) {
-            notice(QStringLiteral("Nenhum produto foi selecionado!"), mtInformation);
-            return;
-        }
-        widgets::copyToClipboard(value);
-    };
-    connect(menu->addAction(QStringLiteral("Copiar Código de Barras")), &QAction::triggered, this, [copy] { copy(true); });
-    connect(menu->addAction(QStringLiteral("Copiar Código Produto")), &QAction::triggered, this, [copy] { copy(false); });
-    QAction *remove = menu->addAction(QStringLiteral("Remover Combo"));
-    const int e = grid->currentEngineIndex();
-    remove->setVisible(e >= 0 && !m_engine.product(e).comboMark.isEmpty());
-    connect(remove, &QAction::triggered, this, [this, grid] { RemoverComboClick(grid); });
-    return menu;
+    return m_grids->menuFor(grid);
 }
 
 // ---------------------------------------------------------------------------
 // Events
 
-bool TFEmissaoPedido::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == m_productGrid || watched == m_orderGrid)
-            return gridKey(static_cast<OrderGridView *>(watched), key);
-        if (OrderGridView *view = OrderGridView::gridOfEditor(watched)) {
-            // A quantity editor: only digits, Backspace and Enter stay there.
-            if (isCharacterKey(key) && !isDigitKey(key)) {
-                view->setFocus();
-                return gridKey(view, key);
-            }
-            if (view == m_productGrid && m_closed.closed && isEditKey(key)) {
-                notice(kMsgClosedPackage, mtWarning);
-                return true;
-            }
-            return false;
-        }
-    } else if (type == QEvent::FocusOut && watched == m_orderGrid) {
-        QTimer::singleShot(0, this, [this] {
-            QWidget *now = QApplication::focusWidget();
-            if (now && now != m_orderGrid && !m_orderGrid->isAncestorOf(now))
-                AtualizarPedidos();
-        });
-    } else if (type == QEvent::FocusIn && watched == m_productGrid) {
-        const QModelIndex current = m_productGrid->currentIndex();
-        if (current.isValid() && current.column() != OrderGridModel::ColQuantidade)
-            m_productGrid->setCurrentIndex(current.siblingAtColumn(OrderGridModel::ColQuantidade));
-    } else if (type == QEvent::MouseButtonPress && (watched == m_principio || watched == m_referencia)) {
-        showReference(static_cast<QLabel *>(watched),
-                      watched == m_principio ? ProductQuery::Type::Principio : ProductQuery::Type::Referencia);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TFEmissaoPedido::closeEvent(QCloseEvent *event)
 {
-    m_ranges->stopBlinking();
+    m_grids->ranges()->stopBlinking();
     writeDefaults();
     QWidget::closeEvent(event);
 }

@@ -25,10 +25,10 @@ namespace quorvel::order {
 
 class OrderFiltersPanel;
 class OrderGridView;
+class OrderGridsPanel;
 class OrderHeaderPanel;
 class OrderTotalsView;
 class PaymentPanel;
-class RangePanel;
 
 // " Cadastro de Pedido": the order-entry window. It edits the working order
 // (PRODUTOS scratch columns) for the chosen customer and price table; the
@@ -104,7 +104,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
@@ -124,11 +123,7 @@ private:
     void tableChosen();
     void searchEntered();
     void shortagesToggled(bool checked);
-    void showReference(QLabel *label, ProductQuery::Type type);
-    void gridCurrentChanged(OrderGridView *view, const QModelIndex &current);
-    void showRanges(OrderGridView *view);
-    bool gridKey(OrderGridView *view, QKeyEvent *event);
-    void quantityEditorOpened(OrderGridView *view, QLineEdit *editor, const QModelIndex &index);
+    void showReference(ProductQuery::Type type, const QString &value);
     void showPanel();
     void rebuildSession();
     void closeWindow();
@@ -146,25 +141,17 @@ private:
     bool m_shortagesRequested = false; // the shortages window asked for the filter
     bool m_parked = false;
     bool m_inIntegrationRun = false;
-    std::optional<qint64> m_editStartQuantity; // quantity of the row when editing began
     std::unique_ptr<OrderSession> m_session;
     OrderContext m_context;
     bool m_bannerPending = false;
     QString m_bannerPromotion;
     QString m_combosToOpen;
-    OrderGridView *m_rangeOwner = nullptr;
 
     OrderHeaderPanel *m_header = nullptr;
     OrderFiltersPanel *m_filters = nullptr;
     PaymentPanel *m_payment = nullptr;
     OrderTotalsView *m_totals = nullptr;
-    OrderGridView *m_productGrid = nullptr;
-    OrderGridView *m_orderGrid = nullptr;
-    RangePanel *m_ranges = nullptr;
-    QLabel *m_principio = nullptr;
-    QLabel *m_referencia = nullptr;
-    OrderGridModel *m_productModel = nullptr;
-    OrderGridModel *m_orderModel = nullptr;
+    OrderGridsPanel *m_grids = nullptr;
     QTimer *m_deferredTotals = nullptr;
     QTimer *m_openCombosTimer = nullptr;
     QTimer *m_integrationStart = nullptr;
