@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/OrderMessages.h"
+#include "order/QuantityCommit.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/OrderFiltersPanel.h"
 #include "order/ui/OrderGridView.h"
@@ -428,14 +429,13 @@ void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
 void TFEmissaoPedido::AtualizarPedidos()
 {
     ensureEngine();
-    OrderSession::RefreshResult result;
-    try {
-        // Items, committed amount, bonus campaigns, totals, the Pm Parcelas
-        // colour and VerificaPrazo.
-        result = m_session->refresh();
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    // Items, committed amount, bonus campaigns, totals, the Pm Parcelas
+    // colour and VerificaPrazo.
+    showRefresh(refreshOrder(*m_session));
+}
+
+void TFEmissaoPedido::showRefresh(const OrderSession::RefreshResult &result)
+{
     for (int e : result.changed)
         m_grids->productModel()->productChanged(e);
     listOrderRows();
@@ -446,13 +446,12 @@ void TFEmissaoPedido::AtualizarPedidos()
 
 void TFEmissaoPedido::AtualizaTotais()
 {
-    const Money tier = m_session->totals().tier();
-    try {
-        m_session->AtualizaTotais();
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
-    if (m_session->totals().tier() != tier) {
+    showTotals(updateTotals(*m_session));
+}
+
+void TFEmissaoPedido::showTotals(bool tierChanged)
+{
+    if (tierChanged) {
         // A new additional-discount tier: the session ran the order refresh,
         // the lists follow it.
         m_grids->productModel()->allChanged();
@@ -578,32 +577,25 @@ void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &i
 
 QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)
 {
-    QuantityOutcome out;
     if (!requireHeader() || !ensureEngine())
-        return out;
-    if (engineIndex < 0 || engineIndex >= m_engine.productCount())
-        return out;
-    const GridKind grid = productGrid ? GridKind::Products : GridKind::InOrder;
-    out = m_session->commitQuantity(grid, engineIndex, typed, m_filters->barcodeReader());
+        return {};
+    const QuantityCommit commit = QuantityCommit::run(*m_session, productGrid ? GridKind::Products : GridKind::InOrder,
+                                                      engineIndex, typed, m_filters->barcodeReader());
+    const QuantityOutcome &out = commit.outcome;
     if (out.closeProductList)
         m_grids->productModel()->clearRows();
-    switch (out.result) {
-    case QuantityOutcome::Result::BarcodeSearch:
+    if (out.result == QuantityOutcome::Result::BarcodeSearch) {
         m_filters->setSearchText(out.barcode.toUpper());
         searchEntered();
         return out;
-    case QuantityOutcome::Result::Abandoned:
-        // The cell shows its previous value again.
-        m_grids->productChanged(engineIndex);
-        return out;
-    case QuantityOutcome::Result::Written:
-        break;
     }
-    m_grids->productChanged(engineIndex);
+    m_grids->productChanged(engineIndex); // abandoned: the cell shows its previous value again
+    if (out.result == QuantityOutcome::Result::Abandoned)
+        return out;
     m_grids->quantityDone();
-    if (out.orderRefresh) {
-        AtualizarPedidos();
-        AtualizaTotais();
+    if (commit.refreshed) {
+        showRefresh(*commit.refreshed);
+        showTotals(commit.tierChanged);
     } else if (out.deferredTotals) {
         // The in-order grid keeps its rows until the next refresh; the Pm
         // Parcelas colour follows at once, the totals 30 ms later.

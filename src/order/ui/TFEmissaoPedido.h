@@ -125,6 +125,8 @@ private:
     void shortagesToggled(bool checked);
     void showReference(ProductQuery::Type type, const QString &value);
     void showPanel();
+    void showRefresh(const OrderSession::RefreshResult &result);
+    void showTotals(bool tierChanged);
     void rebuildSession();
     void closeWindow();
     void listOrderRows();
