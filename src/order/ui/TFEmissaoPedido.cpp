@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
 #include "order/OrderMessages.h"
+#include "order/ProductListing.h"
 #include "order/QuantityCommit.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/OrderFiltersPanel.h"
@@ -37,7 +38,8 @@ namespace quorvel::order {
 TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QWidget *parent,
                                  std::shared_ptr<KeptOrderReads> kept)
     : QWidget(parent), m_db(db.isValid() ? db : db::connection()), m_request(std::move(request)),
-      m_kept(kept ? std::move(kept) : std::make_shared<KeptOrderReads>()), m_engine(m_kept->prices.engine())
+      m_kept(kept ? std::move(kept) : std::make_shared<KeptOrderReads>()), m_engine(m_kept->prices.engine()),
+      m_listing(m_db, m_kept->prices)
 {
     setObjectName(QStringLiteral("TFEmissaoPedido"));
     setWindowTitle(QStringLiteral(" Cadastro de Pedido"));
@@ -177,8 +179,8 @@ void TFEmissaoPedido::Inicio()
     // the campaigns in force.
     if (opening.shortagesFilter)
         m_filters->checkShortages();
-    if (m_bannerPending)
-        BuscarPromocao(m_bannerPromotion);
+    if (m_listing.promotionPending())
+        BuscarPromocao(m_listing.promotion());
     if (m_header->complete())
         m_openCombosTimer->start();
 }
@@ -199,21 +201,8 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     // The engine kept from an earlier window stays only when it was loaded
     // for the customer and table this opening selects; the first list takes
     // it again (or loads) and re-reads the working order.
-    const bool keep = o.customer >= 0 && o.table >= 0
-        && m_kept->prices.holds(o.customers.at(o.customer).clienteId, o.tables.at(o.table).tabelaId,
-                         PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
-    if (keep) {
-        try {
-            m_engine.refreshWorkingOrder(m_db);
-        } catch (const db::DbError &e) {
-            qCWarning(lcOrder).noquote() << "Working order not read at opening:" << e.message();
-            m_kept->prices.drop();
-        }
-    } else {
-        m_kept->prices.drop();
-    }
-    m_engineKey.clear();
-    m_baseMontada = false;
+    m_listing.reopen(o.customer >= 0 ? &o.customers.at(o.customer) : nullptr,
+                     o.table >= 0 ? &o.tables.at(o.table) : nullptr, m_closed.closed);
     m_numeroPedido = o.numeroPedido;
     m_header->setCustomers(o.customers, o.customer);
     m_header->setTables(o.tables, o.table);
@@ -237,8 +226,7 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     Ajusta_font_grid();
     CarregaPromocoes();
     m_shortagesRequested = o.shortagesFilter;
-    m_bannerPromotion = o.promotionBanner;
-    m_bannerPending = !m_bannerPromotion.isEmpty();
+    m_listing.setPromotion(o.promotionBanner);
     if (o.combosOffered)
         CombosAbertos = true;
     m_combosToOpen = o.combosToOpen;
@@ -307,7 +295,7 @@ void TFEmissaoPedido::customerChosen()
     Carrega_tabela();
     if (!m_header->tables().isEmpty() && m_header->tables().first().prioridade < 10)
         m_header->selectTable(0);
-    m_baseMontada = false;
+    m_listing.baseChanged();
 }
 
 void TFEmissaoPedido::tableChosen()
@@ -315,7 +303,7 @@ void TFEmissaoPedido::tableChosen()
     CarregaPromocoes();
     writeDefaults();
     ValidaCombosInseridos();
-    m_baseMontada = false;
+    m_listing.baseChanged();
     AtualizarPedidos();
     if (m_header->complete())
         m_openCombosTimer->start();
@@ -340,39 +328,23 @@ bool TFEmissaoPedido::ensureEngine()
 {
     const CustomerEntry *c = currentCustomer();
     const PriceTableEntry *t = currentTable();
-    if (!c || !t) {
-        if (m_engine.isLoaded()) {
-            m_kept->prices.drop();
-            m_engineKey.clear();
-            m_grids->clearRows();
-        }
-        return false;
-    }
-    const QString key = c->clienteId + QLatin1Char('|') + t->tabelaId;
-    if (m_engine.isLoaded() && key == m_engineKey)
+    if (m_listing.engineReady(c, t))
         return true;
-    m_grids->clearRows();
+    // The rows listed from the engine go before it changes.
+    if (m_engine.isLoaded() || (c && t))
+        m_grids->clearRows();
+    QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const KeptPricingEngine::Use use = m_kept->prices.ensure(
-        m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
+    const bool ready = m_listing.ensureEngine(c, t, m_closed.closed, &error);
     QApplication::restoreOverrideCursor();
-    const PricingEngine::LoadResult &result = use.result;
-    if (!result.ok) {
-        m_engineKey.clear();
-        if (result.problem == PricingEngine::LoadResult::DatabaseError)
-            showError(result.message);
-        return false;
-    }
-    m_engineKey = key;
-    m_baseMontada = false;
-    return true;
+    if (!error.isEmpty())
+        showError(error);
+    return ready;
 }
 
 void TFEmissaoPedido::productDataChanged()
 {
-    m_baseMontada = false;
-    m_engineKey.clear();
-    m_kept->prices.drop();
+    m_listing.productDataChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -385,29 +357,17 @@ void TFEmissaoPedido::CarregaPromocoes()
 
 bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QString &value)
 {
-    if (!requireHeader())
+    // The base is read again when the customer or the table changed, at
+    // opening and after a synchronisation.
+    if (!requireHeader() || !ensureEngine())
         return false;
-    ProductQuery q = m_filters->query(type, value);
     try {
-        // The base is read again when the customer or the table changed, at
-        // opening and after a synchronisation (the engine's key is cleared).
-        if (!ensureEngine())
-            return false;
-        if (!m_baseMontada) {
-            m_engine.setUnavailableCombos(CombosDesc(m_db, currentCustomer()->clienteId));
-            ValidaCombosInseridos();
-            if (m_bannerPending) {
-                q.onlyProducts = PricingEngine::productsOfPromotion(m_db, m_bannerPromotion);
-                m_bannerPending = false;
-            }
-            m_baseMontada = true;
-        }
-        m_engine.refreshWorkingOrder(m_db);
+        m_grids->productModel()->list(m_listing.prepare(m_filters->query(type, value), currentCustomer()->clienteId,
+                                                        [this] { ValidaCombosInseridos(); }));
     } catch (const db::DbError &e) {
         showError(e.message());
         return false;
     }
-    m_grids->productModel()->list(q);
     m_grids->orderModel()->allChanged();
     return m_grids->productModel()->rowCount() > 0;
 }
@@ -419,9 +379,7 @@ void TFEmissaoPedido::listOrderRows()
 
 void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
 {
-    m_bannerPromotion = promotionId;
-    m_bannerPending = true;
-    m_baseMontada = false;
+    m_listing.showPromotion(promotionId);
     ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
     m_grids->focusFirstProduct();
 }

@@ -8,6 +8,7 @@
 #include "order/KeptPricingEngine.h"
 #include "order/OrderWindowRequest.h"
 #include "order/PricingEngine.h"
+#include "order/ProductListing.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -136,8 +137,7 @@ private:
     OrderWindowRequest m_request;
     std::shared_ptr<KeptOrderReads> m_kept;
     PricingEngine &m_engine;    // m_kept's
-    QString m_engineKey;        // customer|table the engine was taken for
-    bool m_baseMontada = false; // BaseProdutosMontada
+    ProductListing m_listing;
     QString m_numeroPedido;
     db::ClosedPackage m_closed;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
@@ -145,8 +145,6 @@ private:
     bool m_inIntegrationRun = false;
     std::unique_ptr<OrderSession> m_session;
     OrderContext m_context;
-    bool m_bannerPending = false;
-    QString m_bannerPromotion;
     QString m_combosToOpen;
 
     OrderHeaderPanel *m_header = nullptr;
