@@ -6,6 +6,7 @@
 #include "db/SessionSettings.h"
 #include "db/Connection.h"
 #include "order/CombosDesc.h"
+#include "order/OrderCombos.h"
 #include "order/OrderMessages.h"
 #include "order/ProductListing.h"
 #include "order/QuantityCommit.h"
@@ -614,18 +615,8 @@ void TFEmissaoPedido::closeWindow()
 
 void TFEmissaoPedido::ValidaCombosInseridos()
 {
-    const CustomerEntry *customer = currentCustomer();
-    const PriceTableEntry *table = currentTable();
-    if (!customer && !table)
-        return;
-    try {
-        const ComboCheck check = m_session->combos().ValidaCombosInseridos(customer ? customer->clienteId : QString(),
-                                                                           table ? table->tabelaId : QString());
-        if (check.offerChecked)
-            m_header->setOpenCombosVisible(check.offerVisible);
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    if (const std::optional<bool> offer = OrderCombos::offer(m_session->combos(), currentCustomer(), currentTable()))
+        m_header->setOpenCombosVisible(*offer);
 }
 
 void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &index)
@@ -633,14 +624,11 @@ void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &in
     const int e = grid->engineIndexAt(index);
     if (e < 0 || !currentCustomer())
         return;
-    const Product &p = m_engine.product(e);
-    try {
-        m_combosToOpen = m_session->combos().combosToOpen(
-            currentCustomer()->clienteId, currentTable() ? currentTable()->tabelaId : QString(), p.produtoId, p.comboMark);
-    } catch (const db::DbError &ex) {
-        showError(ex.message());
+    const std::optional<QString> combos =
+        OrderCombos::ofProduct(m_session->combos(), m_engine.product(e), *currentCustomer(), currentTable());
+    if (!combos)
         return;
-    }
+    m_combosToOpen = *combos;
     if (!m_combosToOpen.isEmpty() && abrirCombos)
         abrirCombos(this, std::exchange(m_combosToOpen, QString()));
 }
@@ -648,16 +636,8 @@ void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &in
 void TFEmissaoPedido::RemoverComboClick(OrderGridView *grid)
 {
     const int e = grid->currentEngineIndex();
-    if (e < 0)
+    if (e < 0 || !OrderCombos::remove(m_session->combos(), m_engine.product(e)))
         return;
-    const QString mark = m_engine.product(e).comboMark;
-    try {
-        if (!m_session->combos().removeCombo(mark))
-            return;
-    } catch (const db::DbError &ex) {
-        showError(ex.message());
-        return;
-    }
     if (grid != m_grids->products())
         m_grids->productModel()->clearRows();
     AtualizarPedidos();
