@@ -1,5 +1,8 @@
 #include "order/ui/OrderHeaderPanel.h"
 
+#include "order/OrderMessages.h"
+#include "order/PricingEngine.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
@@ -124,6 +127,29 @@ void OrderHeaderPanel::setTables(const QList<PriceTableEntry> &tables, int selec
 void OrderHeaderPanel::selectTable(int index)
 {
     m_table->setCurrentIndex(index);
+}
+
+bool OrderHeaderPanel::selectPriorityTable()
+{
+    if (m_tables.isEmpty() || m_tables.first().prioridade >= 10)
+        return false;
+    selectTable(0);
+    return true;
+}
+
+bool OrderHeaderPanel::requireComplete()
+{
+    if (!currentCustomer()) {
+        notice(kMsgNoCustomer, mtError);
+        focusCustomer();
+        return false;
+    }
+    if (!currentTable()) {
+        notice(kMsgNoPriceTable, mtError);
+        focusTable();
+        return false;
+    }
+    return true;
 }
 
 const CustomerEntry *OrderHeaderPanel::currentCustomer() const

@@ -28,9 +28,15 @@ public:
     void setTables(const QList<PriceTableEntry> &tables, int selected);
     const QList<PriceTableEntry> &tables() const { return m_tables; }
     void selectTable(int index);
+    // Selects the first table when its priority is below 10; false when it
+    // is not.
+    bool selectPriorityTable();
     const CustomerEntry *currentCustomer() const;
     const PriceTableEntry *currentTable() const;
     bool complete() const { return currentCustomer() && currentTable(); }
+    // Without a customer or a table: the message, and the focus goes to
+    // the missing box.
+    bool requireComplete();
 
     QString pedidoCliente() const;
     void setPedidoCliente(const QString &text);

@@ -145,7 +145,7 @@ void TFEmissaoPedido::connectPanels()
 
     connect(m_grids, &OrderGridsPanel::quantityCommitted, this,
             [this](int e, const QString &text, bool productGrid) { commitQuantity(e, text, productGrid); });
-    connect(m_grids, &OrderGridsPanel::headerRequired, this, &TFEmissaoPedido::requireHeader);
+    connect(m_grids, &OrderGridsPanel::headerRequired, m_header, &OrderHeaderPanel::requireComplete);
     connect(m_grids, &OrderGridsPanel::searchTyped, m_filters, &OrderFiltersPanel::appendToSearch);
     connect(m_grids, &OrderGridsPanel::comboAsked, this, &TFEmissaoPedido::AbrirComboClick);
     connect(m_grids, &OrderGridsPanel::imageAsked, this, &TFEmissaoPedido::openProductImage);
@@ -250,15 +250,7 @@ const PriceTableEntry *TFEmissaoPedido::currentTable() const
 
 void TFEmissaoPedido::Carrega_tabela()
 {
-    QList<PriceTableEntry> tables;
-    if (const CustomerEntry *c = currentCustomer()) {
-        try {
-            tables = priceTablesFor(m_db, c->clienteId, m_closed.paymentType);
-        } catch (const db::DbError &e) {
-            qCWarning(lcOrder) << "order window: price tables not read:" << e.message();
-        }
-    }
-    m_header->setTables(tables, -1);
+    m_header->setTables(offeredTables(m_db, currentCustomer(), m_closed.paymentType), -1);
     applyStColumns();
 }
 
@@ -280,8 +272,7 @@ void TFEmissaoPedido::writeDefaults()
 void TFEmissaoPedido::customerActivated()
 {
     Carrega_tabela();
-    if (!m_header->tables().isEmpty() && m_header->tables().first().prioridade < 10) {
-        m_header->selectTable(0);
+    if (m_header->selectPriorityTable()) {
         AtualizarPedidos();
         m_filters->focusSearch();
     }
@@ -294,8 +285,7 @@ void TFEmissaoPedido::customerChosen()
         m_session->terms().applyCustomerMaximum(c->prazoMedioMaximo).applyTo(SessionSettings::instance());
     CarregaPromocoes();
     Carrega_tabela();
-    if (!m_header->tables().isEmpty() && m_header->tables().first().prioridade < 10)
-        m_header->selectTable(0);
+    m_header->selectPriorityTable();
     m_listing.baseChanged();
 }
 
@@ -310,20 +300,6 @@ void TFEmissaoPedido::tableChosen()
         m_openCombosTimer->start();
 }
 
-bool TFEmissaoPedido::requireHeader()
-{
-    if (!currentCustomer()) {
-        showError(kMsgNoCustomer);
-        m_header->focusCustomer();
-        return false;
-    }
-    if (!currentTable()) {
-        showError(kMsgNoPriceTable);
-        m_header->focusTable();
-        return false;
-    }
-    return true;
-}
 
 bool TFEmissaoPedido::ensureEngine()
 {
@@ -360,7 +336,7 @@ bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QS
 {
     // The base is read again when the customer or the table changed, at
     // opening and after a synchronisation.
-    if (!requireHeader() || !ensureEngine())
+    if (!m_header->requireComplete() || !ensureEngine())
         return false;
     try {
         m_grids->productModel()->list(m_listing.prepare(m_filters->query(type, value), currentCustomer()->clienteId,
@@ -480,7 +456,7 @@ void TFEmissaoPedido::searchEntered()
 {
     if (m_filters->shortagesChecked())
         m_filters->uncheckShortages();
-    if (!requireHeader())
+    if (!m_header->requireComplete())
         return;
     const bool found = ListaItensPesquisaParte2(ProductQuery::Type::Edit, m_filters->searchText());
     m_grids->showRanges(m_grids->products());
@@ -513,7 +489,7 @@ void TFEmissaoPedido::shortagesToggled(bool checked)
 
 void TFEmissaoPedido::showReference(ProductQuery::Type type, const QString &value)
 {
-    if (!requireHeader())
+    if (!m_header->requireComplete())
         return;
     ListaItensPesquisaParte2(type, value);
     m_grids->products()->proxy()->sort(-1);
@@ -536,7 +512,7 @@ void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &i
 
 QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)
 {
-    if (!requireHeader() || !ensureEngine())
+    if (!m_header->requireComplete() || !ensureEngine())
         return {};
     const QuantityCommit commit = QuantityCommit::run(*m_session, productGrid ? GridKind::Products : GridKind::InOrder,
                                                       engineIndex, typed, m_filters->barcodeReader());

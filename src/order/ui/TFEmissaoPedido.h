@@ -117,7 +117,6 @@ private:
     void applyStColumns();
     void applyColumnVisibility();
     void writeDefaults();
-    bool requireHeader(); // the two messages, focus moves
     bool ensureEngine();
     void customerActivated();
     void customerChosen();
