@@ -8,6 +8,7 @@
 #include "order/CombosDesc.h"
 #include "order/OrderCombos.h"
 #include "order/OrderMessages.h"
+#include "order/ParkedImport.h"
 #include "order/ProductListing.h"
 #include "order/QuantityCommit.h"
 #include "order/WorkingOrder.h"
@@ -639,40 +640,11 @@ void TFEmissaoPedido::closeEvent(QCloseEvent *event)
 void TFEmissaoPedido::runIntegration()
 {
     m_integrationStart->stop();
-    // PRODUTOS_TEMP is taken by a product synchronisation: no run this time.
-    std::unique_lock parking(WorkingOrder::parkingLock(), std::try_to_lock);
-    if (!parking.owns_lock()) {
-        m_integrationClose->start();
-        return;
-    }
-    WorkingOrder working(m_db);
-    m_parked = false;
     m_inIntegrationRun = true;
-    try {
-        // Rows already parked (a killed run is brought back first; the
-        // schema upgrade's wait for the product synchronisation) are never
-        // parked over.
-        working.recoverInterruptedRun();
-        if (working.hasParkedItems()) {
-            m_inIntegrationRun = false;
-            m_integrationClose->start();
-            return;
-        }
-        if (working.orderUnderEdit()) {
-            SpeedButton1Click();
-        } else {
-            working.park();
-            m_parked = true;
-        }
+    runParkedImport(m_db, [this] { SpeedButton1Click(); }, [this] {
         if (importacaoIntegrada)
             importacaoIntegrada(this);
-        if (m_parked) {
-            working.restore();
-            m_parked = false;
-        }
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    });
     m_inIntegrationRun = false;
     m_integrationClose->start();
 }

@@ -140,7 +140,6 @@ private:
     QString m_numeroPedido;
     db::ClosedPackage m_closed;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
-    bool m_parked = false;
     bool m_inIntegrationRun = false;
     std::unique_ptr<OrderSession> m_session;
     OrderContext m_context;
