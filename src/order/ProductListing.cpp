@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/SessionSettings.h"
 #include "order/CombosDesc.h"
+#include "order/OrderMessages.h"
 
 namespace quorvel::order {
 
@@ -89,21 +90,29 @@ void ProductListing::setPromotion(const QString &promotionId)
     m_promotionPending = !promotionId.isEmpty();
 }
 
-ProductQuery ProductListing::prepare(ProductQuery query, const QString &clienteId, const std::function<void()> &baseRead)
+bool ProductListing::list(OrderGridModel &products, OrderGridModel &inOrder, ProductQuery query,
+                          const QString &clienteId, const std::function<void()> &baseRead)
 {
     PricingEngine &engine = m_prices.engine();
-    if (!m_baseRead) {
-        engine.setUnavailableCombos(CombosDesc(m_db, clienteId));
-        if (baseRead)
-            baseRead();
-        if (m_promotionPending) {
-            query.onlyProducts = PricingEngine::productsOfPromotion(m_db, m_promotion);
-            m_promotionPending = false;
+    try {
+        if (!m_baseRead) {
+            engine.setUnavailableCombos(CombosDesc(m_db, clienteId));
+            if (baseRead)
+                baseRead();
+            if (m_promotionPending) {
+                query.onlyProducts = PricingEngine::productsOfPromotion(m_db, m_promotion);
+                m_promotionPending = false;
+            }
+            m_baseRead = true;
         }
-        m_baseRead = true;
+        engine.refreshWorkingOrder(m_db);
+    } catch (const db::DbError &e) {
+        notice(e.message(), mtError);
+        return false;
     }
-    engine.refreshWorkingOrder(m_db);
-    return query;
+    products.list(query);
+    inOrder.allChanged();
+    return products.rowCount() > 0;
 }
 
 } // namespace quorvel::order

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order/KeptPricingEngine.h"
+#include "order/OrderGridModels.h"
 #include "order/OrderHeader.h"
 #include "order/PricingEngine.h"
 
@@ -43,10 +44,13 @@ public:
     bool promotionPending() const { return m_promotionPending; }
     const QString &promotion() const { return m_promotion; }
 
-    // The query to list: the base read when needed (`baseRead` runs right
-    // after the unavailable combos are read), the working order re-read
-    // into the engine. Throws db::DbError.
-    ProductQuery prepare(ProductQuery query, const QString &clienteId, const std::function<void()> &baseRead);
+    // The product grid lists what the query selects and the in-order rows
+    // are repainted. The base is read first when needed (`baseRead` runs
+    // right after the unavailable combos are read) and the working order is
+    // read again into the engine; a database error is shown and nothing is
+    // listed. Returns whether the product grid has rows.
+    bool list(OrderGridModel &products, OrderGridModel &inOrder, ProductQuery query, const QString &clienteId,
+              const std::function<void()> &baseRead);
 
 private:
     QSqlDatabase m_db;

@@ -139,6 +139,15 @@ void OrderGridsPanel::focusFirstProduct()
         m_productGrid->selectQuantity(0);
 }
 
+void OrderGridsPanel::showSearchResult(bool found)
+{
+    showRanges(m_productGrid);
+    quantityDone();
+    m_productGrid->clearSort(Qt::AscendingOrder);
+    if (found)
+        focusFirstProduct();
+}
+
 void OrderGridsPanel::applyFont(int size)
 {
     m_productGrid->applyFont(size);

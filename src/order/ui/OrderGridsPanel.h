@@ -58,6 +58,9 @@ public:
     void focusOrderQuantity(int engineIndex);
     // Focus on the product list, on the first row's "Qtde." when it has rows.
     void focusFirstProduct();
+    // A search listed the product grid: its ranges, its own order; focus on
+    // its first row when something was found.
+    void showSearchResult(bool found);
     void applyFont(int size);
     void applyColumns(const OrderGridModel::Visibility &visibility);
 

@@ -5,7 +5,6 @@
 #include "base/Log.h"
 #include "db/SessionSettings.h"
 #include "db/Connection.h"
-#include "order/CombosDesc.h"
 #include "order/OrderCombos.h"
 #include "order/OrderMessages.h"
 #include "order/ParkedImport.h"
@@ -15,24 +14,18 @@
 #include "order/ui/OrderFiltersPanel.h"
 #include "order/ui/OrderGridView.h"
 #include "order/ui/OrderGridsPanel.h"
-#include "order/ui/OrderHeaderPanel.h"
 #include "order/ui/OrderTotalsView.h"
-#include "order/ui/OrderWindowLook.h"
 #include "order/ui/PaymentPanel.h"
 #include "order/ui/RangePanel.h"
 #include "widgets/WindowSupport.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <mutex>
 #include <utility>
 
 namespace quorvel::order {
@@ -49,27 +42,22 @@ TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QW
     buildLayout();
     connectPanels();
 
-    m_deferredTotals = new QTimer(this);
-    m_deferredTotals->setSingleShot(true);
-    m_deferredTotals->setInterval(30);
-    connect(m_deferredTotals, &QTimer::timeout, this, &TFEmissaoPedido::AtualizaTotais);
-    m_openCombosTimer = new QTimer(this);
-    m_openCombosTimer->setSingleShot(true);
-    m_openCombosTimer->setInterval(300);
-    connect(m_openCombosTimer, &QTimer::timeout, this, [this] {
+    const auto timer = [this](int interval, auto slot) {
+        auto *t = new QTimer(this);
+        t->setSingleShot(true);
+        t->setInterval(interval);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    m_deferredTotals = timer(30, &TFEmissaoPedido::AtualizaTotais);
+    m_openCombosTimer = timer(300, [this] {
         if (!CombosAbertos && m_header->openCombosOffered()) {
             CombosAbertos = true;
             m_header->pressOpenCombos();
         }
     });
-    m_integrationStart = new QTimer(this);
-    m_integrationStart->setSingleShot(true);
-    m_integrationStart->setInterval(300);
-    connect(m_integrationStart, &QTimer::timeout, this, &TFEmissaoPedido::runIntegration);
-    m_integrationClose = new QTimer(this);
-    m_integrationClose->setSingleShot(true);
-    m_integrationClose->setInterval(500);
-    connect(m_integrationClose, &QTimer::timeout, this, &QWidget::close);
+    m_integrationStart = timer(300, &TFEmissaoPedido::runIntegration);
+    m_integrationClose = timer(500, &QWidget::close);
 }
 
 TFEmissaoPedido::~TFEmissaoPedido()
@@ -239,16 +227,6 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_grids->ranges()->startBlinking();
 }
 
-const CustomerEntry *TFEmissaoPedido::currentCustomer() const
-{
-    return m_header->currentCustomer();
-}
-
-const PriceTableEntry *TFEmissaoPedido::currentTable() const
-{
-    return m_header->currentTable();
-}
-
 void TFEmissaoPedido::Carrega_tabela()
 {
     m_header->setTables(offeredTables(m_db, currentCustomer(), m_closed.paymentType), -1);
@@ -337,22 +315,9 @@ bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QS
 {
     // The base is read again when the customer or the table changed, at
     // opening and after a synchronisation.
-    if (!m_header->requireComplete() || !ensureEngine())
-        return false;
-    try {
-        m_grids->productModel()->list(m_listing.prepare(m_filters->query(type, value), currentCustomer()->clienteId,
-                                                        [this] { ValidaCombosInseridos(); }));
-    } catch (const db::DbError &e) {
-        showError(e.message());
-        return false;
-    }
-    m_grids->orderModel()->allChanged();
-    return m_grids->productModel()->rowCount() > 0;
-}
-
-void TFEmissaoPedido::listOrderRows()
-{
-    m_grids->listOrderRows();
+    return m_header->requireComplete() && ensureEngine()
+        && m_listing.list(*m_grids->productModel(), *m_grids->orderModel(), m_filters->query(type, value),
+                          currentCustomer()->clienteId, [this] { ValidaCombosInseridos(); });
 }
 
 void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
@@ -374,7 +339,7 @@ void TFEmissaoPedido::showRefresh(const OrderSession::RefreshResult &result)
 {
     for (int e : result.changed)
         m_grids->productModel()->productChanged(e);
-    listOrderRows();
+    m_grids->listOrderRows();
     m_header->setBonusVisible(result.bonusVisible);
     showPanel();
     applyStColumns();
@@ -385,13 +350,13 @@ void TFEmissaoPedido::AtualizaTotais()
     showTotals(updateTotals(*m_session));
 }
 
-void TFEmissaoPedido::showTotals(bool tierChanged)
+void TFEmissaoPedido::showTotals(bool orderChanged)
 {
-    if (tierChanged) {
-        // A new additional-discount tier: the session ran the order refresh,
-        // the lists follow it.
+    if (orderChanged) {
+        // A new additional-discount tier (the session ran the order refresh)
+        // or a finishing: the lists follow it.
         m_grids->productModel()->allChanged();
-        listOrderRows();
+        m_grids->listOrderRows();
         m_header->setBonusVisible(m_session->tiers().any());
     }
     showPanel();
@@ -433,12 +398,10 @@ void TFEmissaoPedido::applyStColumns()
 void TFEmissaoPedido::applyColumnVisibility()
 {
     const CustomerEntry *c = currentCustomer();
-    OrderGridModel::Visibility v;
-    v.customerSt = c && c->st == QLatin1String("S");
-    v.verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE"));
-    v.fontSize = m_filters->fontSize();
-    v.pictures = static_cast<bool>(abrirImagem);
-    m_grids->applyColumns(v);
+    m_grids->applyColumns({.customerSt = c && c->st == QLatin1String("S"),
+                           .verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE")),
+                           .fontSize = m_filters->fontSize(),
+                           .pictures = static_cast<bool>(abrirImagem)});
 }
 
 void TFEmissaoPedido::Ajusta_font_grid()
@@ -460,15 +423,11 @@ void TFEmissaoPedido::searchEntered()
     if (!m_header->requireComplete())
         return;
     const bool found = ListaItensPesquisaParte2(ProductQuery::Type::Edit, m_filters->searchText());
-    m_grids->showRanges(m_grids->products());
-    m_grids->quantityDone();
-    m_grids->products()->clearSort(Qt::AscendingOrder);
+    m_grids->showSearchResult(found);
     if (!found) {
-        PopUpMessage(QStringLiteral("Pesquisa não encontrou nenhum produto!"), mtInformation, mbClose, mrClose);
+        notice(QStringLiteral("Pesquisa não encontrou nenhum produto!"), mtInformation);
         m_filters->focusSearch(true);
-        return;
     }
-    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::shortagesToggled(bool checked)
@@ -558,12 +517,9 @@ FinishOutcome TFEmissaoPedido::SpeedButton1Click()
     m_context.pedidoCliente = m_header->pedidoCliente();
     const FinishOutcome out = OrderFinishing(*m_session).Finalizar(m_context);
     // The finishing refreshed the order, and emptied it when it was stored.
-    m_grids->productModel()->allChanged();
-    listOrderRows();
     if (out.result == FinishOutcome::Result::Saved)
         AtualizaTotais();
-    m_header->setBonusVisible(m_session->tiers().any());
-    showPanel();
+    showTotals(true);
     if (out.focusFirstDay)
         m_payment->focusFirstDay();
     if (out.result == FinishOutcome::Result::Saved && out.closeWindow && !m_inIntegrationRun)

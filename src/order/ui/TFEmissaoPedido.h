@@ -9,16 +9,14 @@
 #include "order/OrderWindowRequest.h"
 #include "order/PricingEngine.h"
 #include "order/ProductListing.h"
+#include "order/ui/OrderHeaderPanel.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
 
@@ -27,7 +25,6 @@ namespace quorvel::order {
 class OrderFiltersPanel;
 class OrderGridView;
 class OrderGridsPanel;
-class OrderHeaderPanel;
 class OrderTotalsView;
 class PaymentPanel;
 
@@ -37,9 +34,11 @@ class PaymentPanel;
 // The quantity chain, the totals, the payment-term panel, the combos and
 // finishing / cancelling are the rules of an OrderSession built around the
 // window's engine. The window assembles its panels (header, filters,
-// payment terms, totals, the two grids and the ranges) and ties their
-// events to the session; what it shows on opening is worked out by
-// OrderOpening from the request it was created with.
+// payment terms, totals, and the grids panel with the two grids and the
+// ranges) and routes their events to the session and to the order helpers
+// (ProductListing, QuantityCommit, OrderCombos, runParkedImport); what it
+// shows on opening is worked out by OrderOpening from the request it was
+// created with.
 class TFEmissaoPedido : public QWidget
 {
     Q_OBJECT
@@ -91,8 +90,8 @@ public:
 
     // State.
     QString NumeroPedido() const { return m_numeroPedido; }
-    const CustomerEntry *currentCustomer() const;
-    const PriceTableEntry *currentTable() const;
+    const CustomerEntry *currentCustomer() const { return m_header->currentCustomer(); }
+    const PriceTableEntry *currentTable() const { return m_header->currentTable(); }
     bool CombosAbertos = false;
     const PricingEngine &engine() const { return m_engine; }
     PricingEngine &engine() { return m_engine; }
@@ -126,10 +125,9 @@ private:
     void showReference(ProductQuery::Type type, const QString &value);
     void showPanel();
     void showRefresh(const OrderSession::RefreshResult &result);
-    void showTotals(bool tierChanged);
+    void showTotals(bool orderChanged); // orderChanged: the lists and the bonus button follow
     void rebuildSession();
     void closeWindow();
-    void listOrderRows();
     void showError(const QString &message);
 
     QSqlDatabase m_db;
