@@ -1,5 +1,6 @@
 #include "order/ui/OrderHeaderPanel.h"
 
+#include "base/Colors.h"
 #include "order/OrderMessages.h"
 #include "order/PricingEngine.h"
 
@@ -104,6 +105,15 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget *parent) : QFrame(parent)
         m_bonus->setIcon(style()->standardIcon(m_bonusPhase ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogYesButton));
     });
     m_bonusBlink->start();
+}
+
+void OrderHeaderPanel::showOpening(const OrderOpening &opening)
+{
+    setColour(colorFromSetting(opening.headerColour));
+    setCustomers(opening.customers, opening.customer);
+    setTables(opening.tables, opening.table);
+    if (pedidoCliente().isEmpty())
+        setPedidoCliente(opening.pedidoCliente);
 }
 
 void OrderHeaderPanel::setCustomers(const QList<CustomerEntry> &customers, int selected)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order/OrderHeader.h"
+#include "order/OrderOpening.h"
 
 #include <QFrame>
 
@@ -23,6 +24,10 @@ class OrderHeaderPanel : public QFrame
 public:
     explicit OrderHeaderPanel(QWidget *parent = nullptr);
 
+    // What an opening shows here: the colour, the customers and tables with
+    // the ones selected, and the customer's order number unless one is
+    // typed already.
+    void showOpening(const OrderOpening &opening);
     // The customers and tables offered, with the one selected (-1: none).
     void setCustomers(const QList<CustomerEntry> &customers, int selected);
     void setTables(const QList<PriceTableEntry> &tables, int selected);

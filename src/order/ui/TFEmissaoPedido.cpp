@@ -1,6 +1,5 @@
 #include "order/ui/TFEmissaoPedido.h"
 
-#include "base/Colors.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
 #include "db/SessionSettings.h"
@@ -185,7 +184,6 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_context.obsCliente = o.obsCliente;
     m_payment->resetInstallmentColour();
     showPanel();
-    m_header->setColour(colorFromSetting(o.headerColour));
 
     m_filters->setNames(o.manufacturers, o.categories);
     // The engine kept from an earlier window stays only when it was loaded
@@ -194,8 +192,7 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_listing.reopen(o.customer >= 0 ? &o.customers.at(o.customer) : nullptr,
                      o.table >= 0 ? &o.tables.at(o.table) : nullptr, m_closed.closed);
     m_numeroPedido = o.numeroPedido;
-    m_header->setCustomers(o.customers, o.customer);
-    m_header->setTables(o.tables, o.table);
+    m_header->showOpening(o);
     for (const QString &message : o.errors)
         showError(message);
     switch (o.focus) {
@@ -208,8 +205,6 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_session->terms().loadInitial(o.installmentCount, o.installmentDays);
     m_payment->showTerms();
     m_filters->selectFont(o.font);
-    if (m_header->pedidoCliente().isEmpty())
-        m_header->setPedidoCliente(o.pedidoCliente);
     if (o.integratedImport)
         m_integrationStart->start();
 
@@ -432,19 +427,16 @@ void TFEmissaoPedido::searchEntered()
 
 void TFEmissaoPedido::shortagesToggled(bool checked)
 {
-    if (checked) {
-        // Asked for by the shortages window: loaded without the question.
-        bool load = m_shortagesRequested;
-        if (!load)
-            load = PopUpMessage(QStringLiteral("Deseja carregar os produtos?"), mtConfirmation, mbYes | mbNo, mrYes) == mrYes;
-        if (load) {
-            m_filters->setSearchText(QString());
-            ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
-        } else {
-            m_filters->uncheckShortages();
-        }
+    // Asked for by the shortages window: loaded without the question.
+    const bool requested = std::exchange(m_shortagesRequested, false);
+    if (!checked)
+        return;
+    if (!requested && !askYesNo(QStringLiteral("Deseja carregar os produtos?"), true)) {
+        m_filters->uncheckShortages();
+        return;
     }
-    m_shortagesRequested = false;
+    m_filters->setSearchText(QString());
+    ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
 }
 
 void TFEmissaoPedido::showReference(ProductQuery::Type type, const QString &value)
