@@ -1,5 +1,6 @@
 #include "order/OrderHeader.h"
 
+#include "base/Log.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>
@@ -57,6 +58,19 @@ QList<PriceTableEntry> priceTablesFor(const QSqlDatabase &db, const QString &cli
         out << t;
     }
     return out;
+}
+
+QList<PriceTableEntry> offeredTables(const QSqlDatabase &db, const CustomerEntry *customer,
+                                     const QString &tipoPgtoFechada)
+{
+    if (!customer)
+        return {};
+    try {
+        return priceTablesFor(db, customer->clienteId, tipoPgtoFechada);
+    } catch (const db::DbError &e) {
+        qCWarning(lcOrder) << "order window: price tables not read:" << e.message();
+        return {};
+    }
 }
 
 int preselectTable(const QList<PriceTableEntry> &tables, const QString &wantedId)

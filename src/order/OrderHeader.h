@@ -40,6 +40,11 @@ QList<CustomerEntry> customerList(const QSqlDatabase &db);
 QList<PriceTableEntry> priceTablesFor(const QSqlDatabase &db, const QString &clienteId,
                                       const QString &tipoPgtoFechada = QString());
 
+// The tables offered in the order window for a customer (none without
+// one); a database error is logged and offers none.
+QList<PriceTableEntry> offeredTables(const QSqlDatabase &db, const CustomerEntry *customer,
+                                     const QString &tipoPgtoFechada);
+
 // The table to preselect: the first one when its priority is below 10,
 // else the wanted one when offered; -1 for none.
 int preselectTable(const QList<PriceTableEntry> &tables, const QString &wantedId);

@@ -382,6 +382,41 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
     }
 
+    // "Produtos que estavam em falta." asks before it loads, unless the
+    // shortages window asked for it.
+    void shortagesFilter()
+    {
+        PricingFixture f;
+        scenario(f);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        {
+            TFEmissaoPedido w;
+            open(w);
+            const OrderWindowParts p(w);
+            auto *shortages = OrderWindowParts::find<QCheckBox>(w, QStringLiteral("faltas"));
+            ScriptedDialogPresenter dialogs;
+            p.search->setText(QStringLiteral("DIP"));
+            dialogs.answers = {mrNo};
+            shortages->setChecked(true);
+            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Deseja carregar os produtos?")});
+            QVERIFY(!shortages->isChecked());
+            QCOMPARE(p.search->text(), QStringLiteral("DIP"));
+            dialogs.answers = {mrYes};
+            shortages->setChecked(true);
+            QCOMPARE(dialogs.requests.size(), 2);
+            QVERIFY(shortages->isChecked());
+            QCOMPARE(p.search->text(), QString()); // the list ran without the search text
+        }
+        OrderWindowRequest request;
+        request.shortagesFilter = true;
+        TFEmissaoPedido w(request);
+        ScriptedDialogPresenter dialogs;
+        open(w);
+        QVERIFY(OrderWindowParts::find<QCheckBox>(w, QStringLiteral("faltas"))->isChecked());
+        QVERIFY(dialogs.requests.isEmpty());
+    }
+
     // The header's fields and actions never overlap, with every action
     // shown, from the smallest window width the program supports up.
     void headerDoesNotOverlap_data()

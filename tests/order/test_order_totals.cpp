@@ -2,6 +2,8 @@
 
 #include "order/OrderSession.h"
 #include "order/OrderTotals.h"
+#include "order/QuantityCommit.h"
+#include "support/ScriptedDialogPresenter.h"
 
 #include <QtTest>
 
@@ -299,6 +301,51 @@ private Q_SLOTS:
         QCOMPARE(p.pmPedido, qint64(52));
         QCOMPARE(session.terms().pmPedido(), QStringLiteral("52"));
         QCOMPARE(p.minimum, Money(100)); // the fixture's table minimum
+    }
+
+    // What follows a quantity commit: in the product list the order refresh
+    // and the totals; in the in-order grid only the deferred totals; an
+    // index outside the products does nothing.
+    void quantityCommitFollowUps()
+    {
+        PricingFixture f;
+        f.customer(QStringLiteral("C1"));
+        f.priceTable(QStringLiteral("T1"));
+        ProductSpec p;
+        p.id = QStringLiteral("P1");
+        p.name = QStringLiteral("DIPIRONA");
+        f.product(p);
+        f.tableItem(QStringLiteral("T1"), QStringLiteral("P1"), ItemSpec{});
+        f.exec("update produtos set embalagem_padrao = 0"); // no box questions
+        PricingEngine engine;
+        QVERIFY(engine.load(f.db, QStringLiteral("C1"), QStringLiteral("T1"), PricingSettings{}).ok);
+        OrderSession session(f.db, engine, OrderRulesSettings{});
+        const int p1 = engine.indexOf(QStringLiteral("P1"));
+        const auto stored = [&] {
+            return db::scalar(f.db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt();
+        };
+        ScriptedDialogPresenter dialogs;
+
+        QuantityCommit commit = QuantityCommit::run(session, GridKind::Products, p1, QStringLiteral("3"), false);
+        QCOMPARE(commit.outcome.result, QuantityOutcome::Result::Written);
+        QVERIFY(commit.refreshed);
+        QCOMPARE(session.panel().totalPed, Money(30)); // the totals ran
+        QCOMPARE(stored(), 3);
+
+        commit = QuantityCommit::run(session, GridKind::InOrder, p1, QStringLiteral("5"), false);
+        QCOMPARE(commit.outcome.result, QuantityOutcome::Result::Written);
+        QVERIFY(!commit.refreshed);
+        QVERIFY(commit.outcome.deferredTotals);
+        QCOMPARE(session.panel().totalPed, Money(30)); // left to the caller's timer
+        QCOMPARE(stored(), 5);
+
+        for (int outside : {-1, engine.productCount()}) {
+            commit = QuantityCommit::run(session, GridKind::Products, outside, QStringLiteral("7"), false);
+            QCOMPARE(commit.outcome.result, QuantityOutcome::Result::Abandoned);
+            QVERIFY(!commit.refreshed);
+        }
+        QCOMPARE(stored(), 5);
+        QVERIFY(dialogs.requests.isEmpty());
     }
 };
 

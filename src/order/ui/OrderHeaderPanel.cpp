@@ -1,5 +1,9 @@
 #include "order/ui/OrderHeaderPanel.h"
 
+#include "base/Colors.h"
+#include "order/OrderMessages.h"
+#include "order/PricingEngine.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
@@ -103,6 +107,15 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget *parent) : QFrame(parent)
     m_bonusBlink->start();
 }
 
+void OrderHeaderPanel::showOpening(const OrderOpening &opening)
+{
+    setColour(colorFromSetting(opening.headerColour));
+    setCustomers(opening.customers, opening.customer);
+    setTables(opening.tables, opening.table);
+    if (pedidoCliente().isEmpty())
+        setPedidoCliente(opening.pedidoCliente);
+}
+
 void OrderHeaderPanel::setCustomers(const QList<CustomerEntry> &customers, int selected)
 {
     m_customers = customers;
@@ -124,6 +137,29 @@ void OrderHeaderPanel::setTables(const QList<PriceTableEntry> &tables, int selec
 void OrderHeaderPanel::selectTable(int index)
 {
     m_table->setCurrentIndex(index);
+}
+
+bool OrderHeaderPanel::selectPriorityTable()
+{
+    if (m_tables.isEmpty() || m_tables.first().prioridade >= 10)
+        return false;
+    selectTable(0);
+    return true;
+}
+
+bool OrderHeaderPanel::requireComplete()
+{
+    if (!currentCustomer()) {
+        notice(kMsgNoCustomer, mtError);
+        focusCustomer();
+        return false;
+    }
+    if (!currentTable()) {
+        notice(kMsgNoPriceTable, mtError);
+        focusTable();
+        return false;
+    }
+    return true;
 }
 
 const CustomerEntry *OrderHeaderPanel::currentCustomer() const

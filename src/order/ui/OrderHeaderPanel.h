@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order/OrderHeader.h"
+#include "order/OrderOpening.h"
 
 #include <QFrame>
 
@@ -23,14 +24,24 @@ class OrderHeaderPanel : public QFrame
 public:
     explicit OrderHeaderPanel(QWidget *parent = nullptr);
 
+    // What an opening shows here: the colour, the customers and tables with
+    // the ones selected, and the customer's order number unless one is
+    // typed already.
+    void showOpening(const OrderOpening &opening);
     // The customers and tables offered, with the one selected (-1: none).
     void setCustomers(const QList<CustomerEntry> &customers, int selected);
     void setTables(const QList<PriceTableEntry> &tables, int selected);
     const QList<PriceTableEntry> &tables() const { return m_tables; }
     void selectTable(int index);
+    // Selects the first table when its priority is below 10; false when it
+    // is not.
+    bool selectPriorityTable();
     const CustomerEntry *currentCustomer() const;
     const PriceTableEntry *currentTable() const;
     bool complete() const { return currentCustomer() && currentTable(); }
+    // Without a customer or a table: the message, and the focus goes to
+    // the missing box.
+    bool requireComplete();
 
     QString pedidoCliente() const;
     void setPedidoCliente(const QString &text);

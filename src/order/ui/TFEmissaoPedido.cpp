@@ -1,33 +1,30 @@
 #include "order/ui/TFEmissaoPedido.h"
 
-#include "base/Colors.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
 #include "db/SessionSettings.h"
 #include "db/Connection.h"
-#include "order/CombosDesc.h"
+#include "order/OrderCombos.h"
 #include "order/OrderMessages.h"
+#include "order/ParkedImport.h"
+#include "order/ProductListing.h"
+#include "order/QuantityCommit.h"
 #include "order/WorkingOrder.h"
 #include "order/ui/OrderFiltersPanel.h"
 #include "order/ui/OrderGridView.h"
-#include "order/ui/OrderHeaderPanel.h"
+#include "order/ui/OrderGridsPanel.h"
 #include "order/ui/OrderTotalsView.h"
-#include "order/ui/OrderWindowLook.h"
 #include "order/ui/PaymentPanel.h"
 #include "order/ui/RangePanel.h"
 #include "widgets/WindowSupport.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <mutex>
 #include <utility>
 
 namespace quorvel::order {
@@ -35,7 +32,8 @@ namespace quorvel::order {
 TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QWidget *parent,
                                  std::shared_ptr<KeptOrderReads> kept)
     : QWidget(parent), m_db(db.isValid() ? db : db::connection()), m_request(std::move(request)),
-      m_kept(kept ? std::move(kept) : std::make_shared<KeptOrderReads>()), m_engine(m_kept->prices.engine())
+      m_kept(kept ? std::move(kept) : std::make_shared<KeptOrderReads>()), m_engine(m_kept->prices.engine()),
+      m_listing(m_db, m_kept->prices)
 {
     setObjectName(QStringLiteral("TFEmissaoPedido"));
     setWindowTitle(QStringLiteral(" Cadastro de Pedido"));
@@ -43,35 +41,29 @@ TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QW
     buildLayout();
     connectPanels();
 
-    m_deferredTotals = new QTimer(this);
-    m_deferredTotals->setSingleShot(true);
-    m_deferredTotals->setInterval(30);
-    connect(m_deferredTotals, &QTimer::timeout, this, &TFEmissaoPedido::AtualizaTotais);
-    m_openCombosTimer = new QTimer(this);
-    m_openCombosTimer->setSingleShot(true);
-    m_openCombosTimer->setInterval(300);
-    connect(m_openCombosTimer, &QTimer::timeout, this, [this] {
+    const auto timer = [this](int interval, auto slot) {
+        auto *t = new QTimer(this);
+        t->setSingleShot(true);
+        t->setInterval(interval);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    m_deferredTotals = timer(30, &TFEmissaoPedido::AtualizaTotais);
+    m_openCombosTimer = timer(300, [this] {
         if (!CombosAbertos && m_header->openCombosOffered()) {
             CombosAbertos = true;
             m_header->pressOpenCombos();
         }
     });
-    m_integrationStart = new QTimer(this);
-    m_integrationStart->setSingleShot(true);
-    m_integrationStart->setInterval(300);
-    connect(m_integrationStart, &QTimer::timeout, this, &TFEmissaoPedido::runIntegration);
-    m_integrationClose = new QTimer(this);
-    m_integrationClose->setSingleShot(true);
-    m_integrationClose->setInterval(500);
-    connect(m_integrationClose, &QTimer::timeout, this, &QWidget::close);
+    m_integrationStart = timer(300, &TFEmissaoPedido::runIntegration);
+    m_integrationClose = timer(500, &QWidget::close);
 }
 
 TFEmissaoPedido::~TFEmissaoPedido()
 {
     // An editor still open commits when the widgets go; the rules are gone
     // by then.
-    disconnect(m_productModel, nullptr, this, nullptr);
-    disconnect(m_orderModel, nullptr, this, nullptr);
+    disconnect(m_grids, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -91,37 +83,9 @@ void TFEmissaoPedido::buildLayout()
     m_totals = new OrderTotalsView(this);
     root->addWidget(m_totals);
 
-    m_productModel = new OrderGridModel(&m_engine, GridKind::Products, this);
-    m_orderModel = new OrderGridModel(&m_engine, GridKind::InOrder, this);
-    m_productGrid = new OrderGridView(m_productModel, GridKind::Products, this);
-    m_productGrid->setObjectName(QStringLiteral("produtos"));
-    m_orderGrid = new OrderGridView(m_orderModel, GridKind::InOrder, this);
-    m_orderGrid->setObjectName(QStringLiteral("itensPedido"));
-    m_ranges = new RangePanel(this);
-
-    auto *grids = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    left->addWidget(m_productGrid, 3);
-    auto *info = new QHBoxLayout;
-    auto reference = [this, info](const QString &caption, const QString &name, const QString &tip) {
-        info->addWidget(new QLabel(caption, this));
-        auto *label = new QLabel(this);
-        label->setObjectName(name);
-        label->setToolTip(tip);
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-        info->addWidget(label, 1);
-        return label;
-    };
-    m_principio = reference(QStringLiteral("Princípio ativo:"), QStringLiteral("principioAtivo"),
-                            QStringLiteral("Para filtrar por Princípio Atívo clique aqui!"));
-    m_referencia = reference(QStringLiteral("Referência:"), QStringLiteral("referencia"),
-                             QStringLiteral("Para filtrar por Produto Referência clique aqui"));
-    left->addLayout(info);
-    left->addWidget(m_orderGrid, 2);
-    grids->addLayout(left, 5);
-    grids->addWidget(m_ranges, 2);
-    root->addLayout(grids, 1);
+    m_grids = new OrderGridsPanel(m_engine, this);
+    m_grids->headerReady = [this] { return m_header->complete(); };
+    root->addWidget(m_grids, 1);
 }
 
 void TFEmissaoPedido::connectPanels()
@@ -161,36 +125,21 @@ void TFEmissaoPedido::connectPanels()
     connect(m_filters, &OrderFiltersPanel::searchEntered, this, &TFEmissaoPedido::searchEntered);
     connect(m_filters, &OrderFiltersPanel::searchPressed, this, [this] {
         AtualizarPedidos();
-        showRanges(m_productGrid);
+        m_grids->showRanges(m_grids->products());
     });
     connect(m_filters, &OrderFiltersPanel::shortagesToggled, this, &TFEmissaoPedido::shortagesToggled);
     connect(m_filters, &OrderFiltersPanel::fontChanged, this, &TFEmissaoPedido::Ajusta_font_grid);
     connect(m_payment, &PaymentPanel::totalsNeeded, this, &TFEmissaoPedido::AtualizaTotais);
 
-    for (OrderGridView *grid : {m_productGrid, m_orderGrid}) {
-        grid->installEventFilter(this);
-        grid->editorOpened = [this, grid](QLineEdit *editor, const QModelIndex &index) {
-            editor->installEventFilter(this);
-            quantityEditorOpened(grid, editor, index);
-        };
-        connect(grid, &OrderGridView::comboButtonPressed, this,
-                [this, grid](const QModelIndex &index) { AbrirComboClick(grid, index); });
-        connect(grid, &OrderGridView::imageRequested, this,
-                [this, grid](const QModelIndex &index) { openProductImage(grid, index); });
-        connect(grid, &OrderGridView::menuRequested, this, [this, grid](const QPoint &at) {
-            std::unique_ptr<QMenu> menu(gridMenu(grid));
-            menu->exec(at);
-        });
-        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, grid](const QModelIndex &current) { gridCurrentChanged(grid, current); });
-    }
-    connect(m_productModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { commitQuantity(e, text, true); });
-    connect(m_orderModel, &OrderGridModel::quantityEdited, this,
-            [this](int e, const QString &text) { commitQuantity(e, text, false); });
-    connect(m_orderGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        m_orderGrid->setCurrentIndex(index.siblingAtColumn(OrderGridModel::ColQuantidade));
-    });
+    connect(m_grids, &OrderGridsPanel::quantityCommitted, this,
+            [this](int e, const QString &text, bool productGrid) { commitQuantity(e, text, productGrid); });
+    connect(m_grids, &OrderGridsPanel::headerRequired, m_header, &OrderHeaderPanel::requireComplete);
+    connect(m_grids, &OrderGridsPanel::searchTyped, m_filters, &OrderFiltersPanel::appendToSearch);
+    connect(m_grids, &OrderGridsPanel::comboAsked, this, &TFEmissaoPedido::AbrirComboClick);
+    connect(m_grids, &OrderGridsPanel::imageAsked, this, &TFEmissaoPedido::openProductImage);
+    connect(m_grids, &OrderGridsPanel::removeComboAsked, this, &TFEmissaoPedido::RemoverComboClick);
+    connect(m_grids, &OrderGridsPanel::orderGridLeft, this, &TFEmissaoPedido::AtualizarPedidos);
+    connect(m_grids, &OrderGridsPanel::referenceClicked, this, &TFEmissaoPedido::showReference);
 }
 
 void TFEmissaoPedido::showError(const QString &message)
@@ -219,8 +168,8 @@ void TFEmissaoPedido::Inicio()
     // the campaigns in force.
     if (opening.shortagesFilter)
         m_filters->checkShortages();
-    if (m_bannerPending)
-        BuscarPromocao(m_bannerPromotion);
+    if (m_listing.promotionPending())
+        BuscarPromocao(m_listing.promotion());
     if (m_header->complete())
         m_openCombosTimer->start();
 }
@@ -229,35 +178,21 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
 {
     // The rules of this opening, with the closed-package state just read.
     m_closed = o.closedPackage;
+    m_grids->setClosedPackage(m_closed.closed);
     rebuildSession();
     m_context = OrderContext();
     m_context.obsCliente = o.obsCliente;
     m_payment->resetInstallmentColour();
     showPanel();
-    m_header->setColour(colorFromSetting(o.headerColour));
 
     m_filters->setNames(o.manufacturers, o.categories);
     // The engine kept from an earlier window stays only when it was loaded
     // for the customer and table this opening selects; the first list takes
     // it again (or loads) and re-reads the working order.
-    const bool keep = o.customer >= 0 && o.table >= 0
-        && m_kept->prices.holds(o.customers.at(o.customer).clienteId, o.tables.at(o.table).tabelaId,
-                         PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
-    if (keep) {
-        try {
-            m_engine.refreshWorkingOrder(m_db);
-        } catch (const db::DbError &e) {
-            qCWarning(lcOrder).noquote() << "Working order not read at opening:" << e.message();
-            m_kept->prices.drop();
-        }
-    } else {
-        m_kept->prices.drop();
-    }
-    m_engineKey.clear();
-    m_baseMontada = false;
+    m_listing.reopen(o.customer >= 0 ? &o.customers.at(o.customer) : nullptr,
+                     o.table >= 0 ? &o.tables.at(o.table) : nullptr, m_closed.closed);
     m_numeroPedido = o.numeroPedido;
-    m_header->setCustomers(o.customers, o.customer);
-    m_header->setTables(o.tables, o.table);
+    m_header->showOpening(o);
     for (const QString &message : o.errors)
         showError(message);
     switch (o.focus) {
@@ -270,16 +205,13 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     m_session->terms().loadInitial(o.installmentCount, o.installmentDays);
     m_payment->showTerms();
     m_filters->selectFont(o.font);
-    if (m_header->pedidoCliente().isEmpty())
-        m_header->setPedidoCliente(o.pedidoCliente);
     if (o.integratedImport)
         m_integrationStart->start();
 
     Ajusta_font_grid();
     CarregaPromocoes();
     m_shortagesRequested = o.shortagesFilter;
-    m_bannerPromotion = o.promotionBanner;
-    m_bannerPending = !m_bannerPromotion.isEmpty();
+    m_listing.setPromotion(o.promotionBanner);
     if (o.combosOffered)
         CombosAbertos = true;
     m_combosToOpen = o.combosToOpen;
@@ -287,30 +219,12 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
 
     AtualizarPedidos();
     VerificaPrazo();
-    m_ranges->startBlinking();
-}
-
-const CustomerEntry *TFEmissaoPedido::currentCustomer() const
-{
-    return m_header->currentCustomer();
-}
-
-const PriceTableEntry *TFEmissaoPedido::currentTable() const
-{
-    return m_header->currentTable();
+    m_grids->ranges()->startBlinking();
 }
 
 void TFEmissaoPedido::Carrega_tabela()
 {
-    QList<PriceTableEntry> tables;
-    if (const CustomerEntry *c = currentCustomer()) {
-        try {
-            tables = priceTablesFor(m_db, c->clienteId, m_closed.paymentType);
-        } catch (const db::DbError &e) {
-            qCWarning(lcOrder) << "order window: price tables not read:" << e.message();
-        }
-    }
-    m_header->setTables(tables, -1);
+    m_header->setTables(offeredTables(m_db, currentCustomer(), m_closed.paymentType), -1);
     applyStColumns();
 }
 
@@ -332,8 +246,7 @@ void TFEmissaoPedido::writeDefaults()
 void TFEmissaoPedido::customerActivated()
 {
     Carrega_tabela();
-    if (!m_header->tables().isEmpty() && m_header->tables().first().prioridade < 10) {
-        m_header->selectTable(0);
+    if (m_header->selectPriorityTable()) {
         AtualizarPedidos();
         m_filters->focusSearch();
     }
@@ -346,9 +259,8 @@ void TFEmissaoPedido::customerChosen()
         m_session->terms().applyCustomerMaximum(c->prazoMedioMaximo).applyTo(SessionSettings::instance());
     CarregaPromocoes();
     Carrega_tabela();
-    if (!m_header->tables().isEmpty() && m_header->tables().first().prioridade < 10)
-        m_header->selectTable(0);
-    m_baseMontada = false;
+    m_header->selectPriorityTable();
+    m_listing.baseChanged();
 }
 
 void TFEmissaoPedido::tableChosen()
@@ -356,68 +268,34 @@ void TFEmissaoPedido::tableChosen()
     CarregaPromocoes();
     writeDefaults();
     ValidaCombosInseridos();
-    m_baseMontada = false;
+    m_listing.baseChanged();
     AtualizarPedidos();
     if (m_header->complete())
         m_openCombosTimer->start();
 }
 
-bool TFEmissaoPedido::requireHeader()
-{
-    if (!currentCustomer()) {
-        showError(kMsgNoCustomer);
-        m_header->focusCustomer();
-        return false;
-    }
-    if (!currentTable()) {
-        showError(kMsgNoPriceTable);
-        m_header->focusTable();
-        return false;
-    }
-    return true;
-}
 
 bool TFEmissaoPedido::ensureEngine()
 {
     const CustomerEntry *c = currentCustomer();
     const PriceTableEntry *t = currentTable();
-    if (!c || !t) {
-        if (m_engine.isLoaded()) {
-            m_kept->prices.drop();
-            m_engineKey.clear();
-            m_productModel->clearRows();
-            m_orderModel->clearRows();
-            m_ranges->setRanges({});
-        }
-        return false;
-    }
-    const QString key = c->clienteId + QLatin1Char('|') + t->tabelaId;
-    if (m_engine.isLoaded() && key == m_engineKey)
+    if (m_listing.engineReady(c, t))
         return true;
-    m_productModel->clearRows();
-    m_orderModel->clearRows();
-    m_ranges->setRanges({});
+    // The rows listed from the engine go before it changes.
+    if (m_engine.isLoaded() || (c && t))
+        m_grids->clearRows();
+    QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const KeptPricingEngine::Use use = m_kept->prices.ensure(
-        m_db, c->clienteId, t->tabelaId, PricingSettings::fromSession(SessionSettings::instance(), m_closed.closed));
+    const bool ready = m_listing.ensureEngine(c, t, m_closed.closed, &error);
     QApplication::restoreOverrideCursor();
-    const PricingEngine::LoadResult &result = use.result;
-    if (!result.ok) {
-        m_engineKey.clear();
-        if (result.problem == PricingEngine::LoadResult::DatabaseError)
-            showError(result.message);
-        return false;
-    }
-    m_engineKey = key;
-    m_baseMontada = false;
-    return true;
+    if (!error.isEmpty())
+        showError(error);
+    return ready;
 }
 
 void TFEmissaoPedido::productDataChanged()
 {
-    m_baseMontada = false;
-    m_engineKey.clear();
-    m_kept->prices.drop();
+    m_listing.productDataChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -425,74 +303,38 @@ void TFEmissaoPedido::productDataChanged()
 
 void TFEmissaoPedido::CarregaPromocoes()
 {
-    showRanges(m_rangeOwner ? m_rangeOwner : m_productGrid);
+    m_grids->refreshRanges();
 }
 
 bool TFEmissaoPedido::ListaItensPesquisaParte2(ProductQuery::Type type, const QString &value)
 {
-    if (!requireHeader())
-        return false;
-    ProductQuery q = m_filters->query(type, value);
-    try {
-        // The base is read again when the customer or the table changed, at
-        // opening and after a synchronisation (the engine's key is cleared).
-        if (!ensureEngine())
-            return false;
-        if (!m_baseMontada) {
-            m_engine.setUnavailableCombos(CombosDesc(m_db, currentCustomer()->clienteId));
-            ValidaCombosInseridos();
-            if (m_bannerPending) {
-                q.onlyProducts = PricingEngine::productsOfPromotion(m_db, m_bannerPromotion);
-                m_bannerPending = false;
-            }
-            m_baseMontada = true;
-        }
-        m_engine.refreshWorkingOrder(m_db);
-    } catch (const db::DbError &e) {
-        showError(e.message());
-        return false;
-    }
-    m_productModel->list(q);
-    m_orderModel->allChanged();
-    return m_productModel->rowCount() > 0;
-}
-
-void TFEmissaoPedido::listOrderRows()
-{
-    if (!m_engine.isLoaded()) {
-        m_orderModel->clearRows();
-        return;
-    }
-    m_orderModel->listInOrder();
-    // Newest change first: the engine's order, with the user's sort removed.
-    m_orderGrid->clearSort(Qt::DescendingOrder);
+    // The base is read again when the customer or the table changed, at
+    // opening and after a synchronisation.
+    return m_header->requireComplete() && ensureEngine()
+        && m_listing.list(*m_grids->productModel(), *m_grids->orderModel(), m_filters->query(type, value),
+                          currentCustomer()->clienteId, [this] { ValidaCombosInseridos(); });
 }
 
 void TFEmissaoPedido::BuscarPromocao(const QString &promotionId)
 {
-    m_bannerPromotion = promotionId;
-    m_bannerPending = true;
-    m_baseMontada = false;
+    m_listing.showPromotion(promotionId);
     ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
-    if (m_productGrid->proxy()->rowCount() > 0)
-        m_productGrid->selectQuantity(0);
-    m_productGrid->setFocus();
+    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::AtualizarPedidos()
 {
     ensureEngine();
-    OrderSession::RefreshResult result;
-    try {
-        // Items, committed amount, bonus campaigns, totals, the Pm Parcelas
-        // colour and VerificaPrazo.
-        result = m_session->refresh();
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    // Items, committed amount, bonus campaigns, totals, the Pm Parcelas
+    // colour and VerificaPrazo.
+    showRefresh(refreshOrder(*m_session));
+}
+
+void TFEmissaoPedido::showRefresh(const OrderSession::RefreshResult &result)
+{
     for (int e : result.changed)
-        m_productModel->productChanged(e);
-    listOrderRows();
+        m_grids->productModel()->productChanged(e);
+    m_grids->listOrderRows();
     m_header->setBonusVisible(result.bonusVisible);
     showPanel();
     applyStColumns();
@@ -500,17 +342,16 @@ void TFEmissaoPedido::AtualizarPedidos()
 
 void TFEmissaoPedido::AtualizaTotais()
 {
-    const Money tier = m_session->totals().tier();
-    try {
-        m_session->AtualizaTotais();
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
-    if (m_session->totals().tier() != tier) {
-        // A new additional-discount tier: the session ran the order refresh,
-        // the lists follow it.
-        m_productModel->allChanged();
-        listOrderRows();
+    showTotals(updateTotals(*m_session));
+}
+
+void TFEmissaoPedido::showTotals(bool orderChanged)
+{
+    if (orderChanged) {
+        // A new additional-discount tier (the session ran the order refresh)
+        // or a finishing: the lists follow it.
+        m_grids->productModel()->allChanged();
+        m_grids->listOrderRows();
         m_header->setBonusVisible(m_session->tiers().any());
     }
     showPanel();
@@ -552,13 +393,10 @@ void TFEmissaoPedido::applyStColumns()
 void TFEmissaoPedido::applyColumnVisibility()
 {
     const CustomerEntry *c = currentCustomer();
-    OrderGridModel::Visibility v;
-    v.customerSt = c && c->st == QLatin1String("S");
-    v.verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE"));
-    v.fontSize = m_filters->fontSize();
-    v.pictures = static_cast<bool>(abrirImagem);
-    m_productGrid->applyColumns(v);
-    m_orderGrid->applyColumns(v);
+    m_grids->applyColumns({.customerSt = c && c->st == QLatin1String("S"),
+                           .verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE")),
+                           .fontSize = m_filters->fontSize(),
+                           .pictures = static_cast<bool>(abrirImagem)});
 }
 
 void TFEmissaoPedido::Ajusta_font_grid()
@@ -566,8 +404,7 @@ void TFEmissaoPedido::Ajusta_font_grid()
     const int size = m_filters->fontSize();
     if (size < 5)
         return;
-    m_productGrid->applyFont(size);
-    m_orderGrid->applyFont(size);
+    m_grids->applyFont(size);
     applyColumnVisibility();
 }
 
@@ -578,119 +415,37 @@ void TFEmissaoPedido::searchEntered()
 {
     if (m_filters->shortagesChecked())
         m_filters->uncheckShortages();
-    if (!requireHeader())
+    if (!m_header->requireComplete())
         return;
     const bool found = ListaItensPesquisaParte2(ProductQuery::Type::Edit, m_filters->searchText());
-    showRanges(m_productGrid);
-    m_editStartQuantity.reset();
-    m_ranges->setQuantity(std::nullopt);
-    m_productGrid->clearSort(Qt::AscendingOrder);
+    m_grids->showSearchResult(found);
     if (!found) {
-        PopUpMessage(QStringLiteral("Pesquisa não encontrou nenhum produto!"), mtInformation, mbClose, mrClose);
+        notice(QStringLiteral("Pesquisa não encontrou nenhum produto!"), mtInformation);
         m_filters->focusSearch(true);
-        return;
     }
-    m_productGrid->setFocus();
-    m_productGrid->selectQuantity(0);
 }
 
 void TFEmissaoPedido::shortagesToggled(bool checked)
 {
-    if (checked) {
-        // Asked for by the shortages window: loaded without the question.
-        bool load = m_shortagesRequested;
-        if (!load)
-            load = PopUpMessage(QStringLiteral("Deseja carregar os produtos?"), mtConfirmation, mbYes | mbNo, mrYes) == mrYes;
-        if (load) {
-            m_filters->setSearchText(QString());
-            ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
-        } else {
-            m_filters->uncheckShortages();
-        }
-    }
-    m_shortagesRequested = false;
-}
-
-void TFEmissaoPedido::showReference(QLabel *label, ProductQuery::Type type)
-{
-    if (!requireHeader())
+    // Asked for by the shortages window: loaded without the question.
+    const bool requested = std::exchange(m_shortagesRequested, false);
+    if (!checked)
         return;
-    ListaItensPesquisaParte2(type, label->text());
-    m_productGrid->proxy()->sort(-1);
-    m_productGrid->setFocus();
-    if (m_productGrid->proxy()->rowCount() > 0)
-        m_productGrid->selectQuantity(0);
-}
-
-void TFEmissaoPedido::gridCurrentChanged(OrderGridView *view, const QModelIndex &current)
-{
-    view->gridModel()->setFocusedRow(view->proxy()->mapToSource(current).row());
-    const int e = view->engineIndexAt(current);
-    if (e < 0)
+    if (!requested && !askYesNo(QStringLiteral("Deseja carregar os produtos?"), true)) {
+        m_filters->uncheckShortages();
         return;
-    if (!m_engine.comboFlag(e, view->kind()) && current.column() != OrderGridModel::ColQuantidade) {
-        QTimer::singleShot(0, view, [view, current] {
-            if (view->currentIndex() == current)
-                view->setCurrentIndex(current.siblingAtColumn(OrderGridModel::ColQuantidade));
-        });
     }
-    if (view == m_productGrid) {
-        m_principio->setText(m_engine.product(e).principioAtivo);
-        m_referencia->setText(m_engine.product(e).referencia);
-    }
-    showRanges(view);
+    m_filters->setSearchText(QString());
+    ListaItensPesquisaParte2(ProductQuery::Type::Edit, QString());
 }
 
-void TFEmissaoPedido::showRanges(OrderGridView *view)
+void TFEmissaoPedido::showReference(ProductQuery::Type type, const QString &value)
 {
-    m_rangeOwner = view;
-    m_ranges->showProduct(m_engine, view->currentEngineIndex(), view->kind());
-}
-
-bool TFEmissaoPedido::gridKey(OrderGridView *view, QKeyEvent *event)
-{
-    if (!isCharacterKey(event) && !isEditKey(event))
-        return false; // navigation keys
-    if (!m_header->complete()) {
-        requireHeader();
-        return true;
-    }
-    if (view->isProductList() && m_closed.closed && isEditKey(event)) {
-        notice(kMsgClosedPackage, mtWarning);
-        return true;
-    }
-    if (isEditKey(event)) {
-        const QModelIndex current = view->currentIndex();
-        if (isDigitKey(event) && current.isValid() && current.column() != OrderGridModel::ColQuantidade) {
-            const QModelIndex qty = current.siblingAtColumn(OrderGridModel::ColQuantidade);
-            view->setCurrentIndex(qty);
-            view->edit(qty);
-            if (QWidget *editor = QApplication::focusWidget(); editor && editor != view) {
-                QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
-                QApplication::sendEvent(editor, &copy);
-            }
-            return true;
-        }
-        return false;
-    }
-    // Letters (any character in the in-order grid) go to the search box.
-    if (view->isProductList() && !isLetterKey(event))
-        return true;
-    m_filters->appendToSearch(event->text().toUpper());
-    return true;
-}
-
-void TFEmissaoPedido::quantityEditorOpened(OrderGridView *view, QLineEdit *editor, const QModelIndex &index)
-{
-    // Editing begins: the range panel shows this grid's ranges and follows
-    // the row's quantity, then what is typed.
-    showRanges(view);
-    const int e = view->engineIndexAt(index);
-    m_editStartQuantity = e >= 0 ? m_engine.product(e).quantidade : std::nullopt;
-    m_ranges->setQuantity(m_editStartQuantity);
-    m_ranges->positionOnQuantity();
-    connect(editor, &QLineEdit::textEdited, this,
-            [this, editor](const QString &text) { m_ranges->followTyping(editor, text, m_editStartQuantity); });
+    if (!m_header->requireComplete())
+        return;
+    ListaItensPesquisaParte2(type, value);
+    m_grids->products()->proxy()->sort(-1);
+    m_grids->focusFirstProduct();
 }
 
 void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &index)
@@ -709,35 +464,25 @@ void TFEmissaoPedido::openProductImage(OrderGridView *grid, const QModelIndex &i
 
 QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &typed, bool productGrid)
 {
-    QuantityOutcome out;
-    if (!requireHeader() || !ensureEngine())
-        return out;
-    if (engineIndex < 0 || engineIndex >= m_engine.productCount())
-        return out;
-    const GridKind grid = productGrid ? GridKind::Products : GridKind::InOrder;
-    out = m_session->commitQuantity(grid, engineIndex, typed, m_filters->barcodeReader());
+    if (!m_header->requireComplete() || !ensureEngine())
+        return {};
+    const QuantityCommit commit = QuantityCommit::run(*m_session, productGrid ? GridKind::Products : GridKind::InOrder,
+                                                      engineIndex, typed, m_filters->barcodeReader());
+    const QuantityOutcome &out = commit.outcome;
     if (out.closeProductList)
-        m_productModel->clearRows();
-    switch (out.result) {
-    case QuantityOutcome::Result::BarcodeSearch:
+        m_grids->productModel()->clearRows();
+    if (out.result == QuantityOutcome::Result::BarcodeSearch) {
         m_filters->setSearchText(out.barcode.toUpper());
         searchEntered();
         return out;
-    case QuantityOutcome::Result::Abandoned:
-        // The cell shows its previous value again.
-        m_productModel->productChanged(engineIndex);
-        m_orderModel->productChanged(engineIndex);
-        return out;
-    case QuantityOutcome::Result::Written:
-        break;
     }
-    m_productModel->productChanged(engineIndex);
-    m_orderModel->productChanged(engineIndex);
-    m_editStartQuantity.reset();
-    m_ranges->setQuantity(std::nullopt);
-    if (out.orderRefresh) {
-        AtualizarPedidos();
-        AtualizaTotais();
+    m_grids->productChanged(engineIndex); // abandoned: the cell shows its previous value again
+    if (out.result == QuantityOutcome::Result::Abandoned)
+        return out;
+    m_grids->quantityDone();
+    if (commit.refreshed) {
+        showRefresh(*commit.refreshed);
+        showTotals(commit.tierChanged);
     } else if (out.deferredTotals) {
         // The in-order grid keeps its rows until the next refresh; the Pm
         // Parcelas colour follows at once, the totals 30 ms later.
@@ -748,11 +493,7 @@ QuantityOutcome TFEmissaoPedido::commitQuantity(int engineIndex, const QString &
         m_filters->setSearchText(QString());
         m_filters->focusSearch();
     } else if (out.focusQuantity) {
-        const int row = m_orderGrid->viewRowOf(engineIndex);
-        if (row >= 0) {
-            m_orderGrid->setFocus();
-            m_orderGrid->selectQuantity(row);
-        }
+        m_grids->focusOrderQuantity(engineIndex);
     }
     return out;
 }
@@ -768,12 +509,9 @@ FinishOutcome TFEmissaoPedido::SpeedButton1Click()
     m_context.pedidoCliente = m_header->pedidoCliente();
     const FinishOutcome out = OrderFinishing(*m_session).Finalizar(m_context);
     // The finishing refreshed the order, and emptied it when it was stored.
-    m_productModel->allChanged();
-    listOrderRows();
     if (out.result == FinishOutcome::Result::Saved)
         AtualizaTotais();
-    m_header->setBonusVisible(m_session->tiers().any());
-    showPanel();
+    showTotals(true);
     if (out.focusFirstDay)
         m_payment->focusFirstDay();
     if (out.result == FinishOutcome::Result::Saved && out.closeWindow && !m_inIntegrationRun)
@@ -802,18 +540,8 @@ void TFEmissaoPedido::closeWindow()
 
 void TFEmissaoPedido::ValidaCombosInseridos()
 {
-    const CustomerEntry *customer = currentCustomer();
-    const PriceTableEntry *table = currentTable();
-    if (!customer && !table)
-        return;
-    try {
-        const ComboCheck check = m_session->combos().ValidaCombosInseridos(customer ? customer->clienteId : QString(),
-                                                                           table ? table->tabelaId : QString());
-        if (check.offerChecked)
-            m_header->setOpenCombosVisible(check.offerVisible);
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    if (const std::optional<bool> offer = OrderCombos::offer(m_session->combos(), currentCustomer(), currentTable()))
+        m_header->setOpenCombosVisible(*offer);
 }
 
 void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &index)
@@ -821,14 +549,11 @@ void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &in
     const int e = grid->engineIndexAt(index);
     if (e < 0 || !currentCustomer())
         return;
-    const Product &p = m_engine.product(e);
-    try {
-        m_combosToOpen = m_session->combos().combosToOpen(
-            currentCustomer()->clienteId, currentTable() ? currentTable()->tabelaId : QString(), p.produtoId, p.comboMark);
-    } catch (const db::DbError &ex) {
-        showError(ex.message());
+    const std::optional<QString> combos =
+        OrderCombos::ofProduct(m_session->combos(), m_engine.product(e), *currentCustomer(), currentTable());
+    if (!combos)
         return;
-    }
+    m_combosToOpen = *combos;
     if (!m_combosToOpen.isEmpty() && abrirCombos)
         abrirCombos(this, std::exchange(m_combosToOpen, QString()));
 }
@@ -836,87 +561,26 @@ void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &in
 void TFEmissaoPedido::RemoverComboClick(OrderGridView *grid)
 {
     const int e = grid->currentEngineIndex();
-    if (e < 0)
+    if (e < 0 || !OrderCombos::remove(m_session->combos(), m_engine.product(e)))
         return;
-    const QString mark = m_engine.product(e).comboMark;
-    try {
-        if (!m_session->combos().removeCombo(mark))
-            return;
-    } catch (const db::DbError &ex) {
-        showError(ex.message());
-        return;
-    }
-    if (grid != m_productGrid)
-        m_productModel->clearRows();
+    if (grid != m_grids->products())
+        m_grids->productModel()->clearRows();
     AtualizarPedidos();
-    if (grid == m_productGrid)
-        m_productModel->allChanged();
+    if (grid == m_grids->products())
+        m_grids->productModel()->allChanged();
 }
 
 QMenu *TFEmissaoPedido::gridMenu(OrderGridView *grid)
 {
-    auto *menu = new QMenu(this);
-    auto copy = [this, grid](bool barcode) {
-        const int e = grid->currentEngineIndex();
-        const QString value = e < 0 ? QString() : barcode ? m_engine.product(e).codigoBarra : m_engine.product(e).produtoId;
-        if (value.isEmpty()) {
-            notice(QStringLiteral("Nenhum produto foi selecionado!"), mtInformation);
-            return;
-        }
-        widgets::copyToClipboard(value);
-    };
-    connect(menu->addAction(QStringLiteral("Copiar Código de Barras")), &QAction::triggered, this, [copy] { copy(true); });
-    connect(menu->addAction(QStringLiteral("Copiar Código Produto")), &QAction::triggered, this, [copy] { copy(false); });
-    QAction *remove = menu->addAction(QStringLiteral("Remover Combo"));
-    const int e = grid->currentEngineIndex();
-    remove->setVisible(e >= 0 && !m_engine.product(e).comboMark.isEmpty());
-    connect(remove, &QAction::triggered, this, [this, grid] { RemoverComboClick(grid); });
-    return menu;
+    return m_grids->menuFor(grid);
 }
 
 // ---------------------------------------------------------------------------
 // Events
 
-bool TFEmissaoPedido::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == m_productGrid || watched == m_orderGrid)
-            return gridKey(static_cast<OrderGridView *>(watched), key);
-        if (OrderGridView *view = OrderGridView::gridOfEditor(watched)) {
-            // A quantity editor: only digits, Backspace and Enter stay there.
-            if (isCharacterKey(key) && !isDigitKey(key)) {
-                view->setFocus();
-                return gridKey(view, key);
-            }
-            if (view == m_productGrid && m_closed.closed && isEditKey(key)) {
-                notice(kMsgClosedPackage, mtWarning);
-                return true;
-            }
-            return false;
-        }
-    } else if (type == QEvent::FocusOut && watched == m_orderGrid) {
-        QTimer::singleShot(0, this, [this] {
-            QWidget *now = QApplication::focusWidget();
-            if (now && now != m_orderGrid && !m_orderGrid->isAncestorOf(now))
-                AtualizarPedidos();
-        });
-    } else if (type == QEvent::FocusIn && watched == m_productGrid) {
-        const QModelIndex current = m_productGrid->currentIndex();
-        if (current.isValid() && current.column() != OrderGridModel::ColQuantidade)
-            m_productGrid->setCurrentIndex(current.siblingAtColumn(OrderGridModel::ColQuantidade));
-    } else if (type == QEvent::MouseButtonPress && (watched == m_principio || watched == m_referencia)) {
-        showReference(static_cast<QLabel *>(watched),
-                      watched == m_principio ? ProductQuery::Type::Principio : ProductQuery::Type::Referencia);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TFEmissaoPedido::closeEvent(QCloseEvent *event)
 {
-    m_ranges->stopBlinking();
+    m_grids->ranges()->stopBlinking();
     writeDefaults();
     QWidget::closeEvent(event);
 }
@@ -924,40 +588,11 @@ void TFEmissaoPedido::closeEvent(QCloseEvent *event)
 void TFEmissaoPedido::runIntegration()
 {
     m_integrationStart->stop();
-    // PRODUTOS_TEMP is taken by a product synchronisation: no run this time.
-    std::unique_lock parking(WorkingOrder::parkingLock(), std::try_to_lock);
-    if (!parking.owns_lock()) {
-        m_integrationClose->start();
-        return;
-    }
-    WorkingOrder working(m_db);
-    m_parked = false;
     m_inIntegrationRun = true;
-    try {
-        // Rows already parked (a killed run is brought back first; the
-        // schema upgrade's wait for the product synchronisation) are never
-        // parked over.
-        working.recoverInterruptedRun();
-        if (working.hasParkedItems()) {
-            m_inIntegrationRun = false;
-            m_integrationClose->start();
-            return;
-        }
-        if (working.orderUnderEdit()) {
-            SpeedButton1Click();
-        } else {
-            working.park();
-            m_parked = true;
-        }
+    runParkedImport(m_db, [this] { SpeedButton1Click(); }, [this] {
         if (importacaoIntegrada)
             importacaoIntegrada(this);
-        if (m_parked) {
-            working.restore();
-            m_parked = false;
-        }
-    } catch (const db::DbError &e) {
-        showError(e.message());
-    }
+    });
     m_inIntegrationRun = false;
     m_integrationClose->start();
 }

@@ -8,16 +8,15 @@
 #include "order/KeptPricingEngine.h"
 #include "order/OrderWindowRequest.h"
 #include "order/PricingEngine.h"
+#include "order/ProductListing.h"
+#include "order/ui/OrderHeaderPanel.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
 
@@ -25,10 +24,9 @@ namespace quorvel::order {
 
 class OrderFiltersPanel;
 class OrderGridView;
-class OrderHeaderPanel;
+class OrderGridsPanel;
 class OrderTotalsView;
 class PaymentPanel;
-class RangePanel;
 
 // " Cadastro de Pedido": the order-entry window. It edits the working order
 // (PRODUTOS scratch columns) for the chosen customer and price table; the
@@ -36,9 +34,11 @@ class RangePanel;
 // The quantity chain, the totals, the payment-term panel, the combos and
 // finishing / cancelling are the rules of an OrderSession built around the
 // window's engine. The window assembles its panels (header, filters,
-// payment terms, totals, the two grids and the ranges) and ties their
-// events to the session; what it shows on opening is worked out by
-// OrderOpening from the request it was created with.
+// payment terms, totals, and the grids panel with the two grids and the
+// ranges) and routes their events to the session and to the order helpers
+// (ProductListing, QuantityCommit, OrderCombos, runParkedImport); what it
+// shows on opening is worked out by OrderOpening from the request it was
+// created with.
 class TFEmissaoPedido : public QWidget
 {
     Q_OBJECT
@@ -90,8 +90,8 @@ public:
 
     // State.
     QString NumeroPedido() const { return m_numeroPedido; }
-    const CustomerEntry *currentCustomer() const;
-    const PriceTableEntry *currentTable() const;
+    const CustomerEntry *currentCustomer() const { return m_header->currentCustomer(); }
+    const PriceTableEntry *currentTable() const { return m_header->currentTable(); }
     bool CombosAbertos = false;
     const PricingEngine &engine() const { return m_engine; }
     PricingEngine &engine() { return m_engine; }
@@ -104,7 +104,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
@@ -117,54 +116,38 @@ private:
     void applyStColumns();
     void applyColumnVisibility();
     void writeDefaults();
-    bool requireHeader(); // the two messages, focus moves
     bool ensureEngine();
     void customerActivated();
     void customerChosen();
     void tableChosen();
     void searchEntered();
     void shortagesToggled(bool checked);
-    void showReference(QLabel *label, ProductQuery::Type type);
-    void gridCurrentChanged(OrderGridView *view, const QModelIndex &current);
-    void showRanges(OrderGridView *view);
-    bool gridKey(OrderGridView *view, QKeyEvent *event);
-    void quantityEditorOpened(OrderGridView *view, QLineEdit *editor, const QModelIndex &index);
+    void showReference(ProductQuery::Type type, const QString &value);
     void showPanel();
+    void showRefresh(const OrderSession::RefreshResult &result);
+    void showTotals(bool orderChanged); // orderChanged: the lists and the bonus button follow
     void rebuildSession();
     void closeWindow();
-    void listOrderRows();
     void showError(const QString &message);
 
     QSqlDatabase m_db;
     OrderWindowRequest m_request;
     std::shared_ptr<KeptOrderReads> m_kept;
     PricingEngine &m_engine;    // m_kept's
-    QString m_engineKey;        // customer|table the engine was taken for
-    bool m_baseMontada = false; // BaseProdutosMontada
+    ProductListing m_listing;
     QString m_numeroPedido;
     db::ClosedPackage m_closed;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
-    bool m_parked = false;
     bool m_inIntegrationRun = false;
-    std::optional<qint64> m_editStartQuantity; // quantity of the row when editing began
     std::unique_ptr<OrderSession> m_session;
     OrderContext m_context;
-    bool m_bannerPending = false;
-    QString m_bannerPromotion;
     QString m_combosToOpen;
-    OrderGridView *m_rangeOwner = nullptr;
 
     OrderHeaderPanel *m_header = nullptr;
     OrderFiltersPanel *m_filters = nullptr;
     PaymentPanel *m_payment = nullptr;
     OrderTotalsView *m_totals = nullptr;
-    OrderGridView *m_productGrid = nullptr;
-    OrderGridView *m_orderGrid = nullptr;
-    RangePanel *m_ranges = nullptr;
-    QLabel *m_principio = nullptr;
-    QLabel *m_referencia = nullptr;
-    OrderGridModel *m_productModel = nullptr;
-    OrderGridModel *m_orderModel = nullptr;
+    OrderGridsPanel *m_grids = nullptr;
     QTimer *m_deferredTotals = nullptr;
     QTimer *m_openCombosTimer = nullptr;
     QTimer *m_integrationStart = nullptr;

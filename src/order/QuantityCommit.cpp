@@ -1,0 +1,43 @@
+#include "order/QuantityCommit.h"
+
+#include "db/Connection.h"
+#include "order/OrderMessages.h"
+
+namespace quorvel::order {
+
+QuantityCommit QuantityCommit::run(OrderSession &session, GridKind grid, int engineIndex, const QString &typed,
+                                   bool barcodeReader)
+{
+    QuantityCommit commit;
+    if (engineIndex < 0 || engineIndex >= session.engine().productCount())
+        return commit;
+    commit.outcome = session.commitQuantity(grid, engineIndex, typed, barcodeReader);
+    if (commit.outcome.result != QuantityOutcome::Result::Written || !commit.outcome.orderRefresh)
+        return commit;
+    commit.refreshed = refreshOrder(session);
+    commit.tierChanged = updateTotals(session);
+    return commit;
+}
+
+OrderSession::RefreshResult refreshOrder(OrderSession &session)
+{
+    try {
+        return session.refresh();
+    } catch (const db::DbError &e) {
+        notice(e.message(), mtError);
+    }
+    return {};
+}
+
+bool updateTotals(OrderSession &session)
+{
+    const Money tier = session.totals().tier();
+    try {
+        session.AtualizaTotais();
+    } catch (const db::DbError &e) {
+        notice(e.message(), mtError);
+    }
+    return session.totals().tier() != tier;
+}
+
+} // namespace quorvel::order
