@@ -908,12 +908,14 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
     t.serverBytes.squeeze();
     t.indexKeys();
     if (!t.filled) {
+        // Columns are in server order: each cell becomes its value to bind
+        // where it is.
         for (QVariantList &row : t.rows) {
-            QVariantList bound;
-            bound.reserve(t.columns.size());
-            for (const LocalColumn &c : t.columns)
-                bound << bindableFrom(c.kind, cell(row, c.serverIndex));
-            row = std::move(bound);
+            row.resize(t.columns.size());
+            for (const LocalColumn &c : t.columns) {
+                QVariant &value = row[c.serverIndex];
+                value = bindableFrom(c.kind, value);
+            }
         }
         t.rowsBindable = true;
     }
@@ -926,10 +928,11 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     bool filled = true;
     if (const auto request = tableRequest(data.table.trimmed()))
         filled = db::scalar(db, QStringLiteral("SELECT FIRST 1 1 FROM ") + request->table.text()).isValid();
-    return applyPrepared(db, prepareTable(data, task, filled), hooks);
+    PreparedTable prepared = prepareTable(data, task, filled);
+    return applyPrepared(db, prepared, hooks);
 }
 
-TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable prepared, const ApplyHooks &hooks, db::NativeRows *native)
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const ApplyHooks &hooks, db::NativeRows *native)
 {
     PreparedTable::Data &t = *prepared.d;
     TableApplyResult result = t.check;
@@ -1301,6 +1304,22 @@ public:
         m_changed.notify_all();
         return out;
     }
+    // Writer: a table it has written, for the reader to free before it
+    // reads the next one.
+    void giveBack(PreparedTable table)
+    {
+        std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(table));
+    }
+    // Reader: frees what the writer gave back.
+    void freeSpent()
+    {
+        std::vector<PreparedTable> spent;
+        {
+            std::lock_guard lock(m_mutex);
+            spent.swap(m_spent);
+        }
+    }
     // Writer: stops the reader at its next table.
     void close()
     {
@@ -1313,6 +1332,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<ReadyTable> m_slot;
+    std::vector<PreparedTable> m_spent;
     bool m_finished = false;
     bool m_closed = false;
 };
@@ -1385,6 +1405,7 @@ void readTables(const json &elements, const QString &task, QSet<QString> filled,
     for (const json &element : elements) {
         if (!handOver.waitForRoom())
             return;
+        handOver.freeSpent();
         // A table the answer names again is compared with what its first
         // element wrote, so its rows are not read ahead.
         std::optional<TableRequest> request;
@@ -1485,7 +1506,8 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
                                .arg(quoted(ready->name), quoted(ready->datasetTable));
             qCWarning(lcSync).noquote() << result.error;
         } else {
-            result = applyPrepared(session.database(), std::move(*ready->table), hooks, &native);
+            result = applyPrepared(session.database(), *ready->table, hooks, &native);
+            handOver.giveBack(std::move(*ready->table));
         }
         const QString tallied = ready->datasetTable.toUpper();
         ready.reset(); // released before the next table is taken

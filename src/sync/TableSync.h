@@ -108,8 +108,10 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
 // parsed dataset); `datasetTable` is the table the text names.
 std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable);
 // applyDataset's writing half. `native`, when given, reads the local table
-// (the driver reads it when the native read cannot).
-TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable table, const ApplyHooks &hooks = {},
+// (the driver reads it when the native read cannot). What the table holds
+// is freed by whoever destroys it: the synchronisation hands it back to its
+// reader thread.
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &table, const ApplyHooks &hooks = {},
                                db::NativeRows *native = nullptr);
 
 // A statement with its named parameters.

@@ -46,6 +46,31 @@ QString datasetText(const char *structureClass, const char *value)
         .arg(QLatin1String(structureClass), QLatin1String(value));
 }
 
+// Keeps what a scan hands over: each row's offset and its cells.
+struct RecordingSink : DatasetRowSink
+{
+    QStringList columns;
+    std::vector<qsizetype> offsets;
+    QList<QMap<int, QString>> rows; // a NULL as a null QString
+
+    bool structure(const Dataset &head) override
+    {
+        columns = head.columnNames();
+        return true;
+    }
+    void beginRow(qsizetype offset) override
+    {
+        offsets.push_back(offset);
+        rows.append(QMap<int, QString>());
+    }
+    bool cell(int column, std::optional<std::string_view> text) override
+    {
+        rows.last()[column] = text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QString();
+        return true;
+    }
+    void endRow() override {}
+};
+
 } // namespace
 
 class TestDataset : public QObject
@@ -136,6 +161,54 @@ private Q_SLOTS:
 
     // Rows before the field definitions, unknown members around: read the
     // same as the usual order.
+    // A scanned text hands every cell over once per member and finds each
+    // row again by its offset with the values a full reading gives.
+    void scannedRowsReadAsParsedRows_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("scanned"); // the scan takes it; otherwise only the full reading does
+        const Dataset ds = sampleDataset();
+        QTest::newRow("usual form") << writeDataset(ds).toUtf8() << true;
+        json shuffled = json::parse(writeDataset(ds).toStdString());
+        json &rows = shuffled["Dados"];
+        rows[0] = json{{"NOME", "Nome \"citado\" \\ barra"}, {"PRODUTO_ID", "123"}, {"TABELA_ID", "T1"}, {"QUANTIDADE", "7"}};
+        rows[1]["PRECO"] = "1.5";
+        rows[1]["preco"] = "2.25"; // the same column by another case: the last one counts
+        rows[2].erase("NOME");
+        QTest::newRow("members shuffled, missing, repeated, escaped") << QByteArray::fromStdString(shuffled.dump()) << true;
+        json numbers = json::parse(writeDataset(ds).toStdString());
+        numbers["Dados"][0]["QUANTIDADE"] = 4;
+        QTest::newRow("a number as a JSON number") << QByteArray::fromStdString(numbers.dump()) << false;
+    }
+    void scannedRowsReadAsParsedRows()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, scanned);
+        const auto parsed = parseDatasetUtf8(text);
+        QVERIFY(parsed);
+        RecordingSink sink;
+        const auto head = scanDatasetUtf8(text, sink);
+        QCOMPARE(bool(head), scanned);
+        if (!scanned)
+            return;
+        QVERIFY(head->rows.isEmpty());
+        QCOMPARE(head->fields.size(), parsed->fields.size());
+        QCOMPARE(sink.columns, parsed->columnNames());
+        QCOMPARE(qsizetype(sink.offsets.size()), parsed->rows.size());
+        for (qsizetype r = 0; r < parsed->rows.size(); ++r) {
+            const auto row = readDatasetRow(text, sink.offsets[size_t(r)], head->fields);
+            QVERIFY(row);
+            for (qsizetype c = 0; c < parsed->fields.size(); ++c) {
+                const FieldKind kind = parsed->fields[c].kind();
+                QCOMPARE(valueText(kind, row->value(c)), valueText(kind, parsed->rows[r][c]));
+                // What the scan handed over is the cell's wire text.
+                const QString handed = sink.rows[r].value(int(c));
+                const QVariant value = handed.isNull() ? QVariant() : *wireValue(kind, handed.toStdString());
+                QCOMPARE(valueText(kind, value), valueText(kind, parsed->rows[r][c]));
+            }
+        }
+    }
+
     void memberOrderDoesNotMatter()
     {
         const Dataset ds = sampleDataset();
