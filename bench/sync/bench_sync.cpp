@@ -940,6 +940,49 @@ void BM_ReadLocal(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
+// The other way to read the local rows that the comparison needs: the key
+// columns and one digest of the other columns, computed by the engine
+// (every value as text, joined, HASH()), so that fewer bytes leave the
+// engine. Measured to see whether it beats reading every column.
+void BM_ReadLocalDigest(benchmark::State &state)
+{
+    Probe probe("ReadLocalDigest");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlDatabase db = openCopyOf(ctx.syncedFile);
+        probe.begin();
+        state.ResumeTiming();
+        rows = 0;
+        db::NativeRows native(db);
+        for (const Context::Prepared &p : ctx.prepared) {
+            const auto request = sync::tableRequest(p.table);
+            QStringList keys, values;
+            for (const QString &column : p.columns) {
+                if (request->keys.contains(request->table.knownColumn(column)))
+                    keys << column;
+                else
+                    values << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(400)), '~')").arg(column);
+            }
+            const QString digest = values.isEmpty() ? QStringLiteral("0") : QStringLiteral("HASH(") + values.join(QStringLiteral(" || '|' || ")) + QLatin1Char(')');
+            const bool ok = native.forEachRow(QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") + digest
+                                                  + QStringLiteral(" FROM ") + p.table,
+                                              [&rows](const db::NativeCell *cells, int count) {
+                                                  benchmark::DoNotOptimize(cells);
+                                                  benchmark::DoNotOptimize(count);
+                                                  ++rows;
+                                              });
+            if (!ok)
+                qFatal("%s", qPrintable(native.error()));
+        }
+        state.PauseTiming();
+        probe.end(db);
+        state.ResumeTiming();
+    }
+    closeWork();
+    state.counters["rows"] = double(rows);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1001,6 +1044,7 @@ int main(int argc, char **argv)
     timed(benchmark::RegisterBenchmark("StockRefresh", BM_StockRefresh), secondIterations);
     timed(benchmark::RegisterBenchmark("ParseAnswer", BM_ParseAnswer), secondIterations);
     timed(benchmark::RegisterBenchmark("ReadLocal", BM_ReadLocal), secondIterations);
+    timed(benchmark::RegisterBenchmark("ReadLocalDigest", BM_ReadLocalDigest), secondIterations);
     timed(benchmark::RegisterBenchmark("LiteralSecond", BM_LiteralSecond), literalIterations);
     timed(benchmark::RegisterBenchmark("LiteralFull", BM_LiteralFull), literalIterations);
     quorvel::bench::Collector collector;
@@ -1056,6 +1100,10 @@ int main(int argc, char **argv)
                 "peak heap above idle during a full sync", memory.peakHeapMb, "-", "-",
                 verdict(memory.peakHeapMb <= 400 && memory.peakResidentMb <= 400), memory.peakResidentMb,
                 memory.residentPeakExact ? "" : ", sampled", memory.heapAfterMb);
+    if (wall("ReadLocalDigest") > 0 && wall("ReadLocal") > 0)
+        std::printf("%-46s %10.0f ms %10.0f ms   (CPU %.0f ms vs %.0f ms: keys and an engine digest vs every column)\n",
+                    "local rows read: keys + digest; every column", wall("ReadLocalDigest") * 1e3, wall("ReadLocal") * 1e3,
+                    cpu("ReadLocalDigest") * 1e3, cpu("ReadLocal") * 1e3);
     if (wall("ParseAnswer") > 0 && wall("ReadLocal") > 0)
         std::printf("%-46s %10.0f ms %10.0f ms   (CPU %.0f ms + %.0f ms: what any sync onto filled tables reads "
                     "before it writes)\n",
