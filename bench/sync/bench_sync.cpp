@@ -58,6 +58,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -807,21 +808,29 @@ void BM_InsertBaseline(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-void BM_ClientFull(benchmark::State &state)
+// The client's synchronisation of `task` with `answer`, each iteration on a
+// fresh copy of `file`.
+void timeClientSync(benchmark::State &state, const char *name, const QString &file, const QByteArray &answer,
+                    const QString &task)
 {
-    Probe probe("ClientFull");
+    Probe probe(name);
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlDatabase db = openCopyOf(ctx.freshTemplate);
+        QSqlDatabase db = openCopyOf(file);
         probe.begin();
         state.ResumeTiming();
-        if (!clientSync(db, ctx.fullAnswer))
+        if (!clientSync(db, answer, task))
             ctx.clientFailed = true;
         state.PauseTiming();
         probe.end(db);
         state.ResumeTiming();
     }
     closeWork();
+}
+
+void BM_ClientFull(benchmark::State &state)
+{
+    timeClientSync(state, "ClientFull", ctx.freshTemplate, ctx.fullAnswer, QStringLiteral("AtualizaGeral"));
 }
 
 void BM_ClientSecond(benchmark::State &state)
@@ -848,19 +857,7 @@ void BM_ClientSecond(benchmark::State &state)
 // second answer.
 void BM_StockRefresh(benchmark::State &state)
 {
-    Probe probe("StockRefresh");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QSqlDatabase db = openCopyOf(ctx.syncedFile);
-        probe.begin();
-        state.ResumeTiming();
-        if (!clientSync(db, ctx.stockAnswer, QStringLiteral("AtualizaEstoque")))
-            ctx.clientFailed = true;
-        state.PauseTiming();
-        probe.end(db);
-        state.ResumeTiming();
-    }
-    closeWork();
+    timeClientSync(state, "StockRefresh", ctx.syncedFile, ctx.stockAnswer, QStringLiteral("AtualizaEstoque"));
 }
 
 // The literal way from a database file and an answer; returns the row
@@ -908,12 +905,13 @@ void BM_ParseAnswer(benchmark::State &state)
     }
 }
 
-// What a synchronisation onto filled tables adds: every local row read,
-// through the interface the client reads them with (the engine's own
-// statement interface), each cell handed over without conversion.
-void BM_ReadLocal(benchmark::State &state)
+// Every local row of the synchronised tables read through the client's
+// interface (the engine's own statement interface), each cell handed over
+// without conversion; `select` gives each table's statement.
+void timeLocalRead(benchmark::State &state, const char *name,
+                   const std::function<QString(const Context::Prepared &)> &select)
 {
-    Probe probe("ReadLocal");
+    Probe probe(name);
     qint64 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -923,12 +921,11 @@ void BM_ReadLocal(benchmark::State &state)
         rows = 0;
         db::NativeRows native(db);
         for (const Context::Prepared &p : ctx.prepared) {
-            const bool ok = native.forEachRow(QStringLiteral("SELECT ") + p.columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.table,
-                                              [&rows](const db::NativeCell *cells, int count) {
-                                                  benchmark::DoNotOptimize(cells);
-                                                  benchmark::DoNotOptimize(count);
-                                                  ++rows;
-                                              });
+            const bool ok = native.forEachRow(select(p), [&rows](const db::NativeCell *cells, int count) {
+                benchmark::DoNotOptimize(cells);
+                benchmark::DoNotOptimize(count);
+                ++rows;
+            });
             if (!ok)
                 qFatal("%s", qPrintable(native.error()));
         }
@@ -940,47 +937,34 @@ void BM_ReadLocal(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-// The other way to read the local rows that the comparison needs: the key
-// columns and one digest of the other columns, computed by the engine
-// (every value as text, joined, HASH()), so that fewer bytes leave the
-// engine. Measured to see whether it beats reading every column.
+// What a synchronisation onto filled tables adds: every column of every
+// local row.
+void BM_ReadLocal(benchmark::State &state)
+{
+    timeLocalRead(state, "ReadLocal", [](const Context::Prepared &p) {
+        return QStringLiteral("SELECT ") + p.columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.table;
+    });
+}
+
+// The other way to read what the comparison needs: the key columns and one
+// digest of the other columns computed by the engine (every value as text,
+// joined, HASH()), so that fewer bytes leave the engine.
 void BM_ReadLocalDigest(benchmark::State &state)
 {
-    Probe probe("ReadLocalDigest");
-    qint64 rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QSqlDatabase db = openCopyOf(ctx.syncedFile);
-        probe.begin();
-        state.ResumeTiming();
-        rows = 0;
-        db::NativeRows native(db);
-        for (const Context::Prepared &p : ctx.prepared) {
-            const auto request = sync::tableRequest(p.table);
-            QStringList keys, values;
-            for (const QString &column : p.columns) {
-                if (request->keys.contains(request->table.knownColumn(column)))
-                    keys << column;
-                else
-                    values << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(400)), '~')").arg(column);
-            }
-            const QString digest = values.isEmpty() ? QStringLiteral("0") : QStringLiteral("HASH(") + values.join(QStringLiteral(" || '|' || ")) + QLatin1Char(')');
-            const bool ok = native.forEachRow(QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") + digest
-                                                  + QStringLiteral(" FROM ") + p.table,
-                                              [&rows](const db::NativeCell *cells, int count) {
-                                                  benchmark::DoNotOptimize(cells);
-                                                  benchmark::DoNotOptimize(count);
-                                                  ++rows;
-                                              });
-            if (!ok)
-                qFatal("%s", qPrintable(native.error()));
+    timeLocalRead(state, "ReadLocalDigest", [](const Context::Prepared &p) {
+        const auto request = sync::tableRequest(p.table);
+        QStringList keys, values;
+        for (const QString &column : p.columns) {
+            if (request->keys.contains(request->table.knownColumn(column)))
+                keys << column;
+            else
+                values << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(400)), '~')").arg(column);
         }
-        state.PauseTiming();
-        probe.end(db);
-        state.ResumeTiming();
-    }
-    closeWork();
-    state.counters["rows"] = double(rows);
+        const QString digest = values.isEmpty() ? QStringLiteral("0")
+                                                : QStringLiteral("HASH(") + values.join(QStringLiteral(" || '|' || ")) + QLatin1Char(')');
+        return QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") + digest + QStringLiteral(" FROM ")
+            + p.table;
+    });
 }
 
 } // namespace

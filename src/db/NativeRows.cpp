@@ -69,6 +69,15 @@ struct Output
     }
 };
 
+// A value of type T from a column's buffer, which need not be aligned.
+template <typename T>
+T load(const char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
 void unpack(const XSQLVAR &var, NativeCell &cell)
 {
     cell = NativeCell{};
@@ -76,69 +85,47 @@ void unpack(const XSQLVAR &var, NativeCell &cell)
         return;
     const char *p = var.sqldata;
     cell.scale = var.sqlscale;
+    auto whole = [&cell](std::int64_t value) {
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = value;
+    };
+    auto real = [&cell](double value) {
+        cell.type = NativeCell::Type::Double;
+        cell.real = value;
+    };
     switch (var.sqltype & ~1) {
-    case SQL_SHORT: {
-        ISC_SHORT v;
-        std::memcpy(&v, p, sizeof v);
-        cell.type = NativeCell::Type::Integer;
-        cell.integer = v;
+    case SQL_SHORT:
+        whole(load<ISC_SHORT>(p));
         return;
-    }
-    case SQL_LONG: {
-        ISC_LONG v;
-        std::memcpy(&v, p, sizeof v);
-        cell.type = NativeCell::Type::Integer;
-        cell.integer = v;
+    case SQL_LONG:
+        whole(load<ISC_LONG>(p));
         return;
-    }
-    case SQL_INT64: {
-        ISC_INT64 v;
-        std::memcpy(&v, p, sizeof v);
-        cell.type = NativeCell::Type::Integer;
-        cell.integer = v;
+    case SQL_INT64:
+        whole(load<ISC_INT64>(p));
         return;
-    }
-    case SQL_DOUBLE: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        cell.type = NativeCell::Type::Double;
-        cell.real = v;
+    case SQL_DOUBLE:
+        real(load<double>(p));
         return;
-    }
-    case SQL_FLOAT: {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        cell.type = NativeCell::Type::Double;
-        cell.real = v;
+    case SQL_FLOAT:
+        real(load<float>(p));
         return;
-    }
-    case SQL_VARYING: {
-        ISC_USHORT length;
-        std::memcpy(&length, p, sizeof length);
+    case SQL_VARYING:
         cell.type = NativeCell::Type::Text;
-        cell.text = QByteArrayView(p + 2, qMin<qsizetype>(length, var.sqllen));
+        cell.text = QByteArrayView(p + 2, qMin<qsizetype>(load<ISC_USHORT>(p), var.sqllen));
         return;
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE v;
-        std::memcpy(&v, p, sizeof v);
+    case SQL_TYPE_DATE:
         cell.type = NativeCell::Type::Date;
-        cell.integer = std::int64_t(v) + kJulianOfDayZero;
+        cell.integer = std::int64_t(load<ISC_DATE>(p)) + kJulianOfDayZero;
         return;
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME v;
-        std::memcpy(&v, p, sizeof v);
+    case SQL_TYPE_TIME:
         cell.type = NativeCell::Type::Time;
-        cell.integer = std::int64_t(v) / 10;
+        cell.integer = std::int64_t(load<ISC_TIME>(p)) / 10;
         return;
-    }
     case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP v;
-        std::memcpy(&v, p, sizeof v);
+        const auto moment = load<ISC_TIMESTAMP>(p);
         cell.type = NativeCell::Type::Timestamp;
-        cell.integer = std::int64_t(v.timestamp_date) + kJulianOfDayZero;
-        cell.extra = std::int64_t(v.timestamp_time) / 10;
+        cell.integer = std::int64_t(moment.timestamp_date) + kJulianOfDayZero;
+        cell.extra = std::int64_t(moment.timestamp_time) / 10;
         return;
     }
 #ifdef SQL_BOOLEAN

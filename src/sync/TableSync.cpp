@@ -236,12 +236,24 @@ json buildSyncRequest(const QString &task, const QString &userId)
 
 namespace {
 
+// A number cell's comparison bytes: its tag and its eight bytes.
+void appendNumber(QByteArray &out, char tag, qint64 n)
+{
+    out.append(tag);
+    out.append(reinterpret_cast<const char *>(&n), sizeof n);
+}
+
+void appendTextHead(QByteArray &out, char tag, qsizetype length)
+{
+    const qint32 length32 = qint32(length);
+    out.append(tag);
+    out.append(reinterpret_cast<const char *>(&length32), sizeof length32);
+}
+
 // A text cell's comparison bytes: its tag, its length and its UTF-8 bytes.
 void appendText(QByteArray &out, char tag, QByteArrayView utf8)
 {
-    const qint32 length = qint32(utf8.size());
-    out.append(tag);
-    out.append(reinterpret_cast<const char *>(&length), sizeof length);
+    appendTextHead(out, tag, utf8.size());
     out.append(utf8.data(), utf8.size());
 }
 
@@ -255,9 +267,7 @@ void appendText(QByteArray &out, char tag, const QString &text)
             return;
         }
     // Plain ASCII: its UTF-8 bytes are its code units.
-    const qint32 length = qint32(size);
-    out.append(tag);
-    out.append(reinterpret_cast<const char *>(&length), sizeof length);
+    appendTextHead(out, tag, size);
     const qsizetype at = out.size();
     out.resize(at + size);
     char *bytes = out.data() + at;
@@ -277,10 +287,7 @@ struct NativeUnsupported
 // into each other. A value the kind cannot hold is compared by its text.
 void appendCell(QByteArray &out, FieldKind kind, const QVariant &value)
 {
-    auto number = [&out](char tag, qint64 n) {
-        out.append(tag);
-        out.append(reinterpret_cast<const char *>(&n), sizeof n);
-    };
+    auto number = [&out](char tag, qint64 n) { appendNumber(out, tag, n); };
     auto text = [&out](char tag, const QString &s) { appendText(out, tag, s); };
     // Values that already have the kind's type, as read from the server's
     // dataset or from the database.
@@ -473,10 +480,6 @@ QStringList tableFollowUps(const QString &table)
 
 namespace {
 
-// Comparison bytes of a cell read through the engine's own interface: the
-// same bytes appendCell() gives for the value the generic driver returns.
-void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cell);
-
 // The value the generic driver returns for a cell.
 QVariant nativeValue(const db::NativeCell &cell)
 {
@@ -499,7 +502,7 @@ QVariant nativeValue(const db::NativeCell &cell)
     case Type::Date:
         return QVariant(QDate::fromJulianDay(cell.integer));
     case Type::Time:
-        return QVariant(QTime::fromMSecsSinceStartOfDay(int(cell.extra)));
+        return QVariant(QTime::fromMSecsSinceStartOfDay(int(cell.integer)));
     case Type::Timestamp:
         return QVariant(QDateTime(QDate::fromJulianDay(cell.integer), QTime::fromMSecsSinceStartOfDay(int(cell.extra))));
     case Type::Boolean:
@@ -510,13 +513,12 @@ QVariant nativeValue(const db::NativeCell &cell)
     throw NativeUnsupported();
 }
 
+// Comparison bytes of a cell read through the engine's own interface: the
+// same bytes appendCell() gives for the value the generic driver returns.
 void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cell)
 {
     using Type = db::NativeCell::Type;
-    auto number = [&out](char tag, qint64 n) {
-        out.append(tag);
-        out.append(reinterpret_cast<const char *>(&n), sizeof n);
-    };
+    auto number = [&out](char tag, qint64 n) { appendNumber(out, tag, n); };
     switch (cell.type) {
     case Type::Null:
         out.append('\0');
@@ -561,17 +563,27 @@ void appendNativeCell(QByteArray &out, FieldKind kind, const db::NativeCell &cel
     appendCell(out, kind, nativeValue(cell));
 }
 
-// A local table's rows as comparison bytes (key cells first, in column
-// order, then the other cells), read ahead of the table's answer.
-struct LocalRows
+// Rows as comparison bytes, all end to end in one array: each row's key
+// cells first, then its other cells.
+struct RowBytes
 {
-    QList<db::ColumnName> columns; // the columns read, in order
-    QList<FieldKind> kinds;
-    QList<int> keys; // positions in `columns`
     QByteArray bytes;
-    std::vector<qsizetype> rowStart;
+    std::vector<qsizetype> rowStart; // and, after finish(), the end of the last row
     std::vector<qsizetype> keyEnd;
 
+    void beginRow() { rowStart.push_back(bytes.size()); }
+    void endKey() { keyEnd.push_back(bytes.size()); }
+    void finish()
+    {
+        rowStart.push_back(bytes.size());
+        bytes.squeeze();
+    }
+    void release()
+    {
+        bytes = QByteArray();
+        std::vector<qsizetype>().swap(rowStart);
+        std::vector<qsizetype>().swap(keyEnd);
+    }
     qsizetype count() const { return qsizetype(keyEnd.size()); }
     QByteArrayView key(qsizetype r) const
     {
@@ -581,6 +593,16 @@ struct LocalRows
     {
         return QByteArrayView(bytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
     }
+};
+
+// A local table's rows as comparison bytes, read ahead of the table's
+// answer.
+struct LocalRows
+{
+    QList<db::ColumnName> columns; // the columns read, in order
+    QList<FieldKind> kinds;
+    QList<int> keys; // positions in `columns`
+    RowBytes rows;
 };
 
 // Every row of the columns `request` asks for, through the native read;
@@ -600,20 +622,19 @@ std::optional<LocalRows> readLocalRows(db::NativeRows &native, const TableReques
         const bool read = native.forEachRow(select, [&](const db::NativeCell *cells, int count) {
             if (count != expected)
                 throw NativeUnsupported();
-            local.rowStart.push_back(local.bytes.size());
+            local.rows.beginRow();
             for (int c : local.keys)
-                appendNativeCell(local.bytes, local.kinds.at(c), cells[c]);
-            local.keyEnd.push_back(local.bytes.size());
+                appendNativeCell(local.rows.bytes, local.kinds.at(c), cells[c]);
+            local.rows.endKey();
             for (int c : nonKeys)
-                appendNativeCell(local.bytes, local.kinds.at(c), cells[c]);
+                appendNativeCell(local.rows.bytes, local.kinds.at(c), cells[c]);
         });
         if (!read)
             return std::nullopt;
     } catch (const NativeUnsupported &) {
         return std::nullopt;
     }
-    local.rowStart.push_back(local.bytes.size());
-    local.bytes.squeeze();
+    local.rows.finish();
     return local;
 }
 
@@ -687,11 +708,9 @@ struct PreparedTable::Data
     QList<FieldDef> fields;
     bool filled = true;        // the local table held rows: values are compared
     bool rowsBindable = false; // the rows' cells are the values to bind, in server order
-    // Every row's comparison bytes (key cells first, then the other cells
-    // when values are compared), end to end in one array.
-    QByteArray serverBytes;
-    std::vector<qsizetype> rowStart;
-    std::vector<qsizetype> keyEnd;
+    // Every row's comparison bytes (the other cells only when values are
+    // compared).
+    RowBytes server;
     std::vector<int> keyOwner; // the first row of each row's key
     QHash<QByteArrayView, int> serverByKey;
     // The local rows, when they were read ahead of the answer.
@@ -718,18 +737,12 @@ struct PreparedTable::Data
             keyOwner[size_t(r)] = int(r);
             if (keys.isEmpty())
                 continue;
-            const QByteArrayView key(serverBytes.constData() + rowStart[size_t(r)], keyEnd[size_t(r)] - rowStart[size_t(r)]);
-            const auto it = serverByKey.constFind(key);
+            const auto it = serverByKey.constFind(server.key(r));
             if (it == serverByKey.constEnd())
-                serverByKey.insert(key, int(r));
+                serverByKey.insert(server.key(r), int(r));
             else
                 keyOwner[size_t(r)] = it.value();
         }
-    }
-
-    QByteArrayView serverRow(qsizetype r) const
-    {
-        return QByteArrayView(serverBytes.constData() + rowStart[size_t(r)], rowStart[size_t(r) + 1] - rowStart[size_t(r)]);
     }
 };
 
@@ -740,6 +753,31 @@ PreparedTable &PreparedTable::operator=(PreparedTable &&) noexcept = default;
 
 namespace {
 
+// A dataset's fields as local columns, in server order, and which of them
+// are keys; nothing when a field is not a column the request asks for.
+struct ColumnLayout
+{
+    QList<LocalColumn> columns;
+    QList<int> keys;    // positions in `columns`
+    QList<int> nonKeys; // positions in `columns`
+    bool kindMismatch = false;
+};
+std::optional<ColumnLayout> columnLayout(const TableRequest &request, const QList<FieldDef> &fields)
+{
+    ColumnLayout layout;
+    for (int i = 0; i < fields.size(); ++i) {
+        const auto column = request.table.column(fields.at(i).fieldName);
+        if (!column || !request.columns.contains(*column))
+            return std::nullopt;
+        const FieldDef local = describeColumn(column->definition());
+        if (!kindsCompatible(fields.at(i), local))
+            layout.kindMismatch = true;
+        (request.keys.contains(*column) ? layout.keys : layout.nonKeys) << i;
+        layout.columns.append({*column, local.kind(), i});
+    }
+    return layout;
+}
+
 // The request a dataset keeps to and its columns in server order with their
 // local kinds; false (with `t.check` saying why) when it is refused.
 bool describeTable(PreparedTable::Data &t, const Dataset &head, const QString &task)
@@ -749,17 +787,12 @@ bool describeTable(PreparedTable::Data &t, const Dataset &head, const QString &t
         t.check.refused = true;
         return false;
     }
-    const db::TableName tableName = t.request->table;
-    for (int i = 0; i < head.fields.size(); ++i) {
-        const FieldDef &field = head.fields.at(i);
-        const db::ColumnName column = *tableName.column(field.fieldName);
-        const FieldDef local = describeColumn(column.definition());
-        if (!kindsCompatible(field, local))
-            t.check.kindMismatch = true;
-        t.columns.append({column, local.kind(), i});
-    }
-    for (int c = 0; c < t.columns.size(); ++c)
-        (t.request->keys.contains(t.columns.at(c).column) ? t.keys : t.nonKeys) << c;
+    // The request allows every field, so the layout exists.
+    ColumnLayout layout = *columnLayout(*t.request, head.fields);
+    t.columns = std::move(layout.columns);
+    t.keys = std::move(layout.keys);
+    t.nonKeys = std::move(layout.nonKeys);
+    t.check.kindMismatch = layout.kindMismatch;
     return true;
 }
 
@@ -775,23 +808,16 @@ public:
         // The columns as describeTable() will find them, if the dataset is
         // allowed; a refused one is read in full and refused afterwards.
         const auto request = tableRequest(head.table.trimmed());
-        if (!request)
+        const auto layout = request ? columnLayout(*request, head.fields) : std::nullopt;
+        if (!layout || layout->keys.isEmpty())
             return false;
+        m_layout = *layout;
         m_serverKinds.clear();
-        m_localKinds.clear();
-        m_keys.clear();
-        m_nonKeys.clear();
-        for (int i = 0; i < head.fields.size(); ++i) {
-            const auto column = request->table.column(head.fields.at(i).fieldName);
-            if (!column || !request->columns.contains(*column))
-                return false;
-            m_serverKinds << head.fields.at(i).kind();
-            m_localKinds << describeColumn(column->definition()).kind();
-            (request->keys.contains(*column) ? m_keys : m_nonKeys) << i;
-        }
+        for (const FieldDef &field : head.fields)
+            m_serverKinds << field.kind();
         m_cellStart.assign(size_t(head.fields.size()), -1);
         m_cellEnd.assign(size_t(head.fields.size()), -1);
-        return !m_keys.isEmpty();
+        return true;
     }
     void beginRow(qsizetype offset) override
     {
@@ -804,28 +830,29 @@ public:
         m_cellStart[size_t(column)] = m_scratch.size();
         if (!wireText) {
             m_scratch.append('\0');
-        } else if (isText(m_serverKinds.at(column)) && isText(m_localKinds.at(column)) && isAscii(*wireText)) {
+        } else if (isText(m_serverKinds.at(column)) && isText(localKind(column)) && isAscii(*wireText)) {
             appendText(m_scratch, '\x08', QByteArrayView(wireText->data(), qsizetype(wireText->size())));
         } else {
             const std::optional<QVariant> typed = wireValue(m_serverKinds.at(column), *wireText);
             if (!typed)
                 return false;
-            appendCell(m_scratch, m_localKinds.at(column), *typed);
+            appendCell(m_scratch, localKind(column), *typed);
         }
         m_cellEnd[size_t(column)] = m_scratch.size();
         return true;
     }
     void endRow() override
     {
-        m_t.rowStart.push_back(m_t.serverBytes.size());
-        for (int c : m_keys)
+        m_t.server.beginRow();
+        for (int c : m_layout.keys)
             appendStored(c);
-        m_t.keyEnd.push_back(m_t.serverBytes.size());
-        for (int c : m_nonKeys)
+        m_t.server.endKey();
+        for (int c : m_layout.nonKeys)
             appendStored(c);
     }
 
 private:
+    FieldKind localKind(int column) const { return m_layout.columns.at(column).kind; }
     static bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
     static bool isAscii(std::string_view text)
     {
@@ -838,16 +865,14 @@ private:
     void appendStored(int c)
     {
         if (m_cellStart[size_t(c)] < 0)
-            m_t.serverBytes.append('\0');
+            m_t.server.bytes.append('\0');
         else
-            m_t.serverBytes.append(m_scratch.constData() + m_cellStart[size_t(c)], m_cellEnd[size_t(c)] - m_cellStart[size_t(c)]);
+            m_t.server.bytes.append(m_scratch.constData() + m_cellStart[size_t(c)], m_cellEnd[size_t(c)] - m_cellStart[size_t(c)]);
     }
 
     PreparedTable::Data &m_t;
+    ColumnLayout m_layout;
     QList<FieldKind> m_serverKinds;
-    QList<FieldKind> m_localKinds;
-    QList<int> m_keys;
-    QList<int> m_nonKeys;
     QByteArray m_scratch;
     std::vector<qsizetype> m_cellStart;
     std::vector<qsizetype> m_cellEnd;
@@ -869,11 +894,10 @@ std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QS
     t.fields = head->fields;
     *datasetTable = head->table.trimmed();
     if (!describeTable(t, *head, task)) {
-        t.serverBytes = QByteArray();
+        t.server.release();
         return prepared;
     }
-    t.rowStart.push_back(t.serverBytes.size());
-    t.serverBytes.squeeze();
+    t.server.finish();
     t.indexKeys();
     return prepared;
 }
@@ -892,20 +916,18 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
     // Into an empty local table every row is written: only the keys are
     // needed then, and the rows become the values to bind right here.
     t.filled = filled || t.keys.isEmpty();
-    t.rowStart.resize(size_t(rowCount + 1));
-    t.keyEnd.resize(size_t(rowCount));
-    for (qsizetype r = 0; r < rowCount; ++r) {
-        const QVariantList &row = t.rows.at(r);
-        t.rowStart[size_t(r)] = t.serverBytes.size();
+    t.server.rowStart.reserve(size_t(rowCount + 1));
+    t.server.keyEnd.reserve(size_t(rowCount));
+    for (const QVariantList &row : t.rows) {
+        t.server.beginRow();
         for (int c : t.keys)
-            appendCell(t.serverBytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
-        t.keyEnd[size_t(r)] = t.serverBytes.size();
+            appendCell(t.server.bytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
+        t.server.endKey();
         if (t.filled)
             for (int c : t.nonKeys)
-                appendCell(t.serverBytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
+                appendCell(t.server.bytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
     }
-    t.rowStart[size_t(rowCount)] = t.serverBytes.size();
-    t.serverBytes.squeeze();
+    t.server.finish();
     t.indexKeys();
     if (!t.filled) {
         // Columns are in server order: each cell becomes its value to bind
@@ -932,7 +954,7 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
     return applyPrepared(db, prepared, hooks);
 }
 
-TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const ApplyHooks &hooks, db::NativeRows *native)
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const ApplyHooks &hooks)
 {
     PreparedTable::Data &t = *prepared.d;
     TableApplyResult result = t.check;
@@ -954,7 +976,6 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         names << c.column;
     const QString columnList = db::joinNames(names);
     const QString stamp = tableName.knownColumn(u"DATA_ATUALIZACAO").text();
-    const QString localSelect = QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table;
 
     // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
     // user's order parked there.
@@ -988,90 +1009,58 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         QList<QVariantList> vanished; // key values of local rows the server no longer sends
         QSet<QByteArray> keylessRows;
         qsizetype localCount = 0;
-        QByteArray buffer;
-        // A local row, given its cells' comparison bytes and key values.
-        auto localRow = [&](const auto &appendAt, const auto &keyValue) {
-            ++localCount;
-            buffer.resize(0);
-            for (int c : keys)
-                appendAt(c);
-            if (keys.isEmpty()) {
-                for (int c : nonKeys)
-                    appendAt(c);
-                keylessRows.insert(buffer);
-                return;
-            }
-            const auto it = t.serverByKey.constFind(QByteArrayView(buffer));
-            if (it == t.serverByKey.constEnd()) {
-                QVariantList keyValues;
-                for (int c : keys)
-                    keyValues << bindableFrom(columns.at(c).kind, keyValue(c));
-                vanished << keyValues;
-                return;
-            }
-            const int r = it.value();
-            presentLocally[size_t(r)] = true;
-            if (!t.filled)
-                return;
-            for (int c : nonKeys)
-                appendAt(c);
-            if (QByteArrayView(buffer) == t.serverRow(r))
-                unchanged[size_t(r)] = true;
-        };
-        auto readGeneric = [&] {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(localSelect))
-                throw db::DbError(q.lastError().text());
-            while (q.next())
-                localRow([&](int c) { appendCell(buffer, columns.at(c).kind, q.value(c)); },
-                         [&](int c) { return q.value(c); });
-        };
         // Local rows read ahead serve when the answer has the columns they
-        // were read with, in the same order.
+        // were read with, in the same order; otherwise the table is read
+        // here, through the driver.
         if (t.filled && t.local && t.local->columns == names && !keys.isEmpty()) {
             const LocalRows &local = *t.local;
             QList<FieldKind> keyKinds;
             for (int c : keys)
                 keyKinds << columns.at(c).kind;
-            localCount = local.count();
+            localCount = local.rows.count();
             for (qsizetype i = 0; i < localCount; ++i) {
-                const auto it = t.serverByKey.constFind(local.key(i));
+                const auto it = t.serverByKey.constFind(local.rows.key(i));
                 if (it == t.serverByKey.constEnd()) {
-                    vanished << decodeCells(local.key(i), keyKinds);
+                    vanished << decodeCells(local.rows.key(i), keyKinds);
                     continue;
                 }
                 const int r = it.value();
                 presentLocally[size_t(r)] = true;
-                if (local.row(i) == t.serverRow(r))
+                if (local.rows.row(i) == t.server.row(r))
                     unchanged[size_t(r)] = true;
             }
         } else if (t.filled) {
-            bool read = false;
-            if (native && native->ok()) {
-                try {
-                    const int expected = int(columns.size());
-                    read = native->forEachRow(localSelect, [&](const db::NativeCell *cells, int count) {
-                        if (count != expected)
-                            throw NativeUnsupported();
-                        localRow([&](int c) { appendNativeCell(buffer, columns.at(c).kind, cells[c]); },
-                                 [&](int c) { return nativeValue(cells[c]); });
-                    });
-                    if (!read)
-                        qCWarning(lcSync).noquote() << "Table" << table << "read again through the driver:" << native->error();
-                } catch (const NativeUnsupported &) {
-                    qCWarning(lcSync).noquote() << "Table" << table << "has a column the native read does not unpack";
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table))
+                throw db::DbError(q.lastError().text());
+            QByteArray buffer;
+            while (q.next()) {
+                ++localCount;
+                buffer.resize(0);
+                for (int c : keys)
+                    appendCell(buffer, columns.at(c).kind, q.value(c));
+                if (keys.isEmpty()) {
+                    for (int c : nonKeys)
+                        appendCell(buffer, columns.at(c).kind, q.value(c));
+                    keylessRows.insert(buffer);
+                    continue;
                 }
-                if (!read) {
-                    presentLocally.assign(size_t(rowCount), false);
-                    unchanged.assign(size_t(rowCount), false);
-                    vanished.clear();
-                    keylessRows.clear();
-                    localCount = 0;
+                const auto it = t.serverByKey.constFind(QByteArrayView(buffer));
+                if (it == t.serverByKey.constEnd()) {
+                    QVariantList keyValues;
+                    for (int c : keys)
+                        keyValues << bindableFrom(columns.at(c).kind, q.value(c));
+                    vanished << keyValues;
+                    continue;
                 }
+                const int r = it.value();
+                presentLocally[size_t(r)] = true;
+                for (int c : nonKeys)
+                    appendCell(buffer, columns.at(c).kind, q.value(c));
+                if (QByteArrayView(buffer) == t.server.row(r))
+                    unchanged[size_t(r)] = true;
             }
-            if (!read)
-                readGeneric();
         }
 
         // Changed rows: not present identically in the local table. Rows
@@ -1079,7 +1068,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         // the table is rewritten.
         QList<int> changed;
         for (qsizetype r = 0; r < rowCount; ++r) {
-            if (keys.isEmpty() ? !keylessRows.contains(t.serverRow(r).toByteArray()) : !unchanged[size_t(r)])
+            if (keys.isEmpty() ? !keylessRows.contains(t.server.row(r).toByteArray()) : !unchanged[size_t(r)])
                 changed << int(r);
         }
         bool rewrite = false;
@@ -1093,9 +1082,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         t.serverByKey.clear();
         t.local.reset();
         keylessRows.clear();
-        t.serverBytes = QByteArray();
-        std::vector<qsizetype>().swap(t.rowStart);
-        std::vector<qsizetype>().swap(t.keyEnd);
+        t.server.release();
         const int total = int(changed.size());
         int step = qMax(1, total / 100);
         if (hooks.progress)
@@ -1484,7 +1471,6 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         reader.join();
     });
 
-    db::NativeRows native(session.database());
     bool success = true;
     const int total = int(data->size());
     int position = 0;
@@ -1506,7 +1492,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
                                .arg(quoted(ready->name), quoted(ready->datasetTable));
             qCWarning(lcSync).noquote() << result.error;
         } else {
-            result = applyPrepared(session.database(), *ready->table, hooks, &native);
+            result = applyPrepared(session.database(), *ready->table, hooks);
             handOver.giveBack(std::move(*ready->table));
         }
         const QString tallied = ready->datasetTable.toUpper();

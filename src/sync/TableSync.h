@@ -13,10 +13,6 @@
 #include <functional>
 #include <memory>
 
-namespace quorvel::db {
-class NativeRows;
-}
-
 namespace quorvel::sync {
 
 // The tables a synchronisation asks for, in request order: all 25 for a full
@@ -107,12 +103,11 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
 // when the text is not in the usual form (prepareTable then takes the
 // parsed dataset); `datasetTable` is the table the text names.
 std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable);
-// applyDataset's writing half. `native`, when given, reads the local table
-// (the driver reads it when the native read cannot). What the table holds
-// is freed by whoever destroys it: the synchronisation hands it back to its
-// reader thread.
-TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &table, const ApplyHooks &hooks = {},
-                               db::NativeRows *native = nullptr);
+// applyDataset's writing half. The local rows read ahead with the table
+// serve for the comparison; without them the table is read through the
+// driver. What the table holds is freed by whoever destroys it: the
+// synchronisation hands it back to its reader thread.
+TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &table, const ApplyHooks &hooks = {});
 
 // A statement with its named parameters.
 struct BoundStatement

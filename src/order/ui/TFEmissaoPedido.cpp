@@ -381,10 +381,15 @@ void TFEmissaoPedido::showPanel()
     m_payment->showTerms();
 }
 
-void TFEmissaoPedido::applyStColumns()
+bool TFEmissaoPedido::customerUnderSt() const
 {
     const CustomerEntry *c = currentCustomer();
-    const bool st = c && c->st == QLatin1String("S");
+    return c && c->st == QLatin1String("S");
+}
+
+void TFEmissaoPedido::applyStColumns()
+{
+    const bool st = customerUnderSt();
     m_filters->showSemSt(st);
     m_totals->setStVisible(st);
     applyColumnVisibility();
@@ -392,8 +397,7 @@ void TFEmissaoPedido::applyStColumns()
 
 void TFEmissaoPedido::applyColumnVisibility()
 {
-    const CustomerEntry *c = currentCustomer();
-    m_grids->applyColumns({.customerSt = c && c->st == QLatin1String("S"),
+    m_grids->applyColumns({.customerSt = customerUnderSt(),
                            .verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE")),
                            .fontSize = m_filters->fontSize(),
                            .pictures = static_cast<bool>(abrirImagem)});

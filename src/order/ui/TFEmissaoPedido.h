@@ -113,6 +113,7 @@ private:
     void CarregaPromocoes();
     bool ListaItensPesquisaParte2(ProductQuery::Type type, const QString &value);
     void Ajusta_font_grid();
+    bool customerUnderSt() const; // the customer pays tax substitution (ST)
     void applyStColumns();
     void applyColumnVisibility();
     void writeDefaults();
