@@ -1,6 +1,6 @@
-# One static library per area of src/. An area lists the areas it USES; it
-# links them and may include their headers and those of the areas they use
-# in turn, nothing else. The include check runs before the area compiles, so
+# One object library per area of src/. An area lists the areas it USES; it
+# takes their include folders and libraries and may include their headers and
+# those of the areas they use in turn, nothing else. The include check runs before the area compiles, so
 # an include against the layering fails the build. An area can only use
 # areas declared before it, so the areas form no cycle.
 set(QUORVEL_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
@@ -12,7 +12,8 @@ function(quorvel_area name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/${A_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/src/${A_FOLDER}/*.h)
-  add_library(quorvel_${name} STATIC ${sources} ${A_EXTRA})
+  add_library(quorvel_${name} OBJECT ${sources} ${A_EXTRA})
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_AREAS quorvel_${name})
   target_include_directories(quorvel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
   set(allowed "")
@@ -40,4 +41,34 @@ function(quorvel_area name)
     VERBATIM)
   add_custom_target(quorvel_${name}_layers DEPENDS ${stamp})
   add_dependencies(quorvel_${name} quorvel_${name}_layers)
+endfunction()
+
+# The areas' objects are compiled once and linked three ways: the program
+# takes them all directly (one self-contained executable, which the folder
+# installation's self-update replaces as one file); the tools, tests and
+# benchmarks link two shared libraries, the rules (`quorvel_core`) and the
+# windows on top of them (`quorvel_ui`), so that a change in one area relinks
+# two libraries instead of every test program.
+function(quorvel_link_areas)
+  get_property(areas GLOBAL PROPERTY QUORVEL_AREAS)
+  set(rules "")
+  set(windows "")
+  foreach(area ${areas})
+    if(area MATCHES "_ui$" OR area STREQUAL "quorvel_widgets")
+      list(APPEND windows ${area})
+    else()
+      list(APPEND rules ${area})
+    endif()
+  endforeach()
+  add_library(quorvel_core_shared SHARED)
+  target_link_libraries(quorvel_core_shared PUBLIC ${rules})
+  set_target_properties(quorvel_core_shared PROPERTIES OUTPUT_NAME quorvel_core)
+  add_library(quorvel_ui_shared SHARED)
+  target_link_libraries(quorvel_ui_shared PUBLIC quorvel_core_shared ${windows})
+  set_target_properties(quorvel_ui_shared PROPERTIES OUTPUT_NAME quorvel_ui)
+
+  add_library(quorvel_core INTERFACE)
+  target_link_libraries(quorvel_core INTERFACE quorvel_core_shared)
+  add_library(quorvel_ui INTERFACE)
+  target_link_libraries(quorvel_ui INTERFACE quorvel_ui_shared)
 endfunction()
