@@ -251,13 +251,20 @@ void IntegrationTimers::Timer_IntegraTimer()
         const IntegrationSettings s = settings();
         const QString layout = s.layout.trimmed();
         const bool knownLayout = layout == QLatin1String("0") || layout == QLatin1String("1") || layout == QLatin1String("2");
+        const bool on = s.integrated == QLatin1String("S") && knownLayout;
         // Only files that have stopped growing since the previous tick and
         // end with their trailer are taken: the order window is not closed
         // for a file still being written.
-        const QStringList settled = s.integrated == QLatin1String("S") && knownLayout
-            ? orderFiles.settled(s.orderFolder, s.orderExtension, orderLayoutFromSetting(layout))
-            : QStringList();
-        if (!settled.isEmpty()) {
+        const QStringList settled = on ? orderFiles.settled(s.orderFolder, s.orderExtension, orderLayoutFromSetting(layout))
+                                       : QStringList();
+        // Taken files wait in the work folder while their writer may still
+        // add orders; once quiet they go to Backup.
+        OrderFileWatch::Taken taken;
+        if (on)
+            taken = orderFiles.taken(s.orderFolder, *orderLayoutFromSetting(layout));
+        for (const QString &name : std::as_const(taken.quiet))
+            releaseTakenFile(s.orderFolder, name);
+        if (!settled.isEmpty() || !taken.ready.isEmpty()) {
             m_settled = settled;
             if (importOrders)
                 importOrders();

@@ -111,7 +111,9 @@ public:
     std::function<void(const ReturnAlert &)> alert;
     // Names layout "1" and "2" return files when NOME_ARQ_RET is empty.
     QString companyName;
-    // The order files' sizes as the previous tick saw them.
+    // The order files' and the taken files' sizes as the previous tick saw
+    // them. A tick imports when an order file has settled or a taken file
+    // has orders added, and moves quiet taken files to Backup.
     OrderFileWatch orderFiles;
 
     // What the settings decided (the home window's integrationTimers): off

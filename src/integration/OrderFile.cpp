@@ -121,32 +121,68 @@ const OrderFileRecord *ParsedOrderFile::firstError() const
     return nullptr;
 }
 
-ParsedOrderFile parseOrderLines(const QStringList &lines, OrderLayout layout)
+std::optional<OrderFileRecord> parseOrderLine(const QString &line, int lineNumber, OrderLayout layout)
 {
     const LayoutColumns &cols = columnsOf(layout);
+    const QString kind = take(line, cols.kind);
+    OrderFileRecord rec;
+    rec.line = lineNumber;
+    if (kind == cols.header) {
+        rec.kind = OrderFileRecord::Kind::Header;
+        readHeader(line, layout, cols, rec);
+    } else if (kind == cols.item) {
+        rec.kind = OrderFileRecord::Kind::Item;
+        readItem(line, layout, cols, rec);
+    } else if (kind == cols.trailer) {
+        rec.kind = OrderFileRecord::Kind::Trailer;
+    } else {
+        return std::nullopt;
+    }
+    return rec;
+}
+
+ParsedOrderFile parseOrderLines(const QStringList &lines, OrderLayout layout)
+{
     ParsedOrderFile out;
     out.layout = layout;
     out.lineCount = int(lines.size());
     int lineNumber = 0;
     for (const QString &line : lines) {
-        ++lineNumber;
-        const QString kind = take(line, cols.kind);
-        OrderFileRecord rec;
-        rec.line = lineNumber;
-        if (kind == cols.header) {
-            rec.kind = OrderFileRecord::Kind::Header;
-            readHeader(line, layout, cols, rec);
-        } else if (kind == cols.item) {
-            rec.kind = OrderFileRecord::Kind::Item;
-            readItem(line, layout, cols, rec);
-        } else if (kind == cols.trailer) {
-            rec.kind = OrderFileRecord::Kind::Trailer;
-        } else {
-            continue;
-        }
-        out.records.append(std::move(rec));
+        if (auto rec = parseOrderLine(line, ++lineNumber, layout))
+            out.records.append(std::move(*rec));
     }
     return out;
+}
+
+OrderFileScan scanOrderFile(QByteArrayView content, OrderLayout layout)
+{
+    const LayoutColumns &cols = columnsOf(layout);
+    // The kind columns lie within the first six characters of every layout.
+    const qsizetype kindEnd = cols.kind.first - 1 + cols.kind.length;
+    OrderFileScan scan;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        ++scan.lineCount;
+        qsizetype stop = end;
+        if (stop > start && content[stop - 1] == '\r')
+            --stop;
+        const QString kind = take(fromAnsi(content.sliced(start, qMin(stop - start, kindEnd))), cols.kind);
+        if (kind == cols.header || kind == cols.item) {
+            scan.hasRecords = true;
+            scan.endsWithTrailer = false;
+        } else if (kind == cols.trailer) {
+            scan.hasRecords = true;
+            scan.endsWithTrailer = true;
+            scan.lastTrailerLine = scan.lineCount;
+            scan.lastTrailerEnd = next;
+        }
+        start = next;
+    }
+    return scan;
 }
 
 ParsedOrderFile parseOrderFile(QByteArrayView content, OrderLayout layout)

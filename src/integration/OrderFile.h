@@ -64,6 +64,25 @@ struct ParsedOrderFile
 ParsedOrderFile parseOrderFile(QByteArrayView content, OrderLayout layout);
 ParsedOrderFile parseOrderLines(const QStringList &lines, OrderLayout layout);
 
+// One line as parseOrderLines() reads it; nothing for a line of another
+// kind.
+std::optional<OrderFileRecord> parseOrderLine(const QString &line, int lineNumber, OrderLayout layout);
+
+// Where the records of an order file's bytes are, found from the record
+// kinds alone (no field is read, nothing is kept per line), for files read
+// in pieces. Lines end as in ansiLines().
+struct OrderFileScan
+{
+    int lineCount = 0;
+    bool hasRecords = false;   // a header, item or trailer line
+    bool endsWithTrailer = false; // the last record is a trailer
+    // The last trailer: its line number and where its line ends (after the
+    // line feed); 0 and -1 without one.
+    int lastTrailerLine = 0;
+    qsizetype lastTrailerEnd = -1;
+};
+OrderFileScan scanOrderFile(QByteArrayView content, OrderLayout layout);
+
 // The orders of a file as the import builds them: each header opens an
 // order; the items up to the next header or trailer belong to it; the
 // trailer finishes it. A header that is followed by another header before

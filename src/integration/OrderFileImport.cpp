@@ -3,12 +3,14 @@
 #include "base/Dialogs.h"
 #include "base/Installation.h"
 #include "db/Connection.h"
+#include "integration/AnsiText.h"
 #include "integration/TextFormat.h"
 #include "order/WorkingOrder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -44,6 +46,137 @@ bool orderFileComplete(const ParsedOrderFile &file)
     return !file.records.isEmpty() && file.records.last().kind == OrderFileRecord::Kind::Trailer;
 }
 
+namespace {
+
+const QString kTaken = QStringLiteral("Importando");
+const QString kProgress = QStringLiteral("Progresso");
+const QString kRefused = QStringLiteral("Recusados");
+const QString kBackup = QStringLiteral("Backup");
+
+QString progressPath(const QString &orderFolder, const QString &name)
+{
+    return QDir(takenFolder(orderFolder)).filePath(kProgress + QLatin1Char('/') + name);
+}
+
+void forgetProgress(const QString &orderFolder, const QString &name)
+{
+    QFile::remove(progressPath(orderFolder, name));
+}
+
+} // namespace
+
+bool writeTakenProgress(const QString &orderFolder, const QString &name, const TakenProgress &p)
+{
+    QDir(takenFolder(orderFolder)).mkpath(kProgress);
+    QSaveFile file(progressPath(orderFolder, name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QByteArray::number(p.offset) + ' ' + QByteArray::number(p.lines) + '\n');
+    return file.commit();
+}
+
+namespace {
+
+// Moves `path` into `folder`/`sub`, replacing a file of the same name.
+bool moveInto(const QString &path, const QString &folder, const QString &sub)
+{
+    QDir dir(folder);
+    if (!dir.exists(sub) && !dir.mkpath(sub))
+        return false;
+    const QString target = dir.filePath(sub + QLatin1Char('/') + QFileInfo(path).fileName());
+    if (QFile::exists(target))
+        QFile::remove(target);
+    return QFile::rename(path, target);
+}
+
+// Takes a file of the order folder into the work folder. A record left by
+// an earlier file of the same name goes first.
+bool takeFile(const QString &orderFolder, const QString &name)
+{
+    forgetProgress(orderFolder, name);
+    QDir dir(orderFolder);
+    if (!dir.exists(kTaken) && !dir.mkpath(kTaken))
+        return false;
+    const QString target = QDir(takenFolder(orderFolder)).filePath(name);
+    if (QFile::exists(target))
+        return false;
+    return QFile::rename(dir.filePath(name), target);
+}
+
+// A stopped import leaves the file where the pharmacy put it, to be read
+// again (from its start: the orders stored from it are skipped as
+// duplicates). When a new file of that name is there already, the taken
+// one stays and is read again first.
+void putBack(const QString &orderFolder, const QString &name)
+{
+    const QString target = QDir(orderFolder).filePath(name);
+    if (QFile::exists(target))
+        return;
+    if (QFile::rename(QDir(takenFolder(orderFolder)).filePath(name), target))
+        forgetProgress(orderFolder, name);
+}
+
+QByteArray readFrom(const QString &path, qint64 offset, qint64 *size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *size = -1;
+        return {};
+    }
+    *size = file.size();
+    if (*size > kMaxOrderFileBytes || *size <= offset || !file.seek(offset))
+        return {};
+    return file.read(*size - offset);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+QString takenFolder(const QString &orderFolder)
+{
+    return QDir(orderFolder).filePath(kTaken);
+}
+
+QString refusedFolder(const QString &orderFolder)
+{
+    return QDir(orderFolder).filePath(kRefused);
+}
+
+TakenProgress takenProgress(const QString &orderFolder, const QString &name)
+{
+    QFile file(progressPath(orderFolder, name));
+    TakenProgress p;
+    if (!file.open(QIODevice::ReadOnly))
+        return p;
+    const QList<QByteArray> parts = file.read(64).trimmed().split(' ');
+    bool okOffset = false;
+    bool okLines = false;
+    const qint64 offset = parts.value(0).toLongLong(&okOffset);
+    const int lines = parts.value(1).toInt(&okLines);
+    if (okOffset && okLines && offset >= 0 && lines >= 0)
+        p = {offset, lines};
+    return p;
+}
+
+QStringList takenFiles(const QString &orderFolder)
+{
+    if (orderFolder.isEmpty())
+        return {};
+    return QDir(takenFolder(orderFolder)).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool releaseTakenFile(const QString &orderFolder, const QString &name)
+{
+    if (!moveInto(QDir(takenFolder(orderFolder)).filePath(name), orderFolder, kBackup))
+        return false;
+    forgetProgress(orderFolder, name);
+    return true;
+}
+
 QStringList OrderFileWatch::settled(const QString &folder, const QString &extension, std::optional<OrderLayout> layout)
 {
     QHash<QString, QPair<qint64, QDateTime>> now;
@@ -55,14 +188,49 @@ QStringList OrderFileWatch::settled(const QString &folder, const QString &extens
         const auto before = m_seen.constFind(name);
         if (before == m_seen.constEnd() || *before != state)
             continue;
-        if (layout) {
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly) || !orderFileComplete(parseOrderFile(file.readAll(), *layout)))
+        if (layout && info.size() <= kMaxOrderFileBytes) {
+            qint64 size = 0;
+            if (!scanOrderFile(readFrom(info.filePath(), 0, &size), *layout).endsWithTrailer)
                 continue;
         }
         out << name;
     }
     m_seen = std::move(now);
+    return out;
+}
+
+OrderFileWatch::Taken OrderFileWatch::taken(const QString &folder, OrderLayout layout)
+{
+    Taken out;
+    QHash<QString, TakenState> now;
+    for (const QString &name : takenFiles(folder)) {
+        const QFileInfo info(QDir(takenFolder(folder)).filePath(name));
+        TakenState state{info.size(), info.lastModified(), 0};
+        const auto before = m_taken.constFind(name);
+        if (before != m_taken.constEnd() && before->size == state.size && before->modified == state.modified)
+            state.unchanged = before->unchanged + 1;
+        now.insert(name, state);
+
+        const TakenProgress progress = takenProgress(folder, name);
+        bool pending = false;
+        if (state.size > kMaxOrderFileBytes) {
+            out.ready << name; // for the import to refuse it
+            continue;
+        }
+        if (state.size > progress.offset) {
+            qint64 size = 0;
+            const OrderFileScan scan = scanOrderFile(readFrom(info.filePath(), progress.offset, &size), layout);
+            if (scan.lastTrailerLine > 0) {
+                out.ready << name;
+                continue;
+            }
+            // An order begun and not yet ended: the file waits for its trailer.
+            pending = scan.hasRecords;
+        }
+        if (!pending && state.unchanged >= quietLooks)
+            out.quiet << name;
+    }
+    m_taken = std::move(now);
     return out;
 }
 
@@ -207,24 +375,25 @@ OrderFileImporter::Step OrderFileImporter::trailer(Result &result)
     return Step::Next;
 }
 
+OrderFileImporter::Step OrderFileImporter::record(const OrderFileRecord &r, OrderLayout layout, Result &result)
+{
+    switch (r.kind) {
+    case OrderFileRecord::Kind::Header:
+        return header(r, layout, result);
+    case OrderFileRecord::Kind::Item:
+        return item(r, layout, result);
+    case OrderFileRecord::Kind::Trailer:
+        return trailer(result);
+    }
+    return Step::Next;
+}
+
 OrderFileImporter::Result OrderFileImporter::apply(const ParsedOrderFile &file)
 {
     Result result;
     try {
         for (const OrderFileRecord &r : file.records) {
-            Step step = Step::Next;
-            switch (r.kind) {
-            case OrderFileRecord::Kind::Header:
-                step = header(r, file.layout, result);
-                break;
-            case OrderFileRecord::Kind::Item:
-                step = item(r, file.layout, result);
-                break;
-            case OrderFileRecord::Kind::Trailer:
-                step = trailer(result);
-                break;
-            }
-            if (step == Step::Stop)
+            if (record(r, file.layout, result) == Step::Stop)
                 break;
         }
     } catch (const db::DbError &e) {
@@ -233,21 +402,89 @@ OrderFileImporter::Result OrderFileImporter::apply(const ParsedOrderFile &file)
     return result;
 }
 
-bool OrderFileImporter::moveToBackup(const QString &path, Result &result)
+void OrderFileImporter::refuse(const QString &path, const QString &name, bool partly, Result &total)
 {
-    const QFileInfo info(path);
-    QDir folder = info.dir();
-    if (!folder.exists(QStringLiteral("Backup")) && !folder.mkdir(QStringLiteral("Backup")))
-        return false;
-    const QString target = folder.filePath(QStringLiteral("Backup/") + info.fileName());
-    if (QFile::exists(target))
-        QFile::remove(target);
-    const bool moved = QFile::rename(path, target);
-    if (QFile::exists(path))
-        QFile::remove(path);
-    if (moved)
-        result.backedUp << target;
-    return !QFile::exists(path);
+    const qint64 size = QFileInfo(path).size();
+    const QString folder = m_settings.orderFolder;
+    if (!moveInto(path, folder, kRefused))
+        return;
+    forgetProgress(folder, name);
+    total.refused << name;
+    QString text = partly ? QStringLiteral("O arquivo de pedidos \"%1\" passou de %2 MB enquanto era importado: os pedidos já "
+                                           "importados dele ficam, o restante não foi importado.")
+                                .arg(name, megabytes(kMaxOrderFileBytes))
+                          : QStringLiteral("O arquivo de pedidos \"%1\" tem %2 MB, mais que o limite de %3 MB, e não foi importado.")
+                                .arg(name, megabytes(size), megabytes(kMaxOrderFileBytes));
+    text += QStringLiteral("\rEle foi movido para a pasta \"%1\". Divida os pedidos em arquivos menores e coloque-os de novo na "
+                           "pasta de pedidos.")
+                .arg(QDir::toNativeSeparators(refusedFolder(folder)));
+    PopUpMessage(text, mtWarning, mbClose, mrNone);
+}
+
+bool OrderFileImporter::importTaken(const QString &name, OrderLayout layout, Result &total)
+{
+    const QString folder = m_settings.orderFolder;
+    const QString path = QDir(takenFolder(folder)).filePath(name);
+    TakenProgress progress = takenProgress(folder, name);
+    bool counted = false;
+    // A writer that still holds the file may add orders while they are
+    // imported: the file is looked at again until nothing new has a
+    // trailer (bounded: the rest waits for the next run).
+    for (int round = 0; round < 8; ++round) {
+        qint64 size = 0;
+        const QByteArray rest = readFrom(path, progress.offset, &size);
+        if (size > kMaxOrderFileBytes) {
+            refuse(path, name, progress.offset > 0, total);
+            return true;
+        }
+        const OrderFileScan scan = scanOrderFile(rest, layout);
+        if (scan.lastTrailerLine == 0)
+            break;
+        if (!counted) {
+            ++total.filesRead;
+            counted = true;
+        }
+
+        // The lines up to the last trailer, one at a time; the record of how
+        // far the file went is written after each order.
+        Result r;
+        const QByteArrayView part = QByteArrayView(rest).first(scan.lastTrailerEnd);
+        qsizetype start = 0;
+        int line = progress.lines;
+        try {
+            while (start < part.size()) {
+                qsizetype end = part.indexOf('\n', start);
+                const qsizetype next = end < 0 ? part.size() : end + 1;
+                if (end < 0)
+                    end = part.size();
+                qsizetype stop = end;
+                if (stop > start && part[stop - 1] == '\r')
+                    --stop;
+                ++line;
+                if (const auto rec = parseOrderLine(fromAnsi(part.sliced(start, stop - start)), line, layout)) {
+                    if (record(*rec, layout, r) == Step::Stop)
+                        break;
+                    if (rec->kind == OrderFileRecord::Kind::Trailer)
+                        writeTakenProgress(folder, name, {progress.offset + next, line});
+                }
+                start = next;
+            }
+        } catch (const db::DbError &e) {
+            stop(r, e.message(), false);
+        }
+        total.ordersFinished += r.ordersFinished;
+        total.ordersSkipped += r.ordersSkipped;
+        total.itemsPlaced += r.itemsPlaced;
+        total.itemsSetAside += r.itemsSetAside;
+        if (r.aborted) {
+            total.aborted = true;
+            total.message = r.message;
+            putBack(folder, name);
+            return false;
+        }
+        progress = {progress.offset + scan.lastTrailerEnd, progress.lines + scan.lastTrailerLine};
+    }
+    return true;
 }
 
 OrderFileImporter::Result OrderFileImporter::run()
@@ -256,16 +493,24 @@ OrderFileImporter::Result OrderFileImporter::run()
     const auto layout = orderLayoutFromSetting(m_settings.layout);
     if (!layout)
         return total;
+    const QString folder = m_settings.orderFolder;
     m_orderNumber = nextOrderNumber(m_db);
     m_inOrder = false;
     m_skip = false;
 
+    // What an earlier run took: orders a writer added since, or a file a
+    // killed run left.
+    for (const QString &name : takenFiles(folder)) {
+        if (!importTaken(name, *layout, total))
+            return total;
+    }
+
     // Each round lists the folder again and takes its first file. A file
-    // that could not be moved away is not taken twice.
+    // that could not be taken is not tried twice.
     QSet<QString> seen;
     for (;;) {
         QString next;
-        for (const QString &name : listOrderFiles(m_settings.orderFolder, m_settings.orderExtension)) {
+        for (const QString &name : listOrderFiles(folder, m_settings.orderExtension)) {
             if (!seen.contains(name)) {
                 next = name;
                 break;
@@ -276,35 +521,23 @@ OrderFileImporter::Result OrderFileImporter::run()
         seen.insert(next);
         if (accept && !accept(next))
             continue;
-        const QString path = QDir(m_settings.orderFolder).filePath(next);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const QString path = QDir(folder).filePath(next);
+        if (QFileInfo(path).size() > kMaxOrderFileBytes) {
+            refuse(path, next, false, total);
             continue;
-        const QByteArray content = file.readAll();
-        file.close();
-
+        }
         // A file without its trailer is still being written.
-        const ParsedOrderFile parsed = parseOrderFile(content, *layout);
-        if (!orderFileComplete(parsed))
+        qint64 size = 0;
+        if (!scanOrderFile(readFrom(path, 0, &size), *layout).endsWithTrailer)
             continue;
-        const Result r = apply(parsed);
-        total.ordersFinished += r.ordersFinished;
-        total.ordersSkipped += r.ordersSkipped;
-        total.itemsPlaced += r.itemsPlaced;
-        total.itemsSetAside += r.itemsSetAside;
-        if (r.aborted) {
-            total.aborted = true;
-            total.message = r.message;
+        // A file of the same name taken earlier has had its orders read
+        // above: the pharmacy's system has started a new one.
+        if (QFile::exists(QDir(takenFolder(folder)).filePath(next)) && !releaseTakenFile(folder, next))
+            continue;
+        if (!takeFile(folder, next))
+            continue;
+        if (!importTaken(next, *layout, total))
             break;
-        }
-        if (QFile::exists(path)) {
-            if (!moveToBackup(path, total)) {
-                total.aborted = true;
-                total.message = QStringLiteral("Não foi possível mover \"%1\" para a pasta Backup").arg(path);
-                break;
-            }
-        }
-        ++total.filesRead;
     }
     return total;
 }

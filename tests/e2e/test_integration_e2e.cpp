@@ -255,7 +255,12 @@ private Q_SLOTS:
         // Second start, integrated: the file goes in, the order goes up and
         // its returns come back.
         startProgram(false);
-        QVERIFY(waitFor([&] { return QFile::exists(folder(QStringLiteral("farmacia/pedidos/Backup/pedido1.PED"))); }));
+        // Taken into the work folder (it goes to Backup once it has been
+        // left unchanged for a minute).
+        QVERIFY(waitFor([&] {
+            return QFile::exists(folder(QStringLiteral("farmacia/pedidos/Importando/pedido1.PED")))
+                || QFile::exists(folder(QStringLiteral("farmacia/pedidos/Backup/pedido1.PED")));
+        }));
         QVERIFY(waitFor([&] { return m_server->core().acceptedOrderCount() == 1; }));
         // Processed: the order return file.
         Clock::advance(120);

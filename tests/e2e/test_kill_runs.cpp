@@ -489,10 +489,12 @@ private Q_SLOTS:
     }
 
     // An integration run parks the user's order, imports three order
-    // files (each order finished by the real finishing) and restores the
-    // order. Killed at any moment, no order is half stored; the next run
+    // files (each order finished by the real finishing; the files are taken
+    // into the work folder first) and restores the order. Killed at any
+    // moment, no order is half stored and no file is lost; the next run
     // restores the user's order and closed package exactly, and imports
-    // what was left: every file's order is stored once.
+    // what was left, finishing a file the killed run had taken: every
+    // file's order is stored once.
     void integrationImport()
     {
         freshInstallation();
@@ -516,13 +518,18 @@ private Q_SLOTS:
             closed = closedPackage(db);
             QSettings(m_folder->path(QStringLiteral("Config.ini")), QSettings::IniFormat)
                 .setValue(QStringLiteral("Padrao/Tabela"), sale.tableId);
+            // The third file holds two orders: a kill between them leaves
+            // it taken and half imported.
             for (int f = 0; f < 3; ++f) {
-                QStringList lines{QLatin1Char('1') + integration::padRight(sale.cnpj, 18)
-                                  + integration::padLeft(QString::number(9100 + f), 10)};
-                for (int i = 0; i < 2; ++i)
-                    lines << QLatin1Char('2') + integration::padRight(sale.barCodes.at((f + i) % 3), 15)
-                            + integration::padLeft(QString::number(3 + f + i), 10);
-                lines << QStringLiteral("3");
+                QStringList lines;
+                for (int o = 0; o < (f == 2 ? 2 : 1); ++o) {
+                    lines << QLatin1Char('1') + integration::padRight(sale.cnpj, 18)
+                            + integration::padLeft(QString::number(9100 + f + o), 10);
+                    for (int i = 0; i < 2; ++i)
+                        lines << QLatin1Char('2') + integration::padRight(sale.barCodes.at((f + o + i) % 3), 15)
+                                + integration::padLeft(QString::number(3 + f + i), 10);
+                    lines << QStringLiteral("3");
+                }
                 files << lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             }
         }
@@ -545,12 +552,20 @@ private Q_SLOTS:
                 if (!orders.contains(row))
                     imported << row.section(QLatin1Char('|'), 2, 3);
             imported.sort();
-            QCOMPARE(imported, (QStringList{"9100|2", "9101|2", "9102|2"}));
+            QCOMPARE(imported, (QStringList{"9100|2", "9101|2", "9102|2", "9103|2"}));
             QCOMPARE(workingOrderState(db), order);
             QCOMPARE(closedPackage(db), closed);
             QVERIFY(parkedState(db).isEmpty());
             QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos_temp_estado")).toInt(), 0);
+            // Every file was taken whole into the work folder, none lost.
             QCOMPARE(QDir(orderFolder).entryList(QDir::Files), QStringList());
+            const QDir taken(orderFolder + QStringLiteral("/Importando"));
+            QCOMPARE(taken.entryList(QDir::Files), (QStringList{"pedido1.PED", "pedido2.PED", "pedido3.PED"}));
+            for (int f = 0; f < files.size(); ++f) {
+                QFile file(taken.filePath(QStringLiteral("pedido%1.PED").arg(f + 1)));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), files.at(f).toLatin1());
+            }
         };
 
         dropFiles();

@@ -7,6 +7,8 @@
 #include "db/Connection.h"
 #include "integration/OrderFileImport.h"
 
+#include <functional>
+
 namespace quorvel::test {
 
 // Stands in for order finishing: remembers what it was handed and what
@@ -21,6 +23,9 @@ public:
     QList<QStringList> workingOrders;
     int refreshes = 0;
     QList<Outcome> outcomes; // taken in turn; Saved once empty
+    // Runs after each order was handled (a writer adding to its file while
+    // the import goes on, for example).
+    std::function<void(const Order &)> afterFinish;
 
     Outcome finish(const Order &order) override
     {
@@ -48,6 +53,8 @@ public:
                      QStringLiteral("update parametros set promocao_fechada='N', "
                                     "tipo_pgto_fechada=null, tabela_id_fechada=null"));
         }
+        if (afterFinish)
+            afterFinish(order);
         return outcome;
     }
     void refresh() override { ++refreshes; }

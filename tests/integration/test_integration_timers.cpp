@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     // A dropped file becomes an order built from the file's items alone;
     // the user's order is parked around it and comes back untouched; the
-    // file goes to Backup and the timer runs again.
+    // file is taken into the work folder and the timer runs again.
     void droppedFileIsImported()
     {
         userOrder();
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(workingOrder(m_db), (QStringList{"0000004=3", "0000123=2"}));
         QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
         QCOMPARE(folderFiles(), QStringList());
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
         QCOMPARE(m_dialogs->requests.size(), 0);
     }
 
@@ -233,12 +233,60 @@ private Q_SLOTS:
         m_timers->Timer_IntegraTimer();
         QCOMPARE(orderCount(), 2);
         QCOMPARE(folderFiles(), QStringList{"copy.PED.tmp"});
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), (QStringList{"half.PED", "new.PED"}));
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), (QStringList{"half.PED", "new.PED"}));
+        QVERIFY(m_timers->Timer_Integra.isActive());
+    }
+
+    // A pharmacy system writes order 7001 with its trailer and keeps the
+    // file open; the file is taken; twelve seconds later the system adds
+    // order 7002 through the handle it holds. The next tick imports 7002
+    // (7001 once), and the file goes to Backup, whole, only after it has
+    // stayed unchanged for the quiet looks.
+    void orderAddedByAWriterHoldingTheFileIsImported()
+    {
+        QFile writer(QDir(orderFolder()).filePath(QStringLiteral("a.PED")));
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        writer.write(QStringList{header0(QStringLiteral("12345678000190"), QStringLiteral("7001")), item0(QStringLiteral("7891"), QStringLiteral("2")),
+                                 QStringLiteral("3\r\n")}
+                         .join(QStringLiteral("\r\n"))
+                         .toLatin1());
+        m_timers->orderFiles.settled(m_settings.orderFolder, m_settings.orderExtension);
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(orderCount(), 1);
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
+
+        writer.write(QStringList{header0(QStringLiteral("12345678000190"), QStringLiteral("7002")), item0(QStringLiteral("7895"), QStringLiteral("4")),
+                                 QStringLiteral("3\r\n")}
+                         .join(QStringLiteral("\r\n"))
+                         .toLatin1());
+        m_timers->Timer_IntegraTimer();
+        QCOMPARE(m_finisher->orders.size(), 1);
+        QCOMPARE(m_finisher->orders.first().customerOrder, QStringLiteral("7002"));
+        QCOMPARE(m_finisher->workingOrders.first(), QStringList{"0000123=4"});
+        QCOMPARE(db::scalar(m_db, QStringLiteral("select count(distinct pedido_cliente) from pedido")).toInt(), 2);
+        QCOMPARE(orderCount(), 2);
+        writer.close();
+
+        // Unchanged: it waits the quiet looks in the work folder, then goes
+        // to Backup holding both orders.
+        m_timers->orderFiles.quietLooks = 3;
+        for (int tick = 1; tick < 3; ++tick) {
+            m_timers->Timer_IntegraTimer();
+            QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
+        }
+        m_timers->Timer_IntegraTimer();
+        QVERIFY(folderFiles(QStringLiteral("/Importando")).isEmpty());
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QFile kept(QDir(orderFolder()).filePath(QStringLiteral("Backup/a.PED")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll().count("\r\n3\r\n"), 2);
+        QCOMPARE(orderCount(), 2);
+        QCOMPARE(m_dialogs->requests.size(), 0);
         QVERIFY(m_timers->Timer_Integra.isActive());
     }
 
     // The same file dropped again: its order is a duplicate, nothing is
-    // finished, and the file still goes to Backup.
+    // finished; the first file goes to Backup, the second is taken.
     void duplicateIsSkippedAndMovedToBackup()
     {
         const QStringList lines{header0(QStringLiteral("12345678000190"), QStringLiteral("77")),
@@ -256,6 +304,7 @@ private Q_SLOTS:
         QCOMPARE(orderCount(), 1);
         QCOMPARE(folderFiles(), QStringList());
         QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
         QCOMPARE(userOrderState(m_db), before);
         QVERIFY(m_timers->Timer_Integra.isActive());
     }

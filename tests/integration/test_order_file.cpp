@@ -222,6 +222,44 @@ private Q_SLOTS:
                 QVERIFY(r.line >= 1 && r.line <= file.lineCount);
         }
     }
+
+    // The scan that cuts a file at its last trailer, against the parse:
+    // line count, last trailer and where its line ends.
+    void scanFindsTheLastTrailer_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("endsWithTrailer");
+        QTest::addColumn<int>("lastTrailerLine");
+        QTest::addColumn<QByteArray>("upToTrailer");
+        const QByteArray order = crlf({header0(QStringLiteral("1"), QStringLiteral("7001")), item0(QStringLiteral("7891"), QStringLiteral("2")),
+                                       QStringLiteral("3")});
+        const QByteArray next = crlf({header0(QStringLiteral("1"), QStringLiteral("7002")), item0(QStringLiteral("7895"), QStringLiteral("1"))});
+        QTest::newRow("one order") << 0 << order << true << 3 << order;
+        QTest::newRow("an order begun after it") << 0 << order + next << false << 3 << order;
+        QTest::newRow("lines of no kind after it") << 0 << order + "\r\n9 fim\r\n" << true << 3 << order;
+        QTest::newRow("no line feed at the end") << 0 << order.chopped(2) << true << 3 << order.chopped(2);
+        QTest::newRow("line feeds alone") << 0 << QByteArray(order).replace("\r\n", "\n") << true << 3 << QByteArray(order).replace("\r\n", "\n");
+        QTest::newRow("no trailer") << 0 << next << false << 0 << QByteArray();
+        QTest::newRow("empty") << 0 << QByteArray() << false << 0 << QByteArray();
+        const QByteArray vetor = crlf({header1(QStringLiteral("101"), QStringLiteral("000055"), QStringLiteral("1")),
+                                       item1(QStringLiteral("123"), QStringLiteral("0006")), QStringLiteral("000303")});
+        QTest::newRow("layout 1, kind in columns 5-6") << 1 << vetor + "03\r\n" << true << 3 << vetor;
+    }
+    void scanFindsTheLastTrailer()
+    {
+        QFETCH(int, layout);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, endsWithTrailer);
+        QFETCH(int, lastTrailerLine);
+        QFETCH(QByteArray, upToTrailer);
+        const OrderFileScan scan = scanOrderFile(content, OrderLayout(layout));
+        QCOMPARE(scan.lineCount, parseOrderFile(content, OrderLayout(layout)).lineCount);
+        QCOMPARE(scan.endsWithTrailer, endsWithTrailer);
+        QCOMPARE(scan.lastTrailerLine, lastTrailerLine);
+        QCOMPARE(scan.lastTrailerEnd, lastTrailerLine ? upToTrailer.size() : qsizetype(-1));
+        QCOMPARE(scan.hasRecords, !content.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrderFile)

@@ -48,6 +48,25 @@ class TestOrderFileImport : public QObject
         f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
     }
 
+    void append(const QString &path, const QStringList &lines)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    }
+
+    QString taken(const QString &name) const { return QDir(takenFolder(orderFolder())).filePath(name); }
+
+    // How many stored orders carry each customer's order number.
+    QStringList storedCustomerOrders()
+    {
+        QStringList out;
+        QSqlQuery q = db::exec(m_db, QStringLiteral("select pedido_cliente, count(*) from pedido group by pedido_cliente order by 1"));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('x') + q.value(1).toString();
+        return out;
+    }
+
     OrderFileImporter::Result run(const QString &table = QStringLiteral("T1"))
     {
         OrderFileImporter importer(m_db, m_settings, table, m_finisher.get());
@@ -109,13 +128,17 @@ private Q_SLOTS:
         // blocked for the customer, and outside the table
         QCOMPARE(remainderRows(m_db), (QStringList{"00001|1234|7893|2", "00001|1234|7894|1"}));
 
+        // Taken into the work folder, where it waits for orders its writer
+        // may still add.
         QVERIFY(folderFiles().isEmpty());
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
+        QCOMPARE(takenProgress(orderFolder(), QStringLiteral("a.PED")).lines, 5);
         QVERIFY(m_dialogs->requests.isEmpty());
     }
 
     // The same file again: the customer already has that order number, so
-    // the order is skipped and the file still goes to Backup.
+    // the order is skipped; the first file goes to Backup and the second is
+    // taken.
     void sameFileTwiceIsSkipped()
     {
         const QStringList lines{header0(QStringLiteral("12345678000190"), QStringLiteral("77")), item0(QStringLiteral("7893"), QStringLiteral("2")),
@@ -131,6 +154,7 @@ private Q_SLOTS:
         QCOMPARE(remainderRows(m_db), QStringList{"00001|77|7893|2"}); // the first run's rows stay
         QVERIFY(folderFiles().isEmpty());
         QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"a.PED"});
     }
 
     // A customer the order window does not list: notice, the order is
@@ -186,6 +210,7 @@ private Q_SLOTS:
         QCOMPARE(workingOrder(m_db), (QStringList{"0000001=3", "0000002=3"}));
         QVERIFY(m_finisher->orders.isEmpty());
         QCOMPARE(folderFiles(), (QStringList{"a.PED", "b.PED"}));
+        QVERIFY(takenFiles(orderFolder()).isEmpty());
     }
 
     // Two headers and one trailer: only the second order is finished, with
@@ -218,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(m_finisher->orders.first().observation, QString());
         QCOMPARE(m_finisher->workingOrders.first(), QStringList{"0000123=6"});
         QCOMPARE(remainderRows(m_db), QStringList{"00001|55|0000999|1"});
-        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"pedido.ped2"});
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), QStringList{"pedido.ped2"});
     }
 
     // The finisher's answers: not saved goes on, abort stops with the file
@@ -236,6 +261,213 @@ private Q_SLOTS:
         // The unsaved order's quantities stay and go with the next order.
         QCOMPARE(m_finisher->workingOrders[1], (QStringList{"0000001=1", "0000002=1", "0000123=1"}));
         QCOMPARE(folderFiles(), QStringList{"a.PED"});
+    }
+
+    // A writer that keeps the file open adds an order after the file was
+    // taken: the order is imported (in the same run when it comes while the
+    // file's orders are imported, by the next run otherwise), and no order
+    // is imported twice.
+    void ordersAddedToATakenFileAreImported_data()
+    {
+        QTest::addColumn<bool>("whileImporting");
+        QTest::newRow("added after the run") << false;
+        QTest::newRow("added while the file's orders are imported") << true;
+    }
+    void ordersAddedToATakenFileAreImported()
+    {
+        QFETCH(bool, whileImporting);
+        const QStringList second{header0(QStringLiteral("12345678000190"), QStringLiteral("7002")), item0(QStringLiteral("7895"), QStringLiteral("4")),
+                                 QStringLiteral("3")};
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("7001")),
+                                       item0(QStringLiteral("7891"), QStringLiteral("2")), QStringLiteral("3")});
+        if (whileImporting) {
+            m_finisher->afterFinish = [&](const OrderFinisher::Order &o) {
+                if (o.customerOrder == QLatin1String("7001"))
+                    append(taken(QStringLiteral("a.PED")), second);
+            };
+        }
+        const auto first = run();
+        QVERIFY2(!first.aborted, qPrintable(first.message));
+        if (!whileImporting) {
+            QCOMPARE(first.ordersFinished, 1);
+            append(taken(QStringLiteral("a.PED")), second);
+            QCOMPARE(OrderFileWatch().taken(orderFolder(), OrderLayout::Standard).ready, QStringList{"a.PED"});
+            QCOMPARE(run().ordersFinished, 1);
+        } else {
+            QCOMPARE(first.ordersFinished, 2);
+        }
+        QCOMPARE(m_finisher->orders.size(), 2);
+        QCOMPARE(m_finisher->orders.at(1).customerOrder, QStringLiteral("7002"));
+        QCOMPARE(m_finisher->workingOrders.at(1), QStringList{"0000123=4"});
+        QCOMPARE(storedCustomerOrders(), (QStringList{"7001x1", "7002x1"}));
+        // Nothing more to import; the next run finds nothing to do.
+        const auto again = run();
+        QCOMPARE(again.ordersFinished + again.ordersSkipped, 0);
+        QCOMPARE(takenProgress(orderFolder(), QStringLiteral("a.PED")).lines, 6);
+    }
+
+    // An order being added (its header and items, no trailer yet) waits:
+    // the file stays in the work folder, never quiet, until the trailer
+    // comes.
+    void halfAddedOrderWaitsForItsTrailer()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("7001")),
+                                       item0(QStringLiteral("7891"), QStringLiteral("2")), QStringLiteral("3")});
+        run();
+        append(taken(QStringLiteral("a.PED")), {header0(QStringLiteral("12345678000190"), QStringLiteral("7002")),
+                                                item0(QStringLiteral("7895"), QStringLiteral("4"))});
+        QCOMPARE(run().ordersFinished, 0);
+        OrderFileWatch watch;
+        watch.quietLooks = 2;
+        for (int look = 0; look < 4; ++look) {
+            const OrderFileWatch::Taken t = watch.taken(orderFolder(), OrderLayout::Standard);
+            QVERIFY(t.ready.isEmpty());
+            QVERIFY(t.quiet.isEmpty());
+        }
+        append(taken(QStringLiteral("a.PED")), {QStringLiteral("3")});
+        QCOMPARE(watch.taken(orderFolder(), OrderLayout::Standard).ready, QStringList{"a.PED"});
+        QCOMPARE(run().ordersFinished, 1);
+        QCOMPARE(m_finisher->workingOrders.at(1), QStringList{"0000123=4"});
+        // Unchanged from now on: quiet after the given number of looks.
+        QVERIFY(watch.taken(orderFolder(), OrderLayout::Standard).quiet.isEmpty());
+        watch.taken(orderFolder(), OrderLayout::Standard);
+        QCOMPARE(watch.taken(orderFolder(), OrderLayout::Standard).quiet, QStringList{"a.PED"});
+        QVERIFY(releaseTakenFile(orderFolder(), QStringLiteral("a.PED")));
+        QCOMPARE(folderFiles(QStringLiteral("/Backup")), QStringList{"a.PED"});
+        QVERIFY(takenFiles(orderFolder()).isEmpty());
+        QCOMPARE(takenProgress(orderFolder(), QStringLiteral("a.PED")).offset, 0);
+    }
+
+    // A run killed while it imported a taken file: the next run finishes the
+    // file from its record, and an order stored after the last record is
+    // recognised by its customer's order number, so every order is stored
+    // once.
+    void killedRunIsFinishedByTheNext_data()
+    {
+        QTest::addColumn<bool>("firstStored");
+        QTest::addColumn<bool>("firstRecorded");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("taken, nothing stored") << false << false << 0;
+        QTest::newRow("first order stored, not recorded") << true << false << 1;
+        QTest::newRow("first order stored and recorded") << true << true << 0;
+    }
+    void killedRunIsFinishedByTheNext()
+    {
+        QFETCH(bool, firstStored);
+        QFETCH(bool, firstRecorded);
+        QFETCH(int, skipped);
+        const QStringList first{header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("2")),
+                                QStringLiteral("3")};
+        const QStringList second{header0(QStringLiteral("12345678000190"), QStringLiteral("2")), item0(QStringLiteral("7895"), QStringLiteral("4")),
+                                 QStringLiteral("3")};
+        QDir().mkpath(takenFolder(orderFolder()));
+        {
+            QFile f(taken(QStringLiteral("a.PED")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((first + second).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        }
+        if (firstStored)
+            db::exec(m_db, QStringLiteral("insert into pedido (pedido_id, cliente_id, cnpj, pedido_cliente, status, pedido_integrado) "
+                                          "values ('00001', '101', '12345678000190', '1', 'C', 'S')"));
+        if (firstRecorded)
+            QVERIFY(writeTakenProgress(orderFolder(), QStringLiteral("a.PED"),
+                                       {qint64(first.join(QStringLiteral("\r\n")).size() + 2), int(first.size())}));
+        const auto result = run();
+        QVERIFY2(!result.aborted, qPrintable(result.message));
+        QCOMPARE(result.ordersSkipped, skipped);
+        QCOMPARE(m_finisher->orders.size(), firstStored ? 1 : 2);
+        QCOMPARE(m_finisher->orders.last().customerOrder, QStringLiteral("2"));
+        QCOMPARE(m_finisher->workingOrders.last(), QStringList{"0000123=4"});
+        QCOMPARE(storedCustomerOrders(), (QStringList{"1x1", "2x1"}));
+        QCOMPARE(takenProgress(orderFolder(), QStringLiteral("a.PED")).lines, 6);
+    }
+
+    // Files above the size limit are not read: each goes to the refused
+    // folder with a notice, once, and the rest of the folder is imported.
+    // A file of exactly the limit is read as any other.
+    void largeFilesAreRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("3 GB") << qint64(3) * 1024 * 1024 * 1024 << true;
+        QTest::newRow("one byte over the limit") << kMaxOrderFileBytes + 1 << true;
+        QTest::newRow("the limit") << kMaxOrderFileBytes << false;
+    }
+    void largeFilesAreRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        // An order, then one long line of no kind (sparse past the limit).
+        const QByteArray order = (QStringList{header0(QStringLiteral("12345678000190"), QStringLiteral("1")),
+                                              item0(QStringLiteral("7891"), QStringLiteral("1")), QStringLiteral("3")}
+                                      .join(QStringLiteral("\r\n"))
+                                  + QStringLiteral("\r\n"))
+                                     .toLatin1();
+        {
+            QFile f(QDir(orderFolder()).filePath(QStringLiteral("a.PED")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(order);
+            if (size <= kMaxOrderFileBytes) {
+                f.write(QByteArray(size - order.size() - 4, '9'));
+                f.write("\r\n3\n");
+            } else {
+                QVERIFY(f.resize(size));
+            }
+        }
+        drop(QStringLiteral("b.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("2")), item0(QStringLiteral("7895"), QStringLiteral("4")),
+                                       QStringLiteral("3")});
+        // The watch settles the large file on its size alone, without reading it.
+        OrderFileWatch watch;
+        watch.settled(orderFolder(), QStringLiteral("PED"), OrderLayout::Standard);
+        QCOMPARE(watch.settled(orderFolder(), QStringLiteral("PED"), OrderLayout::Standard), (QStringList{"a.PED", "b.PED"}));
+
+        const auto result = run();
+        QVERIFY2(!result.aborted, qPrintable(result.message));
+        if (refused) {
+            QCOMPARE(result.refused, QStringList{"a.PED"});
+            QCOMPARE(m_dialogs->texts(),
+                     QStringList{QStringLiteral("O arquivo de pedidos \"a.PED\" tem %1 MB, mais que o limite de 8,0 MB, e não foi importado.\r"
+                                                "Ele foi movido para a pasta \"%2\". Divida os pedidos em arquivos menores e coloque-os de "
+                                                "novo na pasta de pedidos.")
+                                     .arg(size > kMaxOrderFileBytes + 1 ? QStringLiteral("3072,0") : QStringLiteral("8,0"),
+                                          QDir::toNativeSeparators(refusedFolder(orderFolder())))});
+            QCOMPARE(m_dialogs->requests.first().kind, int(mtWarning));
+            QCOMPARE(folderFiles(QStringLiteral("/Recusados")), QStringList{"a.PED"});
+            QCOMPARE(storedCustomerOrders(), QStringList{"2x1"});
+        } else {
+            QVERIFY(m_dialogs->requests.isEmpty());
+            QCOMPARE(storedCustomerOrders(), (QStringList{"1x1", "2x1"}));
+        }
+        QCOMPARE(folderFiles(QStringLiteral("/Importando")), refused ? QStringList{"b.PED"} : (QStringList{"a.PED", "b.PED"}));
+        QVERIFY(folderFiles().isEmpty());
+        // Nothing is refused again at the next run.
+        m_dialogs->requests.clear();
+        QVERIFY(run().refused.isEmpty());
+        QVERIFY(m_dialogs->requests.isEmpty());
+    }
+
+    // A taken file that grows past the limit (a writer gone wrong): what
+    // was imported from it stays, the file is refused.
+    void takenFileGrowingPastTheLimitIsRefused()
+    {
+        drop(QStringLiteral("a.PED"), {header0(QStringLiteral("12345678000190"), QStringLiteral("1")), item0(QStringLiteral("7891"), QStringLiteral("1")),
+                                       QStringLiteral("3")});
+        run();
+        {
+            QFile f(taken(QStringLiteral("a.PED")));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(kMaxOrderFileBytes * 2));
+        }
+        QCOMPARE(OrderFileWatch().taken(orderFolder(), OrderLayout::Standard).ready, QStringList{"a.PED"});
+        const auto result = run();
+        QCOMPARE(result.refused, QStringList{"a.PED"});
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY2(m_dialogs->texts().first().startsWith(QStringLiteral("O arquivo de pedidos \"a.PED\" passou de 8,0 MB enquanto era "
+                                                                       "importado: os pedidos já importados dele ficam")),
+                 qPrintable(m_dialogs->texts().first()));
+        QCOMPARE(folderFiles(QStringLiteral("/Recusados")), QStringList{"a.PED"});
+        QVERIFY(takenFiles(orderFolder()).isEmpty());
+        QCOMPARE(storedCustomerOrders(), QStringList{"1x1"});
     }
 
     void otherLayoutsImportNothing()
