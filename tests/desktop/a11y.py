@@ -83,7 +83,9 @@ def walk(acc, visible_only=True):
         node = todo.pop(0)
         for c in children(node):
             try:
-                if visible_only and not visible(c):
+                # A child window larger than the area that holds it is
+                # "offscreen" and loses its visible state; it is there.
+                if visible_only and not visible(c) and c.getRole() != pyatspi.ROLE_FRAME:
                     continue
                 yield c
                 if c.getRole() not in _CELL_PARENTS:
