@@ -29,6 +29,11 @@ bool bandPainted(const QVector<order::RangeRow> &bands, int row, int best, qint6
     return order::rangeHighlighted(bands, row, best, q);
 }
 
+QString addedText(const QString &nomeProduto, qint64 inOrder)
+{
+    return QStringLiteral("Incluído no pedido: %1 — quantidade no pedido: %2").arg(nomeProduto).arg(inOrder);
+}
+
 CatalogSettings CatalogSettings::fromSession()
 {
     const SessionSettings &s = SessionSettings::instance();
@@ -129,7 +134,8 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
             produtoId = row->produtoId;
         QSqlQuery product = db::exec(
             m_db,
-            QStringLiteral("select a.EMBALAGEM_PADRAO, a.QUANTIDADE_LIMITE_VENDA, a.TABELA_PROMOCIONAL_ID from produtos a "
+            QStringLiteral("select a.EMBALAGEM_PADRAO, a.QUANTIDADE_LIMITE_VENDA, a.TABELA_PROMOCIONAL_ID, a.NOME_PRODUTO "
+                           "from produtos a "
                            "left join (select f.PRODUTO_ID, c.CNPJ from PRODUTOS_BLO_CLIENTE f "
                            "inner join clientes c on (f.CLIENTE_ID = c.CLIENTE_ID) where c.CNPJ = :cnpj) f "
                            "on (a.PRODUTO_ID = f.PRODUTO_ID) where a.produto_id = :produto_id and f.produto_id is null"),
@@ -146,6 +152,7 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
         }
         const qint64 box = product.value(0).toLongLong();
         const qint64 limit = product.value(1).toLongLong();
+        out.nomeProduto = product.value(3).toString();
         product.finish();
 
         // Full boxes first, then the daily limit, as the order window does
@@ -165,6 +172,8 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
             return out;
         }
         order::WorkingOrder(m_db).setQuantity(produtoId, q);
+        if (const std::optional<order::WorkingRow> written = productRow(produtoId))
+            out.inOrder = written->quantidade;
     } catch (const db::DbError &e) {
         qCWarning(lcCatalog) << "quantity of" << produtoId << "not written:" << e.message();
         notice(kMsgAddError, mtError);
@@ -173,6 +182,7 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
     }
     out.result = AddOutcome::Result::Written;
     out.quantity = q;
+    out.produtoId = produtoId;
     return out;
 }
 

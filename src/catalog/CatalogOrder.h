@@ -33,6 +33,12 @@ inline const QString kMsgNoQuantity = QStringLiteral("Informe uma quantidade");
 inline const QString kMsgClosedPackage =
     QStringLiteral("Existe um pacote fechado em edição\rSerá necessário concluir para continuar as compras!");
 inline const QString kHintComboInOrder = QStringLiteral("Combo inserido no pedido!");
+inline const QString kHowToUse = QStringLiteral("Clique em um produto do catálogo para ver o preço e as promoções. "
+                                                "Informe a quantidade e tecle Enter ou clique em \"Adicionar\".");
+
+// The line the window shows after a quantity went into the order: the
+// product and the quantity the order now holds.
+QString addedText(const QString &nomeProduto, qint64 inOrder);
 
 // The product line of the picked product.
 struct ProductLine
@@ -99,6 +105,11 @@ public:
         Result result = Result::Failed;
         qint64 quantity = 0;
         bool startNewOrder = false; // closed package: the user wants to conclude it
+        // Written: the product, and its quantity in the working order read
+        // back after the write.
+        QString produtoId;
+        QString nomeProduto;
+        std::optional<qint64> inOrder;
     };
     // Puts `quantidade` of the product into the working order: refused when
     // blocked for the customer or part of a combo in the order, offered full

@@ -275,8 +275,7 @@ void PricingEngine::loadProducts(const QSqlDatabase &db)
     m_search.reserve(int(m_products.size()), qsizetype(m_products.size()) * 96);
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product &p = m_products[i];
-        m_search.append(SearchCondition::haystack(p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia),
-                        SearchCondition::text(p.produtoId), SearchCondition::text(p.codigoBarra));
+        m_search.append({p.nomeProduto, p.nomeFabricante, p.principioAtivo, p.referencia}, p.produtoId, p.codigoBarra);
         m_byId.insert(p.produtoId, int(i));
         if (p.quantidade && *p.quantidade > 0)
             m_inOrder.insert(int(i));

@@ -1,5 +1,7 @@
 #include "order/ProductSearch.h"
 
+#include "base/SearchText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,8 +27,8 @@ SearchCondition::SearchCondition(const QString &typed)
 {
     // Blanks are the separators; runs of them count as one, and leading or
     // trailing blanks make no word.
-    const QString upper = typed.toUpper();
-    m_words = upper.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString folded = searchFolded(typed);
+    m_words = folded.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &w : m_words) {
         QByteArray n = w.toUtf8();
         n.replace('\n', QByteArray()); // the index separates products with it
@@ -87,6 +89,21 @@ void SearchIndex::append(const QByteArray &haystack, const QByteArray &id, const
     m_barcode.append(barcode);
 }
 
+void SearchIndex::append(std::initializer_list<QStringView> haystack, QStringView id, QStringView barcode)
+{
+    m_hay.appendFolded(haystack);
+    m_id.appendFolded({id});
+    m_barcode.appendFolded({barcode});
+}
+
+void SearchIndex::Column::appendFolded(std::initializer_list<QStringView> parts)
+{
+    for (QStringView part : parts)
+        appendSearchFolded(text, part);
+    text += '\n';
+    starts.push_back(int(text.size()));
+}
+
 void SearchIndex::Column::append(const QByteArray &value)
 {
     text += value;
@@ -142,7 +159,7 @@ size_t SearchIndex::memoryUsage() const
 
 QByteArray SearchCondition::text(const QString &value)
 {
-    return value.toUpper().toUtf8();
+    return searchFoldedUtf8(value);
 }
 
 QByteArray SearchCondition::haystack(const QString &name, const QString &manufacturer, const QString &activeIngredient,

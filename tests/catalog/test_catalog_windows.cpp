@@ -19,7 +19,9 @@
 #include "promo/ui/TFPromocoes.h"
 #include "support/ScriptedDialogPresenter.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -200,6 +202,11 @@ private Q_SLOTS:
         QCOMPARE(c.refreshes, 1);
         QCOMPARE(c.box()->text(), QString());
         QVERIFY(!c.panel()->isVisible());
+        // The window says what the order now holds (the rounded quantity).
+        auto *added = c.part<QLabel>("confirmacao");
+        QVERIFY(added->isVisible());
+        QCOMPARE(added->text(), addedText(QStringLiteral("PRODUTO 0000124"), 24));
+        QCOMPARE(added->text(), QStringLiteral("Incluído no pedido: PRODUTO 0000124 — quantidade no pedido: 24"));
 
         // Looking it up again shows the quantity in the order; the add
         // button replaces it.
@@ -210,6 +217,76 @@ private Q_SLOTS:
         c.part<QToolButton>("adicionar")->click();
         QCOMPARE(workingQuantity(m_f->db, QStringLiteral("0000124")), 36);
         QCOMPARE(c.refreshes, 2);
+        QCOMPARE(added->text(), addedText(QStringLiteral("PRODUTO 0000124"), 36));
+
+        // Refused adds leave the last confirmation as it was.
+        m_f->exec("update parametros set promocao_fechada = 'S'");
+        dialogs.answers = {mrNo};
+        c.part<QToolButton>("produto")->click();
+        QTest::keyClicks(c.box(), QStringLiteral("5"));
+        c.enter();
+        QCOMPARE(dialogs.texts().last(), kMsgClosedPackage);
+        QCOMPARE(added->text(), addedText(QStringLiteral("PRODUTO 0000124"), 36));
+    }
+
+    // The page picking a product shows it without the product button; the
+    // page letting go of it closes the panel without a word.
+    void pickShowsTheProduct()
+    {
+        CatalogueWindow c(m_f->db);
+        QApplication::setActiveWindow(c.window.get());
+        ScriptedDialogPresenter dialogs;
+        c.page = pageWith(QStringLiteral("123"));
+        c.window->pageSelectionChanged();
+        QVERIFY(c.panel()->isVisible());
+        QCOMPARE(c.part<QLabel>("nomeProduto")->text(), QStringLiteral("PRODUTO 0000123"));
+        QCOMPARE(c.bands()->rowCount(), 2);
+        QVERIFY(c.box()->hasFocus());
+        QTest::keyClicks(c.box(), QStringLiteral("7"));
+        c.enter();
+        QCOMPARE(workingQuantity(m_f->db, QStringLiteral("0000123")), 7);
+        QCOMPARE(c.part<QLabel>("confirmacao")->text(), addedText(QStringLiteral("PRODUTO 0000123"), 7));
+
+        // Another pick shows the quantity already in the order.
+        c.page = pageWith(QStringLiteral("0000123"));
+        c.window->pageSelectionChanged();
+        QCOMPARE(c.box()->text(), QStringLiteral("7"));
+        c.page = pageWith(QString());
+        c.window->pageSelectionChanged();
+        QVERIFY(!c.panel()->isVisible());
+        c.page = QStringLiteral("<html><body>sem campo</body></html>");
+        c.window->pageSelectionChanged();
+        QVERIFY(!c.panel()->isVisible());
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        // A product the customer cannot buy still says so.
+        c.page = pageWith(QStringLiteral("999"));
+        c.window->pageSelectionChanged();
+        QCOMPARE(dialogs.texts(), QStringList{kMsgNotForSale});
+    }
+
+    // The product column stands beside the page, never over it, at the
+    // widths clerks use; how to use the catalogue is written in it.
+    void nothingCoversThePage()
+    {
+        CatalogueWindow c(m_f->db);
+        c.page = pageWith(QStringLiteral("123"));
+        c.window->pageSelectionChanged();
+        QVERIFY(c.part<QLabel>("comoUsar")->isVisible());
+        QVERIFY(c.part<QLabel>("comoUsar")->text().contains(QStringLiteral("Clique em um produto")));
+        for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(800, 600)}) {
+            c.window->resize(size);
+            QCoreApplication::sendPostedEvents();
+            c.window->layout()->activate();
+            auto inWindow = [&](QWidget *w) { return QRect(w->mapTo(c.window.get(), QPoint(0, 0)), w->size()); };
+            const QRect page = inWindow(c.part<QWidget>("navegador"));
+            QVERIFY(page.width() >= size.width() / 2);
+            for (const char *name : {"painelQuantidade", "painelPromocoes", "comoUsar"}) {
+                QWidget *w = c.part<QWidget>(name);
+                QVERIFY2(w->isVisible(), name);
+                QVERIFY2(!inWindow(w).intersects(page), name);
+                QVERIFY2(c.window->rect().contains(inWindow(w)), name);
+            }
+        }
     }
 
     void pageWithoutAProduct()

@@ -1,6 +1,7 @@
 // The catalogue and the product picture in the real browser engine, against
-// the reference server's demo catalogue: a product is picked by the page's
-// own click, looked up, and put into the working order; the picture window
+// the reference server's demo catalogue: a product picked by the page's own
+// click is shown by itself and put into the working order, which the window
+// confirms; the picture window
 // shows the server's drawing and hands the typed quantity back once; the
 // remote page cannot reach the "local" scheme.
 #include "order/PricingFixture.h"
@@ -10,6 +11,7 @@
 #include "base/ProgramFolder.h"
 #include "db/SessionSettings.h"
 #include "app/ui/LocalScheme.h"
+#include "catalog/CatalogOrder.h"
 #include "catalog/ui/TFImagem.h"
 #include "catalog/ui/TMainForm.h"
 #include "devserver/CatalogPages.h"
@@ -125,16 +127,23 @@ private Q_SLOTS:
         });
         QCOMPARE(runScript(page, QStringLiteral("window.localTry")).toString(), QStringLiteral("refused"));
 
-        // The page's own click picks the product.
+        // The page's own click picks the product, and the window shows it
+        // by itself.
+        ScriptedDialogPresenter dialogs;
+        auto *panel = window.findChild<QWidget *>(QStringLiteral("painelPromocoes"));
+        auto *name = window.findChild<QLabel *>(QStringLiteral("nomeProduto"));
         const QString code = QString::number(m_id.toULongLong());
-        runScript(page, QStringLiteral("document.getElementById('produto-%1').click();").arg(code));
+        const QString click = QStringLiteral("document.getElementById('produto-%1').click();").arg(code);
+        runScript(page, click);
         QCOMPARE(runScript(page, QStringLiteral("document.getElementById('formProdutoSelecionado').value")).toString(),
                  code);
+        QUORVEL_WAIT_UNTIL("the picked product is shown", [&] { return panel->isVisible() && name->text() == m_name; });
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
 
-        ScriptedDialogPresenter dialogs;
+        // The product button still looks the pick up.
         window.findChild<QToolButton *>(QStringLiteral("produto"))->click();
         QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
-        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("nomeProduto"))->text(), m_name);
+        QCOMPARE(name->text(), m_name);
         auto *box = window.findChild<QLineEdit *>(QStringLiteral("quantidade"));
         QTest::keyClicks(box, QStringLiteral("4"));
         window.findChild<QToolButton *>(QStringLiteral("adicionar"))->click();
@@ -143,6 +152,16 @@ private Q_SLOTS:
                      .toLongLong(),
                  4);
         QCOMPARE(refreshes, 1);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("confirmacao"))->text(), catalog::addedText(m_name, 4));
+        QVERIFY(!panel->isVisible());
+
+        // The same product picked again shows its box again, with what the
+        // order holds; the page letting go of it closes the box.
+        runScript(page, click);
+        QUORVEL_WAIT_UNTIL("the product is shown again", [&] { return panel->isVisible() && box->text() == QLatin1String("4"); });
+        runScript(page, QStringLiteral("document.getElementById('formProdutoSelecionado').value = '';"));
+        QUORVEL_WAIT_UNTIL("the box is closed", [&] { return !panel->isVisible(); });
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
 
         // Host "home" stands for the catalogue address.
         page->load(QUrl(QStringLiteral("http://home/pagina/2")));

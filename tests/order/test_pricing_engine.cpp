@@ -3,6 +3,7 @@
 #include "db/TableGenerations.h"
 #include "order/KeptPricingEngine.h"
 #include "order/PricingEngine.h"
+#include "support/SearchCases.h"
 
 #include <QtTest>
 
@@ -369,6 +370,32 @@ private Q_SLOTS:
         q = ProductQuery();
         q.value = QStringLiteral("' OR 1=1 --");
         QVERIFY(e.productList(q).isEmpty());
+    }
+
+    // The product list finds what the clerk types whatever its accents and
+    // case: one product per case of the shared table.
+    void searchIgnoresAccentsAndCase()
+    {
+        PricingFixture f;
+        f.customer(QStringLiteral("1"));
+        f.priceTable(QStringLiteral("T1"));
+        const QList<test::SearchCase> cases = test::searchCases();
+        for (int i = 0; i < cases.size(); ++i) {
+            ProductSpec p = prod("", "");
+            p.id = QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0'));
+            p.name = cases[i].text;
+            p.nomeFabricante = QStringLiteral("LAB");
+            f.product(p);
+            f.tableItem(QStringLiteral("T1"), p.id);
+        }
+        PricingEngine e;
+        load(e, f);
+        for (int i = 0; i < cases.size(); ++i) {
+            ProductQuery q;
+            q.value = cases[i].typed;
+            const QString id = QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY2(ids(e, e.productList(q)).contains(id) == cases[i].found, cases[i].name);
+        }
     }
 
     void bannerPromotionThenFullListing()

@@ -2,7 +2,9 @@
 #include "order/PricingEngine.h"
 #include "order/ProductSearch.h"
 #include "order/PricingSettings.h"
+#include "base/SearchText.h"
 #include "db/SessionSettings.h"
+#include "support/SearchCases.h"
 
 #include <QtTest>
 
@@ -378,6 +380,61 @@ private Q_SLOTS:
         QCOMPARE(bool(hits[1]), match);
         QCOMPARE(bool(hits[0]), SearchCondition(typed).matches(QStringLiteral("ABC500"), QStringLiteral("9"), QString()));
         QCOMPARE(bool(hits[2]), SearchCondition(typed).matches(QStringLiteral("MG"), QStringLiteral("78"), QString()));
+    }
+
+    // Every search folds both sides the same way: marks dropped after a
+    // canonical decomposition, upper case. Latin-1 text takes a table, the
+    // rest Unicode normalisation; both must agree.
+    void searchFolding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents and case") << QStringLiteral("Álcool em gel 70%") << QStringLiteral("ALCOOL EM GEL 70%");
+        QTest::newRow("tilde and cedilla") << QStringLiteral("ação Çç") << QStringLiteral("ACAO CC");
+        QTest::newRow("plain ASCII") << QStringLiteral("abc-123 XYZ") << QStringLiteral("ABC-123 XYZ");
+        QTest::newRow("every Latin-1 vowel") << QStringLiteral("àáâãäåèéêëìíîïòóôõöùúûüýÿñ")
+                                             << QStringLiteral("AAAAAAEEEEIIIIOOOOOUUUUYYN");
+        QTest::newRow("sharp s") << QStringLiteral("straße") << QStringLiteral("STRASSE");
+        QTest::newRow("already decomposed") << QStringLiteral("cafe\u0301") << QStringLiteral("CAFE");
+        QTest::newRow("beyond Latin-1") << QStringLiteral("ŝ ș ǎ") << QStringLiteral("S S A");
+        QTest::newRow("other signs kept") << QStringLiteral("café–bar ®") << QStringLiteral("CAFE–BAR ®");
+        QTest::newRow("Greek") << QStringLiteral("ά") << QStringLiteral("Α");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void searchFolding()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(searchFolded(text), folded);
+        QCOMPARE(searchFoldedUtf8(text), folded.toUtf8());
+        QCOMPARE(searchFolded(folded), folded);
+        // Character by character: a text folded in pieces folds whole.
+        const qsizetype half = text.size() / 2;
+        QByteArray pieces;
+        appendSearchFolded(pieces, QStringView(text).left(half));
+        appendSearchFolded(pieces, QStringView(text).mid(half));
+        QCOMPARE(pieces, folded.toUtf8());
+    }
+
+    void searchCasesFold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        for (const test::SearchCase &c : test::searchCases())
+            QTest::newRow(c.name) << c.typed << c.text << c.found;
+    }
+    void searchCasesFold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QCOMPARE(searchContains(text, searchFolded(typed)), found);
+        QCOMPARE(SearchCondition(typed).matches(text, QStringLiteral("0000001"), QString()), found);
+        SearchIndex index;
+        index.append({QStringLiteral("OUTRO")}, QStringLiteral("0000002"), QString());
+        index.append({text}, QStringLiteral("0000001"), QString());
+        QCOMPARE(bool(index.matches(SearchCondition(typed))[1]), found);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "app/ui/OrderWindowWiring.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "support/ScriptedDialogPresenter.h"
+#include "support/SearchCases.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -339,6 +340,33 @@ private Q_SLOTS:
         QCOMPARE(window.footerCountText(), QStringLiteral("2"));
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("soma"))->text(), QStringLiteral("R$ 210,50"));
         QCOMPARE(titleValueText(Money(-3)), QStringLiteral("-R$  3,00"));
+    }
+
+    // The titles' search box finds a customer whatever its accents and
+    // case: one customer and title per case of the shared table.
+    void titlesSearchIgnoresAccentsAndCase()
+    {
+        const QList<SearchCase> cases = searchCases();
+        for (int i = 0; i < cases.size(); ++i) {
+            const QString cliente = QStringLiteral("K%1").arg(i);
+            insertRow(m_db, QStringLiteral("CLIENTES"),
+                      {{QStringLiteral("CLIENTE_ID"), cliente}, {QStringLiteral("RAZAO_SOCIAL"), cases[i].text}});
+            insertRow(m_db, QStringLiteral("TITULOS"),
+                      {{QStringLiteral("CLIENTE_ID"), cliente},
+                       {QStringLiteral("DOCUMENTO"), QStringLiteral("T") + QChar(u'A' + i)},
+                       {QStringLiteral("EMISSAO"), kToday},
+                       {QStringLiteral("VENCIMENTO"), kToday},
+                       {QStringLiteral("VALOR"), 1.0}});
+        }
+        TFTitulos window(m_db);
+        window.show();
+        for (int i = 0; i < cases.size(); ++i) {
+            window.searchBox()->setText(cases[i].typed);
+            QStringList shown;
+            for (int row = 0; row < window.proxy()->rowCount(); ++row)
+                shown << window.proxy()->index(row, OpenTitlesModel::Documento).data().toString();
+            QVERIFY2(shown.contains(QStringLiteral("T") + QChar(u'A' + i)) == cases[i].found, cases[i].name);
+        }
     }
 
     // The report on A4 landscape with the page set up as the grid's print.

@@ -84,7 +84,7 @@ QByteArray page(const demo::DataSet &data, int number)
                            "body{font-family:sans-serif;margin:0;background:#f4f6f8}\n"
                            "header{background:#1f6fb2;color:#fff;padding:12px 20px;font-size:20px}\n"
                            "nav{padding:8px 20px}nav a{margin-right:12px}\n"
-                           ".grade{display:flex;flex-wrap:wrap;gap:16px;padding:16px 20px 120px}\n"
+                           ".grade{display:flex;flex-wrap:wrap;gap:16px;padding:16px 20px}\n"
                            ".produto{width:200px;background:#fff;border:2px solid #ddd;border-radius:8px;padding:8px;"
                            "cursor:pointer;text-align:center}\n"
                            ".produto.escolhido{border-color:#d9821e;background:#fff6e6}\n"

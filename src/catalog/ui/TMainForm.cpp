@@ -19,10 +19,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #ifdef QUORVEL_HAVE_WEBENGINE
 #include <QWebEngineView>
@@ -87,22 +90,42 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
         none->setAlignment(Qt::AlignCenter);
         m_browserArea = none;
     }
-    layout->addWidget(m_browserArea, 1);
+    // The page and, at its right, the product column: nothing the program
+    // shows lies over the page. The column holds how to use the catalogue,
+    // the picked product's panel (hidden until a look-up), what the last
+    // add put into the order, and at the bottom right the quantity bar.
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(m_browserArea, 1);
+    m_side = new QWidget(this);
+    m_side->setObjectName(QStringLiteral("colunaProduto"));
+    m_side->setFixedWidth(kSideWidth);
+    auto *side = new QVBoxLayout(m_side);
+    side->setContentsMargins(4, 4, 17, 2);
+    m_howTo = new QLabel(kHowToUse, m_side);
+    m_howTo->setObjectName(QStringLiteral("comoUsar"));
+    m_howTo->setWordWrap(true);
+    side->addWidget(m_howTo);
+    side->addStretch(1);
+    body->addWidget(m_side);
+    layout->addLayout(body, 1);
 
-    // The corner panel: product button, quantity box, add button.
-    m_corner = new QWidget(this);
+    // The quantity bar: product button, quantity box, add button.
+    m_corner = new QWidget(m_side);
     m_corner->setObjectName(QStringLiteral("painelQuantidade"));
-    m_corner->setAutoFillBackground(true);
     auto *cornerRow = new QHBoxLayout(m_corner);
-    cornerRow->setContentsMargins(4, 4, 4, 4);
+    cornerRow->setContentsMargins(0, 4, 0, 0);
     m_productButton = new QToolButton(m_corner);
     m_productButton->setObjectName(QStringLiteral("produto"));
     m_productButton->setText(QStringLiteral("Produto"));
     m_productButton->setToolTip(QStringLiteral("Mostrar o produto selecionado"));
+    m_productButton->setAccessibleDescription(m_productButton->toolTip());
     connect(m_productButton, &QToolButton::clicked, this, &TMainForm::lookUp);
     cornerRow->addWidget(m_productButton);
     m_quantity = new QLineEdit(m_corner);
     m_quantity->setObjectName(QStringLiteral("quantidade"));
+    m_quantity->setAccessibleName(QStringLiteral("Quantidade"));
     m_quantity->setFixedWidth(80);
     m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_quantity));
     m_quantity->installEventFilter(this);
@@ -112,11 +135,13 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     m_addButton->setObjectName(QStringLiteral("adicionar"));
     m_addButton->setText(QStringLiteral("Adicionar"));
     m_addButton->setToolTip(QStringLiteral("Inserir no pedido"));
+    m_addButton->setAccessibleDescription(m_addButton->toolTip());
     connect(m_addButton, &QToolButton::clicked, this, &TMainForm::addToOrder);
     cornerRow->addWidget(m_addButton);
+    cornerRow->addStretch(1);
 
-    // The promotional panel, above the corner panel.
-    m_promotions = new QWidget(this);
+    // The promotional panel, above the quantity bar.
+    m_promotions = new QWidget(m_side);
     m_promotions->setObjectName(QStringLiteral("painelPromocoes"));
     m_promotions->setAutoFillBackground(true);
     auto *promoColumn = new QVBoxLayout(m_promotions);
@@ -135,6 +160,7 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     promoColumn->addWidget(m_comboButton);
     m_bands = new QTableWidget(0, 4, m_promotions);
     m_bands->setObjectName(QStringLiteral("faixas"));
+    m_bands->setAccessibleName(QStringLiteral("Promoções do produto"));
     m_bands->setHorizontalHeaderLabels(
         {QStringLiteral("Min"), QStringLiteral("Max"), QStringLiteral("%Desc"), QStringLiteral("Preço")});
     m_bands->verticalHeader()->hide();
@@ -148,6 +174,26 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     m_noBands->setAlignment(Qt::AlignCenter);
     promoColumn->addWidget(m_noBands);
     m_promotions->hide();
+    side->addWidget(m_promotions);
+
+    m_added = new QLabel(m_side);
+    m_added->setObjectName(QStringLiteral("confirmacao"));
+    m_added->setWordWrap(true);
+    m_added->hide();
+    side->addWidget(m_added);
+    side->addWidget(m_corner);
+
+#ifdef QUORVEL_HAVE_WEBENGINE
+    // The page picking a product shows it, as the product button does.
+    if (m_page) {
+        m_page->watchSelectedProduct();
+        m_pick = new QTimer(this);
+        m_pick->setSingleShot(true);
+        m_pick->setInterval(50); // one read for a burst of reports
+        connect(m_pick, &QTimer::timeout, this, &TMainForm::pageSelectionChanged);
+        connect(m_page, &RemotePage::selectedProductChanged, m_pick, qOverload<>(&QTimer::start));
+    }
+#endif
 
     // The browser taking the focus closes the panel and empties the box.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -200,30 +246,9 @@ void TMainForm::showEvent(QShowEvent *event)
     }
     QPointer<TMainForm> self(this);
     QTimer::singleShot(1000, this, [self] {
-        if (!self)
-            return;
-        self->placePanels();
-        self->goHome();
+        if (self)
+            self->goHome();
     });
-    placePanels();
-}
-
-void TMainForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placePanels();
-}
-
-void TMainForm::placePanels()
-{
-    m_corner->adjustSize();
-    m_corner->move(width() - m_corner->width() - 17, height() - m_corner->height() - 2);
-    m_corner->raise();
-    const int panelWidth = qMax(m_corner->width(), 320);
-    m_promotions->setFixedWidth(panelWidth);
-    m_promotions->adjustSize();
-    m_promotions->move(width() - panelWidth - 17, m_corner->y() - m_promotions->height());
-    m_promotions->raise();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -333,11 +358,46 @@ void TMainForm::lookUp()
     const std::optional<QString> id = selectedProduct();
     if (!id)
         return;
+    showProduct(*id);
+}
+
+void TMainForm::pageSelectionChanged()
+{
+    // The page source arrives in an event loop of its own: a report that
+    // comes meanwhile is answered once this read is done.
+    if (m_readingPick) {
+        m_pickAgain = true;
+        return;
+    }
+    std::optional<QString> html;
+    {
+        const QScopedValueRollback reading(m_readingPick, true);
+        BusyCursor busy;
+        html = readPageSource();
+    }
+    if (std::exchange(m_pickAgain, false) && m_pick)
+        m_pick->start();
+    if (!html)
+        return;
+    const SelectedProduct selected = readSelectedProduct(*html);
+    if (selected.state != SelectedProduct::State::Selected) {
+        // The page let go of its product: nothing to ask.
+        hidePromotions();
+        return;
+    }
+    hidePromotions();
+    if (!requireHeader())
+        return;
+    showProduct(selected.produtoId);
+}
+
+void TMainForm::showProduct(const QString &id)
+{
     std::optional<ProductLine> line;
     try {
-        line = m_catalog.productLine(*id);
+        line = m_catalog.productLine(id);
     } catch (const db::DbError &e) {
-        qCWarning(lcCatalog) << "product line of" << *id << "not read:" << e.message();
+        qCWarning(lcCatalog) << "product line of" << id << "not read:" << e.message();
         order::notice(kMsgLookupError, mtError);
         order::notice(e.message(), mtError);
         return;
@@ -372,7 +432,6 @@ void TMainForm::showLine(const ProductLine &line)
     m_bands->setVisible(!line.bands.isEmpty());
     m_noBands->setVisible(line.bands.isEmpty());
     m_promotions->show();
-    placePanels();
     m_quantity->setFocus();
     m_quantity->selectAll();
     quantityChanged(m_quantity->text());
@@ -445,8 +504,12 @@ void TMainForm::addToOrder()
     }
     hidePromotions();
     focusBrowser();
-    if (out.result == CatalogOrder::AddOutcome::Result::Written && refreshOrderWindow)
-        refreshOrderWindow();
+    if (out.result == CatalogOrder::AddOutcome::Result::Written) {
+        m_added->setText(addedText(out.nomeProduto, out.inOrder.value_or(0)));
+        m_added->show();
+        if (refreshOrderWindow)
+            refreshOrderWindow();
+    }
 }
 
 void TMainForm::abrirCombo()

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 class QWebEngineView;
 
@@ -25,10 +26,11 @@ class RemotePage;
 
 // "Catálogo Digital": the distributor's web catalogue inside the home
 // window. The page marks the product the user picked in a hidden field; the
-// corner box puts a quantity of it into the working order, and the panel
-// above it shows the product's name, its table price and its promotional
-// bands with the best one for the typed quantity painted. The program reads
-// nothing from the page but its HTML.
+// window notices the page setting it and shows, in a column beside the page
+// (never over it), the product's name, its table price and its promotional
+// bands with the best one for the typed quantity painted; the quantity bar
+// under them puts a quantity into the working order and says what the order
+// now holds. The program reads nothing from the page but its HTML.
 class TMainForm : public QWidget
 {
     Q_OBJECT
@@ -55,8 +57,12 @@ public:
 
     // The product button (also a click in the quantity box).
     void lookUp();
-    // The add button, or Enter in the quantity box.
+    // The add button, or Enter in the quantity box. What went in shows in
+    // the line above the quantity bar (addedText).
     void addToOrder();
+    // The page set its hidden field: a picked product is shown as the
+    // product button shows it; an emptied field closes the panel quietly.
+    void pageSelectionChanged();
     // "Abrir Combo".
     void abrirCombo();
     // Loads the catalogue address (host "home" stands for it).
@@ -71,7 +77,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -80,12 +85,14 @@ private:
     std::optional<QString> selectedProduct();
     std::optional<QString> readPageSource();
     bool requireHeader();
+    void showProduct(const QString &id);
     void showLine(const ProductLine &line);
     void hidePromotions();
     void quantityChanged(const QString &text);
     void paintBands();
-    void placePanels();
     void focusBrowser();
+
+    static constexpr int kSideWidth = 320;
 
     QSqlDatabase m_db;
     CatalogOrder m_catalog;
@@ -95,6 +102,12 @@ private:
     QWebEngineView *m_view = nullptr;
     RemotePage *m_page = nullptr;
     QWidget *m_browserArea = nullptr;
+    QWidget *m_side = nullptr;
+    QLabel *m_howTo = nullptr;
+    QLabel *m_added = nullptr;
+    QTimer *m_pick = nullptr;
+    bool m_readingPick = false;
+    bool m_pickAgain = false;
     QWidget *m_corner = nullptr;
     QWidget *m_promotions = nullptr;
     QToolButton *m_productButton = nullptr;

@@ -13,6 +13,8 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace quorvel::catalog {
@@ -114,6 +116,56 @@ bool RemotePage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+const QString RemotePage::kSelectionReport = QStringLiteral("quorvel:formProdutoSelecionado");
+
+void RemotePage::watchSelectedProduct()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    // A setAttribute with the value it already has is reported too: the
+    // same product picked again shows its box again.
+    const QString source = QStringLiteral(
+                               "(function () {\n"
+                               "  var id = 'formProdutoSelecionado';\n"
+                               "  var last = null;\n"
+                               "  function current() {\n"
+                               "    var e = document.getElementById(id);\n"
+                               "    return e ? e.getAttribute('value') : null;\n"
+                               "  }\n"
+                               "  function report() { console.info('%1'); }\n"
+                               "  new MutationObserver(function (records) {\n"
+                               "    var touched = false;\n"
+                               "    for (var i = 0; i < records.length; ++i)\n"
+                               "      if (records[i].type === 'attributes' && records[i].target.id === id)\n"
+                               "        touched = true;\n"
+                               "    var now = current();\n"
+                               "    if (touched || now !== last) { last = now; report(); }\n"
+                               "  }).observe(document, {subtree: true, childList: true, attributes: true,\n"
+                               "                        attributeFilter: ['value', 'id']});\n"
+                               "  last = current();\n"
+                               "  if (last) report();\n"
+                               "})();\n")
+                               .arg(kSelectionReport);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quorvel-selected-product"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+}
+
+void RemotePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                          const QString &source)
+{
+    if (m_watching && message == kSelectionReport) {
+        Q_EMIT selectedProductChanged();
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 QWebEnginePage *RemotePage::createWindow(WebWindowType)

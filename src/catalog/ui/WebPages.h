@@ -36,12 +36,27 @@ public:
     // Only web addresses are followed.
     static bool isAllowed(const QUrl &url);
 
+    // Watches the catalogue's hidden field (id "formProdutoSelecionado"): a
+    // script of the program's own, in a world of its own apart from the
+    // page's scripts, observes the field and reports when the page sets it;
+    // the page then emits selectedProductChanged(). The report carries nothing: the
+    // window reads the field from the page source as always, so a page that
+    // fakes the report only makes the program read the field again.
+    void watchSelectedProduct();
+    static const QString kSelectionReport;
+
+Q_SIGNALS:
+    void selectedProductChanged();
+
 protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
     QUrl m_home;
+    bool m_watching = false;
 };
 
 // Where the catalogue's download goes: the user's choice in the save dialog

@@ -60,7 +60,7 @@ bool ColumnValueFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
         if (!it.value().contains(value))
             return false;
     }
-    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    return SearchFilterProxy::filterAcceptsRow(sourceRow, sourceParent);
 }
 
 } // namespace orders
@@ -83,7 +83,6 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("faltas"));
     m_view->setModel(m_proxy);
@@ -97,7 +96,7 @@ TFFaltas::TFFaltas(QSqlDatabase db, QWidget *parent)
     layout->addWidget(m_view, 1);
 
     connect(load, &QPushButton::clicked, this, &TFFaltas::CarregarItensClick);
-    connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_search, &QLineEdit::textChanged, m_proxy, &widgets::SearchFilterProxy::setSearchText);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         QHeaderView *header = m_view->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column), header->height());

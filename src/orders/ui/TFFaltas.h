@@ -2,10 +2,10 @@
 
 #include "order/OrderWindowRequest.h"
 #include "orders/Shortages.h"
+#include "widgets/SearchFilter.h"
 
 #include <QHash>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -23,11 +23,11 @@ namespace orders {
 
 // Search text over all columns plus, per column, the values a spreadsheet-
 // like filter list lets through.
-class ColumnValueFilter : public QSortFilterProxyModel
+class ColumnValueFilter : public widgets::SearchFilterProxy
 {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    using SearchFilterProxy::SearchFilterProxy;
     // Empty set: every value.
     void setAllowedValues(int column, const QSet<QString> &values);
     QSet<QString> allowedValues(int column) const { return m_allowed.value(column); }

@@ -65,7 +65,7 @@ QTableView *makeGrid(QWidget *parent)
 
 TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     : QWidget(parent), m_db(db), m_actions(db), m_master(new OrderMasterModel(this)), m_items(new OrderItemsModel(this)),
-      m_itemsProxy(new QSortFilterProxyModel(this))
+      m_itemsProxy(new SearchFilterProxy(this))
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Pedidos"));
@@ -102,7 +102,6 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     m_search = addSearchBox(detail, detailLayout);
     m_itemsProxy->setSourceModel(m_items);
     m_itemsProxy->setFilterKeyColumn(-1);
-    m_itemsProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_itemView = makeGrid(detail);
     m_itemView->setObjectName(QStringLiteral("itens"));
     m_itemView->setAccessibleName(QStringLiteral("Itens"));
@@ -115,7 +114,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
 
-    connect(m_search, &QLineEdit::textChanged, m_itemsProxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_search, &QLineEdit::textChanged, m_itemsProxy, &SearchFilterProxy::setSearchText);
     connect(m_masterView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showItemsOf(m_master->orderAt(current.row())); });
 

@@ -3,6 +3,7 @@
 #include "order/OrderWindowRequest.h"
 #include "orders/OrderList.h"
 #include "orders/OrderListModels.h"
+#include "widgets/SearchFilter.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -78,7 +79,7 @@ private:
     orders::OrderListActions m_actions;
     orders::OrderMasterModel *m_master;
     orders::OrderItemsModel *m_items;
-    QSortFilterProxyModel *m_itemsProxy;
+    widgets::SearchFilterProxy *m_itemsProxy;
     QHash<QString, QList<orders::OrderItemRow>> m_allItems;
     QTableView *m_masterView;
     QTableView *m_itemView;

@@ -39,7 +39,7 @@ const QString kCaption = QStringLiteral("Relatório de Titulos");
 } // namespace
 
 TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
-    : QWidget(parent), m_db(db), m_model(new OpenTitlesModel(this)), m_proxy(new QSortFilterProxyModel(this))
+    : QWidget(parent), m_db(db), m_model(new OpenTitlesModel(this)), m_proxy(new SearchFilterProxy(this))
 {
     setObjectName(kKey);
     setWindowTitle(kCaption);
@@ -51,7 +51,6 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setSortRole(OpenTitlesModel::SortRole);
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("titulos"));
@@ -81,7 +80,7 @@ TFTitulos::TFTitulos(QSqlDatabase db, QWidget *parent)
     layout->addWidget(m_footer);
 
     connect(print, &QPushButton::clicked, this, &TFTitulos::ImprimirClick);
-    connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_search, &QLineEdit::textChanged, m_proxy, &SearchFilterProxy::setSearchText);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_proxy, signal, this, &TFTitulos::updateFooter);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &TFTitulos::updateFooter);

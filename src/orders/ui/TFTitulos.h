@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orders/OpenTitles.h"
+#include "widgets/SearchFilter.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -55,7 +56,7 @@ private:
 
     QSqlDatabase m_db;
     orders::OpenTitlesModel *m_model;
-    QSortFilterProxyModel *m_proxy;
+    widgets::SearchFilterProxy *m_proxy;
     QTableView *m_view;
     QLineEdit *m_search;
     QWidget *m_footer;

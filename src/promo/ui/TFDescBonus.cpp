@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
+#include "base/SearchText.h"
 #include "widgets/GridTexts.h"
 #include "db/Connection.h"
 #include "promo/ui/PromoWidgets.h"
@@ -156,12 +157,11 @@ void TFDescBonus::fillExclusions()
 
 void TFDescBonus::applyFilter(const QString &text)
 {
-    const QString needle = text.trimmed();
+    const QString needle = searchFolded(text.trimmed());
     for (int row = 0; row < m_campaignTable->rowCount(); ++row) {
         bool match = needle.isEmpty();
         for (int c = 0; !match && c < m_campaignTable->columnCount(); ++c)
-            match = !m_campaignTable->isColumnHidden(c)
-                && m_campaignTable->item(row, c)->text().contains(needle, Qt::CaseInsensitive);
+            match = !m_campaignTable->isColumnHidden(c) && searchContains(m_campaignTable->item(row, c)->text(), needle);
         m_campaignTable->setRowHidden(row, !match);
     }
 }
