@@ -21,6 +21,8 @@ sigset_t terminationSet()
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    // The end of the user's session (logout, a closed terminal).
+    sigaddset(&set, SIGHUP);
     return set;
 }
 } // namespace

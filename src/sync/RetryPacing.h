@@ -29,6 +29,8 @@ public:
     void succeeded();
     // The pause the last failure started (0 after a success).
     qint64 pauseMs() const { return m_pauseMs; }
+    // The clock's reading.
+    qint64 nowMs() const { return now(); }
 
 private:
     qint64 now() const;

@@ -12,7 +12,7 @@
 #include "sync/ServerAddress.h"
 #include "sync/WireFormat.h"
 
-#include <QThread>
+#include <QDeadlineTimer>
 
 namespace quorvel::sync {
 
@@ -52,6 +52,13 @@ ServerSession::ServerSession(QSqlDatabase db, WorkerUi &ui, std::unique_ptr<Http
     : m_db(std::move(db)), m_ui(ui), m_transport(std::move(transport)), m_config(std::move(config)),
       m_companyName(std::move(companyName))
 {
+    m_deadlineCapMs = qMax(0, qEnvironmentVariableIntValue("QUORVEL_CALL_DEADLINE_MS"));
+}
+
+void ServerSession::setCancellation(std::shared_ptr<Cancellation> cancellation)
+{
+    if (cancellation)
+        m_cancellation = std::move(cancellation);
 }
 
 QString ServerSession::regionFor(const QString &companyName)
@@ -160,18 +167,39 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
 {
     Answer answer;
     HttpAnswer http;
+    req.cancellation = m_cancellation;
+    // One deadline for the call: the attempts share the operation's timeout.
+    const int budgetMs = m_deadlineCapMs > 0 ? qMin(req.timeoutMs, m_deadlineCapMs) : req.timeoutMs;
+    const QDeadlineTimer deadline(qMax(1, budgetMs));
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        http = m_transport->send(req);
-        if (http.status != 0)
+        if (m_cancellation->cancelled()) {
+            http = HttpAnswer{};
+            http.cancelled = true;
             break;
-        QThread::msleep(100);
+        }
+        req.timeoutMs = int(qMax<qint64>(1, deadline.remainingTime()));
+        http = m_transport->send(req);
+        if (http.status != 0 || http.cancelled || m_cancellation->cancelled())
+            break;
+        // A body too large is not downloaded again at once; past the
+        // deadline no attempt is left.
+        const bool last = attempt == 5 || http.tooLarge || deadline.hasExpired();
+        if (!last && !m_cancellation->sleep(int(qMin<qint64>(100, deadline.remainingTime()))))
+            break;
         m_ui.stripFailure();
         m_stripRed = true;
+        if (last)
+            break;
     }
     answer.status = http.status;
+    if (http.cancelled || (http.status == 0 && m_cancellation->cancelled())) {
+        qCInfo(lcSync).noquote() << "Server call" << req.url << "ended: the program is closing";
+        answer.http = std::move(http);
+        return answer;
+    }
     if (http.status != 200)
         qCWarning(lcSync).noquote() << "Server call" << req.url << "answered" << http.status << http.errorText;
-    if (forget
+    if (forget && !http.tooLarge
         && (http.status == 0 || http.status == 500 || http.errorText.contains(QLatin1String("Socket Error # 10061"))))
         forgetAddress();
     if (http.status == 200 || http.status == 400 || http.status == 401) {
@@ -189,6 +217,7 @@ ServerSession::Answer ServerSession::request(HttpRequest req, bool forget, bool 
         if (showErrors && !message.isEmpty())
             showStartMessage(message);
     }
+    answer.http = std::move(http);
     return answer;
 }
 

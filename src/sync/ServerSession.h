@@ -74,12 +74,18 @@ public:
     {
         int status = 0;
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        // The exchange as the transport gave it; its body (mapped from a
+        // file) stays valid while the answer lives.
+        HttpAnswer http;
         bool ok() const { return status == 200; }
         bool refused() const { return status == 400 || status == 401; }
     };
 
-    // The common request pattern: five attempts, strip reports, forgetting
-    // the address, parsing the answer, showing mapped errors.
+    // The common request pattern: up to five attempts within one deadline
+    // (the call's timeout, for all attempts together), strip reports,
+    // forgetting the address, parsing the answer, showing mapped errors. A
+    // body refused for its size is not asked for again within the call; a
+    // cancelled call returns at once with status 0 and changes nothing.
     Answer request(HttpRequest request, bool forgetAddress = true, bool showErrors = true);
     // A server operation below "/datasnap/rest/TSMExemplo/".
     Answer call(const QString &method, const QByteArray &verb, const nlohmann::ordered_json *body, int timeoutMs,
@@ -105,6 +111,14 @@ public:
     QString firstRunCnpj() const;
     void setFirstRunCnpj(const QString &cnpj);
 
+    // Ends the call in flight and every later one (the program is closing).
+    void setCancellation(std::shared_ptr<Cancellation> cancellation);
+    bool cancelled() const { return m_cancellation->cancelled(); }
+    // Caps the deadline of every call (0: the operations' own timeouts).
+    // Read from QUORVEL_CALL_DEADLINE_MS when the session is made; tests
+    // make a silent server's call short with it.
+    void setCallDeadlineCap(int ms) { m_deadlineCapMs = ms; }
+
     // Whether the last strip report of a request was "failure".
     bool stripShowsFailure() const { return m_stripRed; }
 
@@ -127,6 +141,8 @@ private:
     void setDirectoryToken(const QString &token);
     bool m_configReported = false;
     bool m_stripRed = false;
+    std::shared_ptr<Cancellation> m_cancellation = std::make_shared<Cancellation>();
+    int m_deadlineCapMs = 0;
 };
 
 } // namespace quorvel::sync

@@ -1,5 +1,7 @@
 #include "sync/TableSync.h"
 
+#include "sync/SyncNotices.h"
+
 #include "base/Clock.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
@@ -1502,7 +1504,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
             success = false;
         if (!result.applied) {
             success = false;
-            PopUpMessage(result.error, mtError, mbClose, mrClose);
+            showSynchronisationRefusal(ui, result.error);
         }
     }
     return success;

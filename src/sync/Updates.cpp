@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/HomeSetup.h"
 #include "base/Installation.h"
+#include "base/Log.h"
 #include "base/PackagedInstallation.h"
 #include "base/ProgramFolder.h"
 #include "base/WorkerTaskList.h"
@@ -24,6 +25,8 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 #include <cstdio>
 
 namespace quorvel::sync {
@@ -38,8 +41,24 @@ QMutex g_mutex;
 QString g_executable;
 QString g_engineVersion;
 QString g_announcedVersion;
+std::atomic<bool> g_startedByRestart{false};
 
 } // namespace
+
+void setStartedByRestart(bool started)
+{
+    g_startedByRestart = started;
+}
+
+bool startedByRestart()
+{
+    return g_startedByRestart;
+}
+
+QString restartLeftText()
+{
+    return QStringLiteral("Arquivos atualizados! Serão usados no próximo início do aplicativo.");
+}
 
 QString packagedUpdateText(const QString &version)
 {
@@ -308,6 +327,15 @@ const QString kSignatureName = QStringLiteral("Vatur.exe.sig");
 const QString kManifestName = QStringLiteral("Vatur.manifest");
 const QString kManifestSignatureName = QStringLiteral("Vatur.manifest.sig");
 
+// Whether the file at `path` holds exactly `bytes`.
+bool sameFileContent(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
 const json *arrayMember(const json &object, const char *name)
 {
     if (!object.is_object())
@@ -497,6 +525,12 @@ bool BuscaVersao(ServerSession &s)
     QString why;
     if (!installProgram(target, &why))
         return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
+    if (startedByRestart()) {
+        qCWarning(lcSync) << "A new version was installed; it starts with the next start of the program (this copy was "
+                             "started by a restart)";
+        ui.progressMessage(restartLeftText());
+        return true;
+    }
     WorkerTaskList::instance().clear();
     ui.restartProgram(programRestartText(), runningExecutable());
     return false;
@@ -592,8 +626,12 @@ bool BuscaArquivosFirebird(ServerSession &s)
                 QFile::rename(path, QDir(folder).filePath(QStringLiteral("Deletar") + QLatin1String(old)));
         }
     }
-    if (restart)
+    if (restart && startedByRestart()) {
+        qCWarning(lcSync) << "Engine files were written; they are used from the next start (this copy was started by a restart)";
+        ui.progressMessage(restartLeftText());
+    } else if (restart) {
         ui.restartProgram(filesRestartText(), runningExecutable());
+    }
     return false;
 }
 
@@ -642,6 +680,10 @@ bool BuscaArquivos(ServerSession &s)
                 QString error;
                 if (!bytes)
                     error = QStringLiteral("conteúdo inválido em ") + *name;
+                // The file as it is on disk already: nothing to write, and
+                // nothing to restart for.
+                if (bytes && sameFileContent(*path, *bytes))
+                    continue;
                 if (bytes && writeDownloadedFile(*path, *bytes, &error)) {
                     restart = true;
                 } else {
@@ -651,7 +693,11 @@ bool BuscaArquivos(ServerSession &s)
             }
         }
     }
-    if (restart) {
+    if (restart && startedByRestart()) {
+        qCWarning(lcSync) << "Runtime files were written; they are used from the next start (this copy was started by a "
+                             "restart)";
+        ui.progressMessage(restartLeftText());
+    } else if (restart) {
         ui.restartProgram(filesRestartText(), runningExecutable());
         return false;
     }

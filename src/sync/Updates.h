@@ -11,6 +11,15 @@
 
 namespace quorvel::sync::updates {
 
+// A copy of the program started by a restart of the program does not
+// restart by itself again: what it downloads is written and used from the
+// next start on, so a server that keeps sending files cannot make the
+// program restart over and over.
+void setStartedByRestart(bool started);
+bool startedByRestart();
+// The update window's text when a restart is left for the next start.
+QString restartLeftText();
+
 // Texts of the restart notice.
 QString programRestartText(); // after a program update
 QString filesRestartText();   // after file downloads

@@ -300,7 +300,9 @@ int jsonNestingDepth(std::string_view text)
 
 nlohmann::ordered_json parseAnswerBody(const QByteArray &body)
 {
-    if (body.trimmed().toUpper() == "NULL")
+    // Only a short body can be "null": a large one (mapped from a file) is
+    // not copied to find out.
+    if (body.size() <= 64 && body.trimmed().toUpper() == "NULL")
         return nlohmann::ordered_json::object();
     if (jsonNestingDepth(std::string_view(body.constData(), size_t(body.size()))) > kMaxJsonDepth)
         return nlohmann::ordered_json::object();

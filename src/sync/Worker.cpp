@@ -9,6 +9,7 @@
 #include "db/SettingsStore.h"
 #include "order/OrderStore.h"
 #include "sync/ServerAddress.h"
+#include "sync/SyncNotices.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -46,6 +47,8 @@ QString TTred_Comunica::programVersion()
 void TTred_Comunica::FinishThreadExecution()
 {
     m_finish = true;
+    // A call in flight ends now, not at its deadline.
+    m_cancel->cancel();
     QMutexLocker lock(&m_waitMutex);
     m_tick_event.wakeAll();
 }
@@ -55,9 +58,10 @@ bool TTred_Comunica::prepare()
     QString error;
     if (!db::openConnection(m_connectionName, m_databasePath, &error))
         return false;
-    auto transport = m_makeTransport ? m_makeTransport() : makeNetworkTransport();
+    auto transport = m_makeTransport ? m_makeTransport() : makeNetworkTransport(programPath(QStringLiteral("\\Conexoes\\Respostas")));
     m_ownedSession = std::make_unique<ServerSession>(db::connection(m_connectionName), m_ui, std::move(transport),
                                                      ServerConfig::fromInstallation(), m_companyName);
+    m_ownedSession->setCancellation(m_cancel);
     m_operations = m_makeOperations ? m_makeOperations(*m_ownedSession) : std::make_unique<SyncOperations>();
     m_session = m_ownedSession.get();
     return true;
@@ -75,7 +79,7 @@ void TTred_Comunica::run()
 {
     if (!prepare())
         return;
-    QThread::msleep(qMin(FTimeOut, 1000));
+    m_cancel->sleep(qMin(FTimeOut, 1000));
     m_busy = true;
     startSteps();
     m_started = true;
@@ -150,14 +154,42 @@ void TTred_Comunica::ensureAddress()
         s.BuscaBaseURL();
 }
 
+bool TTred_Comunica::isSynchronisation(const QString &task)
+{
+    return task == kAtualizaGeral || task == QLatin1String("AtualizaDados") || task == QLatin1String("AtualizaEstoque");
+}
+
+QString TTred_Comunica::dueTask() const
+{
+    // A synchronisation that failed (and has not succeeded since) does not
+    // hold the orders and returns behind it: it waits for its pause after
+    // every other queued task.
+    const bool syncFailing = m_syncPacing.pauseMs() > 0;
+    QString waiting;
+    for (const QString &task : WorkerTaskList::instance().items()) {
+        if (task.trimmed().isEmpty())
+            continue;
+        if (syncFailing && isSynchronisation(task)) {
+            if (waiting.isEmpty())
+                waiting = task;
+            continue;
+        }
+        return task;
+    }
+    return !waiting.isEmpty() && m_syncPacing.due() ? waiting : QString();
+}
+
 void TTred_Comunica::pass()
 {
     ServerSession &s = *m_session;
     WorkerTaskList &tasks = WorkerTaskList::instance();
     const bool startupOpen = m_ui.startupWindowOpen();
     const bool firstRunOpen = m_ui.firstRunWindowOpen();
+    // Idle: nothing queued, or only a failing synchronisation waiting for
+    // its pause (the clock still queues the orders to send meanwhile).
+    const bool nothingDue = tasks.count() == 0 || (m_syncPacing.pauseMs() > 0 && dueTask().isEmpty());
     if (!startupOpen && !firstRunOpen && !m_ui.progressWindowOpen() && !s.currentUserId().isEmpty()
-        && !s.serverToken().isEmpty() && tasks.count() == 0) {
+        && !s.serverToken().isEmpty() && nothingDue) {
         idleClockStep(m_tick);
         m_tick = m_tick >= 3601 ? 1 : m_tick + 1;
     }
@@ -182,9 +214,27 @@ void TTred_Comunica::pass()
         ensureAddress();
         bool ok = true;
         if (!s.serverToken().isEmpty()) {
-            const QString task = tasks.takeBlanksAndPeek();
-            if (!task.isEmpty())
+            tasks.takeBlanksAndPeek();
+            const QString task = dueTask();
+            if (!task.isEmpty() && isSynchronisation(task)) {
+                // Its failures are paced on their own, so that the other
+                // tasks are not held back by them.
+                if (runTask(task)) {
+                    m_syncPacing.succeeded();
+                    // Every table came through: a refusal seen before is
+                    // over, and shown again should it come back.
+                    if (task != QLatin1String("AtualizaEstoque"))
+                        forgetSynchronisationRefusals();
+                } else if (!m_finish) {
+                    m_syncPacing.failed();
+                    if (!s.stripShowsFailure())
+                        m_ui.stripFailure();
+                    qCWarning(lcSync) << "The synchronisation failed; next try in" << m_syncPacing.pauseMs()
+                                      << "ms, after the other tasks";
+                }
+            } else if (!task.isEmpty()) {
                 ok = runTask(task);
+            }
         } else if (startupOpen) {
             if (m_ui.startupWindowNoClose() && tasks.count() > 0 && !s.Login(QStringLiteral("N"), s.currentUserId()))
                 tasks.clear();
@@ -193,7 +243,7 @@ void TTred_Comunica::pass()
         }
         if (ok) {
             m_pacing.succeeded();
-        } else {
+        } else if (!m_finish) {
             m_pacing.failed();
             if (!s.stripShowsFailure())
                 m_ui.stripFailure();

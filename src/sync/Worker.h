@@ -58,8 +58,16 @@ public:
     // Runs one task's chain; false when it failed (the task stays queued).
     bool runTask(const QString &task);
     // The pacing of retries after a failed pass (see RetryPacing); tests
-    // give it their own clock.
+    // give it their own clock, which the synchronisations' pacing reads too.
     RetryPacing &retryPacing() { return m_pacing; }
+    // The pacing of the synchronisation tasks alone: a failing
+    // synchronisation waits for its pause behind the other tasks.
+    const RetryPacing &synchronisationPacing() const { return m_syncPacing; }
+    // The task a pass would run now: the first queued one, except that a
+    // synchronisation that failed goes behind every other task and waits
+    // for its pause. Empty when none is due.
+    QString dueTask() const;
+    static bool isSynchronisation(const QString &task);
     int tick() const { return m_tick; }
     // The start steps ran and no pass is running now.
     bool idle() const { return m_started && !m_busy; }
@@ -84,12 +92,15 @@ private:
     std::unique_ptr<ServerSession> m_ownedSession;
     std::unique_ptr<SyncOperations> m_operations;
     std::atomic<bool> m_finish{false};
+    // Ends a server call in flight when the thread is asked to finish.
+    std::shared_ptr<Cancellation> m_cancel = std::make_shared<Cancellation>();
     QMutex m_waitMutex;
     QWaitCondition m_tick_event;
     int m_tick = 3600;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_busy{false};
     RetryPacing m_pacing;
+    RetryPacing m_syncPacing{[this] { return m_pacing.nowMs(); }};
 
 public:
     // Prepares the session and operations on the calling thread (run() does

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Dialogs.h"
+
 #include <QString>
 
 namespace quorvel::sync {
@@ -21,6 +23,10 @@ public:
     // that a window statement may be waiting for.
     virtual void progressBar(int /*position*/, int /*maximum*/) {}
     virtual void alert(const QString & /*text*/, const QString & /*action*/) {}
+    // A table the synchronisation could not take (error kind, "&Fechar").
+    // The windows show it without holding the worker, so that orders keep
+    // going out while it waits for the clerk; this default shows it here.
+    virtual void refusalNotice(const QString &text) { PopUpMessage(text, mtError, mbClose, mrClose); }
 
     virtual void showStartupWindow() {}
     // loopVariant: does nothing while the start-up or first-run window is open.

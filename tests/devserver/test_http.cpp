@@ -219,12 +219,31 @@ private Q_SLOTS:
         request.maxBodyBytes = 10;
         const sync::HttpAnswer large = transport->send(request);
         QCOMPARE(large.status, 0);
+        QVERIFY(large.tooLarge);
         QVERIFY2(large.errorText.contains(QStringLiteral("10 bytes")), qPrintable(large.errorText));
 
+        // The body of an answer is written to a file as it arrives and
+        // handed back mapped from it; the file goes with the answer.
+        QTemporaryDir bodies;
+        const auto filed = sync::makeNetworkTransport(bodies.path());
         request.maxBodyBytes = sync::kMaxAnswerBytes;
-        const sync::HttpAnswer normal = transport->send(request);
-        QCOMPARE(normal.status, 200);
-        QVERIFY(sync::stringMember(sync::parseAnswerBody(normal.body), "token"));
+        QString file;
+        {
+            const sync::HttpAnswer normal = filed->send(request);
+            QCOMPARE(normal.status, 200);
+            QVERIFY(normal.bodyFile);
+            file = normal.bodyFile->fileName();
+            QVERIFY(file.startsWith(bodies.path()));
+            QCOMPARE(QFileInfo(file).size(), normal.body.size());
+            QVERIFY(sync::stringMember(sync::parseAnswerBody(normal.body), "token"));
+        }
+        QVERIFY(!QFile::exists(file));
+        // What a killed process left there is removed when a transport is made.
+        QFile left(QDir(bodies.path()).filePath(QStringLiteral("resposta-abc123")));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        sync::makeNetworkTransport(bodies.path());
+        QVERIFY(!left.exists());
     }
 
     // The executable: its first line names the address, then one JSON line

@@ -7,6 +7,9 @@
 // that follows nothing is lost or doubled and the user's working order is
 // exactly as it was.
 //
+// The self-restart after downloaded files is killed too: the copy that
+// restarts and the copy it started, at one moment.
+//
 // The kill moments are drawn from a fixed seed; QUORVEL_KILL_ROUNDS (3 by
 // default) sets how many kills each operation gets and QUORVEL_KILL_SEED
 // the seed.
@@ -14,6 +17,7 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "devserver/DevServer.h"
+#include "e2e/Processes.h"
 #include "e2e/ServerRows.h"
 #include "integration/TextFormat.h"
 #include "support/TestSupport.h"
@@ -31,6 +35,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 using namespace quorvel;
@@ -197,6 +202,54 @@ class TestKillRuns : public QObject
     Run runProgram(std::optional<int> killAfterMs = std::nullopt, const std::function<bool()> &started = {})
     {
         return run(test::binaryDir() + QStringLiteral("/quorvel"), {}, killAfterMs, false, started);
+    }
+
+    // The program and the copy it starts when it restarts itself. With
+    // `killAfterMs`, both (whichever are running) get SIGKILL that long
+    // after `started` holds; the copies are otherwise awaited to their end.
+    // `copies` gets the number of copies a restart started.
+    Run runRestarting(std::optional<int> killAfterMs, const std::function<bool()> &started, int *copies)
+    {
+        Run r;
+        *copies = 0;
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(test::binaryDir() + QStringLiteral("/quorvel"), {});
+        if (!p.waitForStarted(-1))
+            return r;
+        QList<qint64> chain{p.processId()};
+        QElapsedTimer clock;
+        clock.start();
+        while (!started() && p.state() == QProcess::Running)
+            p.waitForFinished(5);
+        r.begun = started();
+        clock.restart();
+        if (killAfterMs) {
+            QThread::msleep(*killAfterMs);
+            for (const qint64 pid : test::processesWithArgument(test::restartMark(chain.first()))) {
+                ::kill(pid_t(pid), SIGKILL);
+                r.killed = true;
+            }
+            if (p.state() == QProcess::Running) {
+                p.kill();
+                r.killed = true;
+            }
+        }
+        p.waitForFinished(-1);
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        // Each copy is started before the one that starts it ends.
+        for (;;) {
+            const QList<qint64> next = test::processesWithArgument(test::restartMark(chain.last()));
+            if (next.isEmpty())
+                break;
+            ++*copies;
+            chain << next.first();
+            while (test::processRunning(chain.last()))
+                QThread::msleep(5);
+        }
+        r.elapsedMs = clock.elapsed();
+        return r;
     }
 
     Run runHelper(const QStringList &args, std::optional<int> killAfterMs = std::nullopt)
@@ -421,6 +474,95 @@ private Q_SLOTS:
                    .arg(tables.size())
                    .arg(mixed),
                m_rounds, inside);
+    }
+
+    // The program downloads the logo and restarts itself. Killed at any
+    // moment of the restart (the copy that ends, the copy that starts, or
+    // both), the logo is absent or whole, the working order and the stored
+    // orders are untouched, and the next start opens the database (no
+    // "Erro ao conectar"), restarts at most once and ends normally.
+    void selfRestart()
+    {
+        devserver::DevServerOptions options;
+        options.seed = 7;
+        options.updates.sendLogo = true;
+        devserver::DevServer server(options);
+        QVERIFY(server.start());
+        const QByteArray logo = devserver::UpdatesService::drawLogo();
+
+        freshInstallation();
+        QStringList order;
+        QStringList orders;
+        {
+            QSqlDatabase db = open();
+            putWorkingOrder(db, userOrder(db, 3).products);
+            order = workingOrderState(db);
+            orders = storedOrders(db);
+        }
+        close();
+        QSettings(m_folder->path(QStringLiteral("Config.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("Conexao/DiretorioUrl"), server.baseUrl());
+        const QString start = m_store.filePath(QStringLiteral("restart-start.fbd"));
+        QVERIFY(copyFile(m_folder->databasePath(), start));
+        const QString logoPath = m_folder->path(QStringLiteral("logo/logo.png"));
+        auto reset = [&] {
+            QDir(m_folder->path(QStringLiteral("logo"))).removeRecursively();
+            QFile::remove(m_folder->path(QStringLiteral("dialogs.jsonl")));
+            QVERIFY(copyFile(start, m_folder->databasePath()));
+        };
+        auto contents = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto connectErrors = [&] {
+            QFile f(m_folder->path(QStringLiteral("dialogs.jsonl")));
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("Erro ao conectar")) : 0;
+        };
+        int downloads = 0;
+        auto downloading = [&server, &downloads] {
+            return server.core().requestCount(QStringLiteral("DownloadArquivos")) > downloads;
+        };
+
+        // A restart to its end: from the download to the restarted copy's end.
+        reset();
+        int copies = 0;
+        const Run whole = runRestarting(std::nullopt, downloading, &copies);
+        QVERIFY(whole.begun);
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(copies, 1);
+        QVERIFY(contents(logoPath) == logo);
+        QCOMPARE(connectErrors(), 0);
+
+        int inside = 0;
+        for (int round = 0; round < m_rounds; ++round) {
+            reset();
+            downloads = server.core().requestCount(QStringLiteral("DownloadArquivos"));
+            const int moment = killMoment(whole.elapsedMs);
+            const Run killed = runRestarting(moment, downloading, &copies);
+            inside += killed.killed && killed.begun ? 1 : 0;
+            QVERIFY(copies <= 1);
+            const QByteArray now = contents(logoPath);
+            QVERIFY2(now.isEmpty() || now == logo, qPrintable(QStringLiteral("a partial logo after a kill at %1 ms").arg(moment)));
+            {
+                QSqlDatabase db = open();
+                QCOMPARE(workingOrderState(db), order);
+                QCOMPARE(storedOrders(db), orders);
+            }
+            close();
+
+            QFile::remove(m_folder->path(QStringLiteral("dialogs.jsonl")));
+            downloads = server.core().requestCount(QStringLiteral("DownloadArquivos"));
+            const Run next = runRestarting(std::nullopt, [] { return true; }, &copies);
+            QCOMPARE(next.exitCode, 0);
+            QVERIFY(copies <= 1);
+            QCOMPARE(connectErrors(), 0);
+            QVERIFY(contents(logoPath) == logo);
+            QSqlDatabase db = open();
+            QCOMPARE(workingOrderState(db), order);
+            QCOMPARE(storedOrders(db), orders);
+            close();
+        }
+        record(QStringLiteral("self-restart after downloaded files (program)"), m_rounds, inside);
     }
 
     // The schema upgrade parks the working order and empties the

@@ -15,6 +15,7 @@
 #include "sync/Dataset.h"
 #include "sync/ServerAddress.h"
 #include "sync/ServerOperations.h"
+#include "sync/SyncNotices.h"
 #include "sync/TableSync.h"
 
 #include <QFile>
@@ -407,6 +408,118 @@ private Q_SLOTS:
         QVERIFY(rig.runUntilIdle(10));
         QCOMPARE(rig.localState(columns), wanted);
         QCOMPARE(rig.dialogs.texts(), QStringList());
+    }
+
+    // A table the client refuses (the distributor added a column to
+    // PRODUTOS) fails every synchronisation: orders still go out and
+    // returns are still asked for, whether the order window queued the
+    // upload behind the failing synchronisation or the idle clock found the
+    // order in "C" while the synchronisation waited for its pause; the
+    // refusal is shown once, with what still works and whom to call, not at
+    // every retry.
+    void refusedTableDoesNotHoldOrders_data()
+    {
+        QTest::addColumn<QString>("queued"); // queued after the first failure; empty: left to the idle clock
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("upload queued by the order window") << "EnviaPedidos" << "EnvioPedido";
+        QTest::newRow("returns asked for") << "BuscaRetornos" << "BuscaRetornos";
+        QTest::newRow("upload queued by the idle clock") << QString() << "EnvioPedido";
+    }
+    void refusedTableDoesNotHoldOrders()
+    {
+        QFETCH(QString, queued);
+        QFETCH(QString, operation);
+        forgetSynchronisationRefusals();
+        Rig rig;
+        devserver::DevServerOptions options;
+        devserver::TableFaultRule rule;
+        QVERIFY(devserver::parseTableFaultRule(QStringLiteral("PRODUTOS:extracolumn:1000"), &rule));
+        options.tableFaults << rule;
+        QVERIFY(rig.serve(options));
+        // One pass a second.
+        qint64 nowMs = 0;
+        rig.worker->retryPacing().setClock([&nowMs] { return nowMs; });
+        auto pass = [&] {
+            rig.worker->pass();
+            nowMs += 1000;
+        };
+        db::exec(rig.db, QStringLiteral("insert into pedido (pedido_id, cliente_id, tabela_id, data_pedido, status, total_liquido) "
+                                        "values ('00001', '1', '1', current_date, 'C', 10)"));
+        db::exec(rig.db, QStringLiteral("insert into pedido_item (pedido_id, produto_id, tabela_id, quantidade, preco_venda, desconto, "
+                                        "preco_liquido, total_liquido) values ('00001', '1', '1', 2, 5, 0, 5, 10)"));
+        auto status = [&] { return db::scalar(rig.db, QStringLiteral("select status from pedido where pedido_id='00001'")).toString(); };
+        const QString full = QStringLiteral("AtualizaGeral");
+        WorkerTaskList &tasks = WorkerTaskList::instance();
+        tasks.append(full);
+
+        QVERIFY(rig.passUntilRequested(QStringLiteral("BuscaAtualizacao"), 4));
+        QCOMPARE(tasks.items(), QStringList{full});
+        QCOMPARE(rig.requests(operation), 0);
+        if (!queued.isEmpty()) {
+            tasks.append(queued);
+            // The synchronisation is due again, but the other task goes first.
+            pass();
+            QCOMPARE(rig.requests(operation), 1);
+            QCOMPARE(rig.requests(QStringLiteral("BuscaAtualizacao")), 1);
+        }
+        for (int i = 0; i < 200 && (status() == QLatin1String("C") || rig.requests(QStringLiteral("BuscaAtualizacao")) < 3); ++i)
+            pass();
+        if (operation == QLatin1String("EnvioPedido"))
+            QCOMPARE(status(), QStringLiteral("D"));
+        QVERIFY(rig.requests(operation) >= 1);
+        QVERIFY(rig.requests(QStringLiteral("BuscaAtualizacao")) >= 3);
+        QVERIFY(tasks.contains(full));
+        const QStringList shown = rig.dialogs.texts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("Tabela PRODUTOS recusada")), qPrintable(shown[0]));
+        QVERIFY(shown[0].contains(QStringLiteral("Os pedidos continuam sendo enviados")));
+        QVERIFY(shown[0].contains(QStringLiteral("entre em contato com a distribuidora")));
+        QCOMPARE(rig.dialogs.requests[0].kind, int(mtError));
+    }
+
+    // A request the server takes and never answers: the call's timeout is a
+    // deadline for all its attempts together, so the worker is back after
+    // one attempt (the deadline is made short here), with the task queued.
+    void neverAnsweredCall()
+    {
+        Rig rig;
+        QVERIFY(rig.serve(optionsWithFault(QStringLiteral("BuscaAtualizacao:silent:100"))));
+        rig.session().setCallDeadlineCap(500);
+        WorkerTaskList &tasks = WorkerTaskList::instance();
+        tasks.append(QStringLiteral("AtualizaEstoque"));
+        QVERIFY(rig.passUntilRequested(QStringLiteral("BuscaAtualizacao"), 4));
+        QCOMPARE(rig.requests(QStringLiteral("BuscaAtualizacao")), 1);
+        QCOMPARE(tasks.items(), QStringList{QStringLiteral("AtualizaEstoque")});
+        QVERIFY(rig.ui.count(QStringLiteral("red")) >= 1);
+        QVERIFY(rig.noAddress());
+    }
+
+    // Closing the program while a call waits for a server that never
+    // answers: the worker ends at once, whichever call it was in, without
+    // waiting for the call's deadline (minutes) and without a retry.
+    void closingEndsACallInFlight_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("directory") << "tarvo/login";
+        QTest::newRow("login") << "Login";
+        QTest::newRow("table update") << "BuscaAtualizacao";
+    }
+    void closingEndsACallInFlight()
+    {
+        QFETCH(QString, operation);
+        Rig rig;
+        QVERIFY(rig.serve(optionsWithFault(operation + QStringLiteral(":silent:100"))));
+        rig.worker.reset();
+        WorkerTaskList::instance().append(QStringLiteral("AtualizaEstoque"));
+        TTred_Comunica worker(rig.ui, rig.folder.databasePath(), rig.company,
+                              [](ServerSession &s) { return std::make_unique<ServerOperations>(s); });
+        worker.FTimeOut = 20;
+        worker.start();
+        QUORVEL_WAIT_UNTIL("the silent call", [&] { return rig.requests(operation) >= 1; });
+        worker.FinishThreadExecution();
+        QUORVEL_WAIT_UNTIL("the worker's end", [&] { return worker.isFinished(); });
+        QCOMPARE(rig.requests(operation), 1);
+        QVERIFY(WorkerTaskList::instance().contains(QStringLiteral("AtualizaEstoque")));
     }
 
     // A synchronisation answer that goes bad at one table (PRODUTOS, 21st of

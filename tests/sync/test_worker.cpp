@@ -32,6 +32,7 @@ class RecordingUi : public WorkerUi
 public:
     QStringList calls;
     bool firstRun = false;
+    bool progressOpen = false;
     void stripFailure() override { calls << QStringLiteral("red"); }
     void stripConnected() override { calls << QStringLiteral("white"); }
     void startWindowMessage(const QString &t) override { calls << QStringLiteral("msg:") + t.section(QLatin1Char(' '), 0, -2); }
@@ -40,6 +41,7 @@ public:
     void closeFirstRunWindow() override { calls << QStringLiteral("closeFirstRun"); }
     void showProgressWindow(bool) override { calls << QStringLiteral("progress"); }
     bool firstRunWindowOpen() override { return firstRun; }
+    bool progressWindowOpen() override { return progressOpen; }
 };
 
 class CountingOperations : public SyncOperations
@@ -81,6 +83,7 @@ private Q_SLOTS:
         log.clear();
         ui.calls.clear();
         ui.firstRun = false;
+        ui.progressOpen = false;
         ConnectionValues::instance().clear();
         WorkerTaskList::instance().clear();
     }
@@ -144,6 +147,29 @@ private Q_SLOTS:
         s->call(QStringLiteral("X"), "GET", nullptr, 1000);
         QVERIFY(s->serverToken().isEmpty());
         QCOMPARE(ui.calls.last(), QStringLiteral("msg:Token expirado, entre em contato com o suporte!!"));
+
+        // A body refused for its size is not downloaded again within the
+        // call, and says nothing about the server's address.
+        requests.clear();
+        HttpAnswer large{0, {}, QStringLiteral("resposta maior que 10 bytes")};
+        large.tooLarge = true;
+        answers << large << HttpAnswer{200, "{}", {}};
+        a = s->call(QStringLiteral("X"), "GET", nullptr, 1000);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(a.status, 0);
+        QCOMPARE(s->serverBaseUrl(), QStringLiteral("http://srv"));
+        answers.clear();
+
+        // A cancelled session (the program closing) sends nothing more.
+        auto cancellation = std::make_shared<Cancellation>();
+        s->setCancellation(cancellation);
+        cancellation->cancel();
+        ui.calls.clear();
+        answers << HttpAnswer{200, "{}", {}};
+        a = s->call(QStringLiteral("X"), "GET", nullptr, 1000);
+        QCOMPARE(a.status, 0);
+        QCOMPARE(ui.calls, QStringList());
+        QCOMPARE(s->serverBaseUrl(), QStringLiteral("http://srv"));
     }
 
     void loginStoresUserAndDecidesRefresh()
@@ -254,6 +280,9 @@ private Q_SLOTS:
         WorkerTaskList &tasks = WorkerTaskList::instance();
         const QString task = QStringLiteral("AtualizaEstoque");
         tasks.append(task);
+        // The idle clock, which runs while the synchronisation waits for its
+        // pause, is kept out: only the task's own tries are counted.
+        ui.progressOpen = true;
 
         QList<qint64> triedAt;
         for (int second = 0; second < 3600; ++second, nowMs += 1000) {

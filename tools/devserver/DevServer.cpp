@@ -99,8 +99,13 @@ bool DevServer::start(QString *error)
         request.authorization = QByteArray::fromStdString(req.get_header_value("Authorization"));
         request.body = QByteArray::fromStdString(req.body);
         const HttpReply reply = m_core->handle(request);
-        for (int waited = 0; waited < reply.delaySeconds * 10 && !m_stopping; ++waited)
+        for (int waited = 0; (reply.silent || waited < reply.delaySeconds * 10) && !m_stopping; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (reply.silent) {
+            dropConnection(req);
+            res.status = 500;
+            return;
+        }
         if (reply.drop) {
             dropConnection(req);
             res.status = 500;

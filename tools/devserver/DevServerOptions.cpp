@@ -21,6 +21,8 @@ bool parseFaultKind(const QString &text, FaultKind *kind)
         *kind = FaultKind::Drop;
     else if (t == QLatin1String("drip"))
         *kind = FaultKind::Drip;
+    else if (t == QLatin1String("silent"))
+        *kind = FaultKind::Silent;
     else
         return false;
     return true;
@@ -100,7 +102,8 @@ QString usageText()
         "         [--exit-after-seconds N] [--token-lifetime-seconds N] [--slow-seconds N] [--drip-ms N]\n"
         "         [--directory-user U] [--directory-password P] [--api-user U] [--api-password P]\n"
         "         [--bad-table TABLE:KIND:COUNT]... [--bad-address COUNT]\n"
-        "--fail KIND: 500, 404, null, garbage, slow, drop, drip (the answer one byte every --drip-ms)\n"
+        "--fail KIND: 500, 404, null, garbage, slow, drop, drip (the answer one byte every --drip-ms),\n"
+        "           silent (the request is never answered)\n"
         "--bad-table: the next COUNT table updates that include TABLE send it spoiled; KIND:\n"
         "  compac      its \"Compac\" does not unpack\n"
         "  fieldclass  a column has a field class outside the known list\n"

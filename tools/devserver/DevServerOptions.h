@@ -20,6 +20,7 @@ enum class FaultKind {
                // resends once by itself on such a connection: one failed
                // attempt of the program takes two drops)
     Drip,      // the normal answer, its body sent one byte every `dripMs`
+    Silent,    // the request is taken and never answered (until the server stops)
 };
 
 // `count` requests of `operation` fail with `kind`, then the operation
@@ -91,7 +92,7 @@ struct DevServerOptions
     UpdateOptions updates;
 };
 
-// "500", "404", "null", "garbage", "slow", "drop", "drip".
+// "500", "404", "null", "garbage", "slow", "drop", "drip", "silent".
 bool parseFaultKind(const QString &text, FaultKind *kind);
 // "OPERATION:KIND:COUNT".
 bool parseFaultRule(const QString &text, FaultRule *rule);

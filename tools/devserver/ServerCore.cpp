@@ -437,6 +437,11 @@ HttpReply ServerCore::handle(const HttpRequest &request)
             r.drop = true;
             return r;
         }
+        case FaultKind::Silent: {
+            HttpReply r;
+            r.silent = true;
+            return r;
+        }
         case FaultKind::Slow:
         case FaultKind::Drip:
             break;

@@ -33,6 +33,7 @@ struct HttpReply
     bool drop = false;    // close the connection without an answer
     int delaySeconds = 0; // wait this long before answering
     int dripMs = 0;       // > 0: send the body one byte at a time, this long apart
+    bool silent = false;  // never answer: hold the request until the server stops
 };
 
 // The distributor's server and the address directory, without the

@@ -123,6 +123,13 @@ bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString
             options->sendLogo = true;
         } else if (arg == QLatin1String("--no-update-logo")) {
             options->sendLogo = false;
+        } else if (arg == QLatin1String("--update-logo-always")) {
+            options->sendLogo = true;
+            options->logoEveryTime = true;
+        } else if (arg == QLatin1String("--update-logo-changing")) {
+            options->sendLogo = true;
+            options->logoEveryTime = true;
+            options->logoChanging = true;
         } else if (arg == QLatin1String("--update-bad-signature")) {
             options->wrongSignature = true;
         } else {
@@ -153,7 +160,11 @@ QString updateUsageText()
         "  --update-logo       send a generated logo and icon to installations that miss\n"
         "                      them (they restart to show them); quorvel-devserver does\n"
         "                      this unless --no-update-logo is given\n"
-        "  --no-update-logo    send no logo or icon\n");
+        "  --no-update-logo    send no logo or icon\n"
+        "  --update-logo-always\n"
+        "                      send them at every file check, also when present\n"
+        "  --update-logo-changing\n"
+        "                      send them always, the logo different every time\n");
 }
 
 int compareVersions(const QString &a, const QString &b)
@@ -341,8 +352,12 @@ UpdateReply UpdatesService::runtimeFiles(const QByteArray &body) const
                 continue;
             const bool exists = stringMember(entry, "Existe").value_or(QString()) == QLatin1String("S");
             const auto file = files.constFind(normalised(*name));
-            const bool send = m_options.sendLogo && !exists && file != files.constEnd();
-            const QString content = send ? packFile(*file) : QStringLiteral("Ok");
+            const bool send = m_options.sendLogo && (!exists || m_options.logoEveryTime) && file != files.constEnd();
+            QByteArray bytes = send ? *file : QByteArray();
+            // Bytes after the picture's end: a different file, the same picture.
+            if (send && m_options.logoChanging && file.key() == QLatin1String("logo/logo.png"))
+                bytes += QByteArray::number(++m_logoAnswers);
+            const QString content = send ? packFile(bytes) : QStringLiteral("Ok");
             data.push_back(json{{"NomeArquivo", toStd(*name)}, {"Conteudo", toStd(content)}});
         }
     }

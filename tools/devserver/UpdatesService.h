@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace quorvel::devserver {
 
 // What the reference server offers to keep installations current.
@@ -19,11 +21,14 @@ struct UpdateOptions
     bool sendLogo = false;        // send missing logo files (the program restarts);
                                   // the quorvel-devserver command sets it unless
                                   // --no-update-logo is given
+    bool logoEveryTime = false;   // with sendLogo: also to installations that have them
+    bool logoChanging = false;    // with logoEveryTime: a different logo in every answer
 };
 
 // Takes the update options out of `arguments`, leaving the others:
 //   --update-file PATH --update-version VERSION --update-bad-signature
 //   --update-key-file PATH --update-logo --no-update-logo
+//   --update-logo-always --update-logo-changing
 // Returns false with a message for a missing or bad value.
 bool takeUpdateArguments(QStringList *arguments, UpdateOptions *options, QString *error);
 QString updateUsageText();
@@ -98,6 +103,7 @@ private:
     QHash<QString, QByteArray> m_general;
     QHash<QString, QByteArray> m_promotional;
     QMutex m_mutex;
+    mutable std::atomic<int> m_logoAnswers{0};
 };
 
 } // namespace quorvel::devserver

@@ -23,6 +23,9 @@
 #include "app/ui/PromoWiring.h"
 #include "platform/SingleInstance.h"
 #include "platform/Signals.h"
+#include "platform/EngineLock.h"
+#include "platform/Restart.h"
+#include "sync/Updates.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +39,9 @@
 namespace quorvel {
 
 namespace {
+
+// How long a restarted copy waits for the one it replaces.
+constexpr int kRestartWaitMs = 30000;
 
 void prepareBrowserEnvironment()
 {
@@ -71,11 +77,22 @@ int runProgram(int argc, char **argv)
         std::fputs(answer->toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // Before the database engine loads and before any other thread exists.
+    const QString engineLocks = platform::useOwnEngineLockFolder();
     platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);
     installTranslations(app);
     platform::quitOnTerminationSignals();
+
+    // A copy started by a restart waits until the copy it replaces has
+    // ended and let go of the database; it does not restart by itself
+    // again. Should the wait fail, opening the database tells the user.
+    if (const auto previous = platform::restartedFrom(app.arguments().mid(1))) {
+        sync::updates::setStartedByRestart(true);
+        if (!platform::waitForProcessEnd(*previous, kRestartWaitMs))
+            qCWarning(lcApp) << "The copy this one replaces (process" << *previous << ") has not ended";
+    }
 
     std::unique_ptr<WidgetDialogPresenter> presenter;
     if (!qEnvironmentVariableIsSet("QUORVEL_AUTO_DIALOGS")) {
@@ -112,7 +129,12 @@ int runProgram(int argc, char **argv)
     }
     // The running copy alone writes the log file of its folder.
     LogFileHandler logFile(LogFileHandler::defaultPath());
-    qCInfo(lcApp).noquote() << "Started" << title << "version" << QStringLiteral(QUORVEL_VERSION);
+    qCInfo(lcApp).noquote() << "Started" << title << "version" << QStringLiteral(QUORVEL_VERSION) << "process"
+                            << QCoreApplication::applicationPid();
+    if (sync::updates::startedByRestart())
+        qCInfo(lcApp) << "Started by a restart of the program";
+    if (engineLocks.isEmpty())
+        qCWarning(lcApp) << "No lock folder of the user's own for the database engine; its default is used";
     if (!installation::protectConfig())
         qCWarning(lcApp) << "Config.ini could not be made readable by its owner alone";
 

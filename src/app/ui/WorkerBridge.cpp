@@ -5,6 +5,7 @@
 #include "app/ui/TFHome.h"
 #include "config/ui/TFConfInicio.h"
 #include "db/ui/TFAutorizacao.h"
+#include "platform/Restart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,17 @@ void WorkerBridge::progressBar(int position, int maximum)
     else
         QMetaObject::invokeMethod(
             m_home, [home = m_home, position, maximum] { home->setProgress(position, maximum); }, Qt::QueuedConnection);
+}
+
+void WorkerBridge::refusalNotice(const QString &text)
+{
+    // Posted, not waited for: while the dialog waits for the clerk, the
+    // worker goes on sending orders and asking for returns.
+    if (QThread::currentThread() == m_home->thread())
+        PopUpMessage(text, mtError, mbClose, mrClose);
+    else
+        QMetaObject::invokeMethod(
+            m_home, [text] { PopUpMessage(text, mtError, mbClose, mrClose); }, Qt::QueuedConnection);
 }
 
 void WorkerBridge::alert(const QString &text, const QString &action)
@@ -206,8 +218,9 @@ void WorkerBridge::restartProgram(const QString &message, const QString &executa
     onUi([message, executable] {
         PopUpMessageTimed(message, 10, mtInformation, mrClose, 0, mbClose);
         // The new copy inherits this environment (program folder and the
-        // like); it waits for this one to let go of the single-instance lock.
-        if (!QProcess::startDetached(executable, QCoreApplication::arguments().mid(1), QDir::currentPath())) {
+        // like); it waits until this process has ended before it opens the
+        // database.
+        if (!platform::startRestartedCopy(executable, QCoreApplication::arguments().mid(1), QDir::currentPath())) {
             PopUpMessage(QStringLiteral("Não foi possível reiniciar o aplicativo!\rFeche e abra o aplicativo novamente."),
                          mtError, mbClose, mrClose);
             return;

@@ -37,6 +37,7 @@ public:
     void ordersChanged() override;
     void terminateApplication() override;
     void restartProgram(const QString &message, const QString &executable) override;
+    void refusalNotice(const QString &text) override;
 
 private:
     template<typename F>

@@ -8,6 +8,7 @@
 #include "db/SessionSettings.h"
 #include "widgets/WindowHost.h"
 #include "db/Connection.h"
+#include "platform/Restart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ int maxLengthOf(TFConfiguracao::Field f)
 
 void relaunch()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    platform::startRestartedCopy(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), QString());
     QCoreApplication::quit();
 }
 
