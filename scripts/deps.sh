@@ -9,6 +9,9 @@ PKGS=(
   nlohmann-json3-dev zlib1g-dev libzip-dev libfreexl-dev libsodium-dev
   libcpp-httplib-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # The desktop test: X server, window manager, session bus, accessibility
+  # bus and its Python bindings, key and mouse events, screenshots.
+  openbox dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool python3-pil
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -39,6 +39,7 @@ OrderFiltersPanel::OrderFiltersPanel(QWidget *parent) : QFrame(parent)
     search->addWidget(new QLabel(QStringLiteral("Pesquisa"), this), 0, 0);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("pesquisa"));
+    m_search->setAccessibleName(QStringLiteral("Pesquisa"));
     search->addWidget(m_search, 1, 0);
     search->addWidget(new QLabel(QStringLiteral("Fonte Grid"), this), 0, 1);
     m_font = new QComboBox(this);

@@ -26,8 +26,10 @@ OrderGridsPanel::OrderGridsPanel(PricingEngine &engine, QWidget *parent) : QWidg
     m_orderModel = new OrderGridModel(&m_engine, GridKind::InOrder, this);
     m_productGrid = new OrderGridView(m_productModel, GridKind::Products, this);
     m_productGrid->setObjectName(QStringLiteral("produtos"));
+    m_productGrid->setAccessibleName(QStringLiteral("Produtos"));
     m_orderGrid = new OrderGridView(m_orderModel, GridKind::InOrder, this);
     m_orderGrid->setObjectName(QStringLiteral("itensPedido"));
+    m_orderGrid->setAccessibleName(QStringLiteral("Itens do Pedido"));
     m_ranges = new RangePanel(this);
 
     auto *row = new QHBoxLayout(this);

@@ -51,6 +51,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget *parent) : QFrame(parent)
     grid->addWidget(new QLabel(QStringLiteral("Pedido do Cliente"), this), 0, 4);
     m_pedidoCliente = new QLineEdit(this);
     m_pedidoCliente->setObjectName(QStringLiteral("pedidoCliente"));
+    m_pedidoCliente->setAccessibleName(QStringLiteral("Pedido do Cliente"));
     m_pedidoCliente->setMaxLength(10);
     m_pedidoCliente->setMaximumWidth(110);
     grid->addWidget(m_pedidoCliente, 0, 5);
@@ -70,6 +71,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget *parent) : QFrame(parent)
     QPushButton *import = button(QStringLiteral("Imp. Arq"), QStringLiteral("impArq"));
     m_bonus = new QToolButton(this);
     m_bonus->setObjectName(QStringLiteral("bonus"));
+    m_bonus->setAccessibleName(QStringLiteral("Descontos Bônus"));
     m_bonus->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
     m_bonus->hide();
     actions->addWidget(m_bonus);

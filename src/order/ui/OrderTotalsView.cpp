@@ -26,6 +26,7 @@ OrderTotalsView::OrderTotalsView(QWidget *parent) : QFrame(parent)
         t->addWidget(caption, 0, i);
         QLineEdit *box = readOnlyAmountBox(this);
         box->setObjectName(names[i]);
+        box->setAccessibleName(captions[i]);
         setTextColour(box, Qt::white);
         m_boxes << box;
         t->addWidget(box, 1, i);

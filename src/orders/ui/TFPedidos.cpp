@@ -87,6 +87,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_masterView = makeGrid(splitter);
     m_masterView->setObjectName(QStringLiteral("pedidos"));
+    m_masterView->setAccessibleName(QStringLiteral("Pedidos"));
     m_masterView->setModel(m_master);
     grid::showEmptyMark(m_masterView);
     m_masterView->setColumnHidden(OrderMasterModel::StatusId, true);
@@ -103,6 +104,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
     m_itemsProxy->setFilterKeyColumn(-1);
     m_itemView = makeGrid(detail);
     m_itemView->setObjectName(QStringLiteral("itens"));
+    m_itemView->setAccessibleName(QStringLiteral("Itens"));
     m_itemView->setModel(m_itemsProxy);
     grid::showEmptyMark(m_itemView);
     for (int c : {int(OrderItemsModel::PedidoId), int(OrderItemsModel::Bloqueado), int(OrderItemsModel::ProdutoId)})
