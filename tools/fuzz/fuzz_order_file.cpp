@@ -46,6 +46,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QList<ParsedOrder> orders = groupOrders(file);
         for (const ParsedOrder &o : orders)
             check(o.header.kind == OrderFileRecord::Kind::Header);
+
+        // The scan the import cuts files with agrees with the parse: the
+        // same lines, the same last trailer, and the part up to its line's
+        // end holds exactly the records up to it.
+        const OrderFileScan scan = scanOrderFile(bytes, OrderLayout(layout));
+        check(scan.lineCount == file.lineCount);
+        check(scan.hasRecords == !file.records.isEmpty());
+        check(scan.endsWithTrailer == (!file.records.isEmpty() && file.records.last().kind == OrderFileRecord::Kind::Trailer));
+        int lastTrailer = 0;
+        qsizetype before = 0;
+        for (qsizetype i = 0; i < file.records.size(); ++i) {
+            if (file.records.at(i).kind == OrderFileRecord::Kind::Trailer) {
+                lastTrailer = file.records.at(i).line;
+                before = i + 1;
+            }
+        }
+        check(scan.lastTrailerLine == lastTrailer);
+        if (lastTrailer > 0) {
+            check(scan.lastTrailerEnd > 0 && scan.lastTrailerEnd <= bytes.size());
+            const ParsedOrderFile part = parseOrderFile(bytes.first(scan.lastTrailerEnd), OrderLayout(layout));
+            check(part.lineCount == lastTrailer && part.records.size() == before);
+        } else {
+            check(scan.lastTrailerEnd == -1);
+        }
     }
     return 0;
 }
