@@ -504,9 +504,11 @@ private Q_SLOTS:
             .setValue(QStringLiteral("Conexao/DiretorioUrl"), server.baseUrl());
         const QString start = m_store.filePath(QStringLiteral("restart-start.fbd"));
         QVERIFY(copyFile(m_folder->databasePath(), start));
-        const QString logoPath = m_folder->path(QStringLiteral("logo/logo.png"));
+        const QString logoPath = m_folder->path(QStringLiteral("Logo/logo.png"));
         auto reset = [&] {
-            QDir(m_folder->path(QStringLiteral("logo"))).removeRecursively();
+            // The runtime files the server sends (the program's folder "Logo").
+            for (const char *file : {"Logo/logo.png", "Logo/Icone.ico", "Logo/icone.ico"})
+                QFile::remove(m_folder->path(QLatin1String(file)));
             QFile::remove(m_folder->path(QStringLiteral("dialogs.jsonl")));
             QVERIFY(copyFile(start, m_folder->databasePath()));
         };
