@@ -59,10 +59,10 @@ void SettingsStore::recordVersion(const QString &version)
 {
     if (read())
         exec(m_db, QStringLiteral("update PARAMETROS set versao=:versao, ID=:ID "),
-             {{":versao", version}, {":ID", QStringLiteral("1")}});
+             {{":versao", version}, {":ID", kSettingsRowId}});
     else
         exec(m_db, QStringLiteral("insert into parametros (versao,ID) values(:versao,:ID)"),
-             {{":versao", version}, {":ID", QStringLiteral("1")}});
+             {{":versao", version}, {":ID", kSettingsRowId}});
 }
 
 QString SettingsStore::userId() const

@@ -86,6 +86,10 @@ struct RefreshMoments
     QDateTime stock; // DATA_HORA_ATUALIZACAO_ESTOQUE
 };
 
+// The settings row's ID: the record is one row with this ID, created by
+// the schema upgrade and from then on only updated.
+inline const QString kSettingsRowId = QStringLiteral("1");
+
 // The only owner of the SQL of PARAMETROS, the single-row settings record.
 // Every statement updates without a WHERE clause: the table holds one row.
 // Every method throws DbError when the database refuses the statement.

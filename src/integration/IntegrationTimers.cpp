@@ -77,9 +77,9 @@ IntegrationRunResult IntegrationRun::run(OrderFinisher *finisher)
         working.recoverInterruptedRun();
         // Rows still parked belong to an order that is waiting to come back
         // (the schema upgrade waiting for the product synchronisation, which
-        // merges them back). Parking again would overwrite them, so the
-        // files wait.
-        if (working.hasParkedItems()) {
+        // merges them back), so the files wait. Rows of products that left
+        // the distributor's list wait for them and hold nothing up.
+        if (working.waitsForProductSynchronisation()) {
             r.notStarted = QStringLiteral("Existem itens de pedido aguardando restauração");
             return r;
         }

@@ -19,7 +19,7 @@ bool runParkedImport(const QSqlDatabase &db, const std::function<void()> &finish
     bool imported = false;
     try {
         working.recoverInterruptedRun();
-        if (working.hasParkedItems())
+        if (working.waitsForProductSynchronisation())
             return false;
         if (working.orderUnderEdit()) {
             if (finishOrder)

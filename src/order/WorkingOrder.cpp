@@ -309,9 +309,11 @@ QMutex &WorkingOrder::parkingLock()
 void WorkingOrder::park()
 {
     write([&] {
-        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+        // Rows already waiting belong to products that left the distributor's
+        // list (a run never starts while others wait): they stay.
         db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos").arg(kParkedColumns)
-                           + orderRows("quantidade>0 and quantidade is not null"));
+                           + orderRows("quantidade>0 and quantidade is not null")
+                           + QStringLiteral(" and not exists (select 1 from produtos_temp t where t.produto_id = produtos.produto_id)"));
         // The parked items leave the order whole, combo marks included, so
         // that the order built meanwhile starts empty.
         db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
@@ -356,9 +358,10 @@ void WorkingOrder::restore()
                                       "desconto_bloqueado = t.desconto_bloqueado, "
                                       "promocional_bloqueado = t.promocional_bloqueado, "
                                       "data_hora_alteracao = t.data_hora_alteracao"));
-        // Emptied so that a later product synchronisation does not bring the
-        // parked rows back a second time.
-        db::exec(m_db, QStringLiteral("delete from produtos_temp"));
+        // The rows brought back leave, so that a later product
+        // synchronisation does not bring them back a second time; rows of
+        // products that left the distributor's list keep waiting.
+        deleteReturnedRows();
     });
 }
 
@@ -382,6 +385,64 @@ bool WorkingOrder::hasParkedItems() const
     return db::scalar(m_db, QStringLiteral("select count(*) from produtos_temp")).toInt() > 0;
 }
 
+bool WorkingOrder::waitsForProductSynchronisation() const
+{
+    if (!hasParkedItems())
+        return false;
+    if (!db::scalar(m_db, QStringLiteral("select first 1 1 from produtos")).isValid())
+        return true;
+    return db::scalar(m_db, QStringLiteral("select first 1 1 from produtos_temp t where exists "
+                                           "(select 1 from produtos p where p.produto_id = t.produto_id)"))
+        .isValid();
+}
+
+void WorkingOrder::deleteReturnedRows()
+{
+    db::exec(m_db, QStringLiteral("delete from produtos_temp t where exists "
+                                  "(select 1 from produtos p where p.produto_id = t.produto_id)"));
+}
+
+WorkingOrder::ProductWrite WorkingOrder::parkForProductWrite()
+{
+    ProductWrite out;
+    write([&] {
+        out.waitingBefore.clear();
+        // What an interrupted integration run left in the order is not the
+        // user's: out before the order is parked.
+        undoRunParking();
+        // Rows that waited while the table was empty (the schema upgrade's)
+        // have not been told about yet: they count as left if they stay.
+        if (db::scalar(m_db, QStringLiteral("select first 1 1 from produtos")).isValid()) {
+            QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id from produtos_temp"));
+            while (q.next())
+                out.waitingBefore << q.value(0).toString();
+        }
+        db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos").arg(kParkedColumns)
+                           + orderRows("quantidade is not null or tabela_promocional_id is not null")
+                           + QStringLiteral(" and not exists (select 1 from produtos_temp t where t.produto_id = produtos.produto_id)"));
+    });
+    return out;
+}
+
+QList<WorkingOrder::LeftProduct> WorkingOrder::productsLeft(const ProductWrite &before) const
+{
+    QList<LeftProduct> out;
+    QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, nome_produto, quantidade, tabela_promocional_id "
+                                                "from produtos_temp order by nome_produto, produto_id"));
+    while (q.next()) {
+        LeftProduct p;
+        p.produtoId = q.value(0).toString();
+        if (before.waitingBefore.contains(p.produtoId))
+            continue;
+        p.nomeProduto = q.value(1).toString();
+        if (!q.value(2).isNull())
+            p.quantidade = q.value(2).toLongLong();
+        p.tabelaPromocionalId = q.value(3).toString();
+        out << p;
+    }
+    return out;
+}
+
 int WorkingOrder::mergeParkedBack()
 {
     write([&] {
@@ -389,7 +450,8 @@ int WorkingOrder::mergeParkedBack()
         db::exec(m_db, QStringLiteral("MERGE INTO PRODUTOS A USING PRODUTOS_TEMP B ON A.PRODUTO_ID=B.PRODUTO_ID WHEN MATCHED THEN "
                                       "UPDATE SET A.QUANTIDADE=B.QUANTIDADE, A.TABELA_PROMOCIONAL_ID=B.TABELA_PROMOCIONAL_ID, "
                                       "A.BLOQUEADO=B.BLOQUEADO, A.DATA_HORA_ALTERACAO=B.DATA_HORA_ALTERACAO"));
-        db::exec(m_db, QStringLiteral("DELETE FROM PRODUTOS_TEMP"));
+        // A row whose product the answer did not bring keeps waiting for it.
+        deleteReturnedRows();
     });
     return 2;
 }

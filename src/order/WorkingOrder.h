@@ -118,9 +118,39 @@ public:
     bool recoverInterruptedRun();
     // PRODUTOS_TEMP holds rows that have not come back yet.
     bool hasParkedItems() const;
+    // Parked rows that the next product synchronisation will bring back:
+    // rows wait while PRODUTOS is empty (the schema upgrade emptied it), or
+    // some waiting row's product is in PRODUTOS. Rows of products that left
+    // the distributor's list wait for them without holding anything up.
+    bool waitsForProductSynchronisation() const;
+
+    // A product synchronisation's side of PRODUTOS_TEMP. Before the table is
+    // written, in its transaction, every row in the order (a quantity or a
+    // combo mark) is copied into PRODUTOS_TEMP with its block flags and
+    // change time, unless its product already waits there; the rows that
+    // already waited for products gone from a filled table are remembered.
+    struct ProductWrite
+    {
+        QStringList waitingBefore;
+    };
+    ProductWrite parkForProductWrite();
+    // A product that left the distributor's list while in the order: its
+    // parked row waits in PRODUTOS_TEMP for the product to come back.
+    struct LeftProduct
+    {
+        QString produtoId;
+        QString nomeProduto; // empty when the park did not keep it
+        std::optional<qint64> quantidade;
+        QString tabelaPromocionalId;
+    };
+    // After mergeParkedBack(): the rows still waiting that did not wait
+    // before `write` (the products the answer just left out).
+    QList<LeftProduct> productsLeft(const ProductWrite &write) const;
+
     // The product synchronisation's merge: rows parked in PRODUTOS_TEMP
-    // (by an integration run or the schema upgrade) come back into the
-    // freshly written PRODUTOS, and PRODUTOS_TEMP is emptied. Rows of an
+    // (by an integration run, the schema upgrade or parkForProductWrite())
+    // come back into the freshly written PRODUTOS and leave PRODUTOS_TEMP;
+    // rows whose product is not there keep waiting for it. Rows of an
     // interrupted integration run are brought back as restore() does.
     // Runs in the synchronisation's transaction. Returns the statements run.
     int mergeParkedBack();
@@ -148,6 +178,8 @@ private:
     // Inside a write: the parking record, if any, is undone (items out,
     // closed package back, record gone). Returns whether there was one.
     bool undoRunParking();
+    // Parked rows whose product is in PRODUTOS leave PRODUTOS_TEMP.
+    void deleteReturnedRows();
 
     QSqlDatabase m_db;
 };

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <unordered_map>
 
 #include <cmath>
@@ -859,6 +861,7 @@ private:
             }
         }
     }
+public:
     // Column look-up of a row's members.
     struct Columns
     {
@@ -887,6 +890,8 @@ private:
             return upper != byUpper.end() ? upper->second : -1;
         }
     };
+
+private:
 
     // One row object: typed values into `row`, or, with a sink, each cell's
     // wire text to the sink.
@@ -970,9 +975,9 @@ public:
     const char *m_begin = nullptr;
 
     // The row object at the reader's position.
-    std::optional<QVariantList> rowAt(const QList<FieldDef> &fields)
+    std::optional<QVariantList> rowAt(const QList<FieldDef> &fields) { return rowAt(Columns(fields)); }
+    std::optional<QVariantList> rowAt(const Columns &columns)
     {
-        const Columns columns(fields);
         QVariantList row(columns.kinds.size());
         if (!readRow(columns, &row, nullptr))
             return std::nullopt;
@@ -1259,6 +1264,87 @@ QStringList Dataset::columnNames() const
     return out;
 }
 
+DatasetShape datasetShape(std::string_view text)
+{
+    DatasetShape shape;
+    int depth = 0;
+    char open[kMaxJsonDepth + 2] = {}; // the open containers, '{' or '['
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            // Straight to the next quote that is not escaped.
+            const size_t start = i;
+            for (;;) {
+                const void *quote = std::memchr(text.data() + i, '"', text.size() - i);
+                if (!quote)
+                    return shape;
+                i = size_t(static_cast<const char *>(quote) - text.data());
+                size_t backslashes = 0;
+                while (i - backslashes > start && text[i - backslashes - 1] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+                ++i;
+            }
+            inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            shape.depth = std::max(shape.depth, ++depth);
+            if (shape.tooDeep())
+                return shape;
+            open[depth] = c;
+            if (depth == 3)
+                ++shape.rows;
+            else if (depth > 3)
+                ++shape.cells;
+            if (shape.rows > kMaxDatasetRows || shape.cells > kMaxDatasetCells)
+                return shape;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        case ':':
+            // A member of a row (or of anything below it).
+            if (depth >= 3 && ++shape.cells > kMaxDatasetCells)
+                return shape;
+            break;
+        case ',':
+            // An element of an array below the rows.
+            if (depth >= 3 && open[depth] == '[' && ++shape.cells > kMaxDatasetCells)
+                return shape;
+            break;
+        default:
+            break;
+        }
+    }
+    return shape;
+}
+
+bool DatasetShape::tooDeep() const
+{
+    return depth > kMaxJsonDepth;
+}
+
+std::optional<QString> DatasetShape::overBounds() const
+{
+    if (tooDeep())
+        return QStringLiteral("o conjunto de dados tem mais de %1 níveis").arg(kMaxJsonDepth);
+    if (rows > kMaxDatasetRows)
+        return QStringLiteral("o conjunto de dados passa de %L1 linhas").arg(kMaxDatasetRows);
+    if (cells > kMaxDatasetCells)
+        return QStringLiteral("o conjunto de dados passa de %L1 valores").arg(kMaxDatasetCells);
+    return std::nullopt;
+}
+
 std::optional<Dataset> parseDataset(const QString &text, QString *error)
 {
     return parseDatasetUtf8(text.toUtf8(), error);
@@ -1266,12 +1352,20 @@ std::optional<Dataset> parseDataset(const QString &text, QString *error)
 
 std::optional<Dataset> parseDatasetUtf8(const QByteArray &utf8, QString *error)
 {
-    if (jsonNestingDepth(std::string_view(utf8.constData(), size_t(utf8.size()))) > kMaxJsonDepth) {
-        fail(error, QStringLiteral("o conjunto de dados tem mais de %1 níveis").arg(kMaxJsonDepth));
+    if (const auto problem = datasetShape(std::string_view(utf8.constData(), size_t(utf8.size()))).overBounds()) {
+        fail(error, *problem);
         return std::nullopt;
     }
     if (auto fast = DatasetFastReader(utf8.constData(), utf8.constData() + utf8.size()).read())
         return fast;
+    // The general readers keep a value per cell (and the last one a whole
+    // JSON tree): only for a small text.
+    if (utf8.size() > kMaxGeneralDatasetBytes) {
+        fail(error, QStringLiteral("o conjunto de dados de %L1 bytes não está na forma usual (valores como textos, "
+                                   "\"Structure\" antes de \"Dados\")")
+                        .arg(utf8.size()));
+        return std::nullopt;
+    }
     {
         DatasetSaxReader reader;
         if (json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader) && reader.sawTable && !reader.dataset.table.isEmpty()
@@ -1293,7 +1387,7 @@ std::optional<QVariant> wireValue(FieldKind kind, std::string_view text)
 
 std::optional<Dataset> scanDatasetUtf8(const QByteArray &utf8, DatasetRowSink &sink)
 {
-    if (jsonNestingDepth(std::string_view(utf8.constData(), size_t(utf8.size()))) > kMaxJsonDepth)
+    if (datasetShape(std::string_view(utf8.constData(), size_t(utf8.size()))).overBounds())
         return std::nullopt;
     DatasetFastReader reader(utf8.constData(), utf8.constData() + utf8.size());
     reader.m_sink = &sink;
@@ -1306,6 +1400,26 @@ std::optional<QVariantList> readDatasetRow(const QByteArray &utf8, qsizetype off
         return std::nullopt;
     DatasetFastReader reader(utf8.constData() + offset, utf8.constData() + utf8.size());
     return reader.rowAt(fields);
+}
+
+struct DatasetRowReader::Impl
+{
+    QByteArray utf8;
+    DatasetFastReader::Columns columns;
+};
+
+DatasetRowReader::DatasetRowReader(const QByteArray &utf8, const QList<FieldDef> &fields)
+    : d(new Impl{utf8, DatasetFastReader::Columns(fields)})
+{ }
+
+DatasetRowReader::~DatasetRowReader() = default;
+
+std::optional<QVariantList> DatasetRowReader::row(qsizetype offset) const
+{
+    if (offset < 0 || offset >= d->utf8.size())
+        return std::nullopt;
+    DatasetFastReader reader(d->utf8.constData() + offset, d->utf8.constData() + d->utf8.size());
+    return reader.rowAt(d->columns);
 }
 
 std::optional<Dataset> parseDataset(const json &object, QString *error)

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -142,6 +143,32 @@ struct Dataset
     QStringList columnNames() const;
 };
 
+// Bounds of one table's dataset, with headroom over the largest real
+// catalogue (docs/DEVELOPING.md says why these figures): its unpacked
+// text, its rows, and its cells (the members of its rows).
+inline constexpr qsizetype kMaxDatasetBytes = qsizetype(128) * 1024 * 1024; // the unpacked text
+inline constexpr qsizetype kMaxDatasetRows = 1'000'000;
+inline constexpr qsizetype kMaxDatasetCells = 12'000'000;
+// A dataset text in another form than the usual one (numbers as JSON
+// numbers, "Dados" before "Structure") is read by readers that keep a value
+// per cell: only up to this size.
+inline constexpr qsizetype kMaxGeneralDatasetBytes = qsizetype(8) * 1024 * 1024;
+
+// What one pass over a dataset text finds without building anything: its
+// nesting depth, its rows (containers three levels down, "Structure"'s
+// elements included) and its cells (members and elements below that).
+// Counting stops once a bound above is passed.
+struct DatasetShape
+{
+    int depth = 0;
+    qsizetype rows = 0;
+    qsizetype cells = 0;
+    bool tooDeep() const;
+    // The bound passed, in words; nothing within the bounds.
+    std::optional<QString> overBounds() const;
+};
+DatasetShape datasetShape(std::string_view text);
+
 class DatasetError : public std::runtime_error
 {
 public:
@@ -149,7 +176,9 @@ public:
 };
 
 // Reads a dataset text. Fails (nothing returned, `error` set) when the text
-// is not a JSON object, "Tabela" is missing or empty, "Structure" is missing
+// is nested too deep or has more rows or cells than the bounds allow (found
+// before any row is read), when it is not in the usual form and larger than
+// kMaxGeneralDatasetBytes, when it is not a JSON object, "Tabela" is missing or empty, "Structure" is missing
 // or empty, a field lacks "fieldName" or "fieldclass", two fields share a
 // name, a "fieldclass" is not a known class, "Dados" is missing or not an
 // array, a row is not an object, or a value does not fit its column's kind.
@@ -189,6 +218,18 @@ std::optional<Dataset> scanDatasetUtf8(const QByteArray &utf8, DatasetRowSink &s
 // The typed values of the row whose object begins at `offset` of a text
 // scanDatasetUtf8() read.
 std::optional<QVariantList> readDatasetRow(const QByteArray &utf8, qsizetype offset, const QList<FieldDef> &fields);
+// The same for many rows of one text, its columns looked up once.
+class DatasetRowReader
+{
+public:
+    DatasetRowReader(const QByteArray &utf8, const QList<FieldDef> &fields);
+    ~DatasetRowReader();
+    std::optional<QVariantList> row(qsizetype offset) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Writes a dataset text (compact JSON, members in the order shown above).
 // Each value is converted with valueText() for its column's kind; a value

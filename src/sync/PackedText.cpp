@@ -123,6 +123,33 @@ std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error)
     return bytes;
 }
 
+std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes, QString *error)
+{
+    QByteArray compact;
+    compact.reserve(qsizetype(packed.size()));
+    for (const char c : packed) {
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\v')
+            continue;
+        compact.append(c);
+    }
+    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("o texto não é base64");
+        return std::nullopt;
+    }
+    const QByteArray compressed = std::move(decoded.decoded);
+    const qsizetype limit = qMin(maxBytes, unpackLimit(compressed.size()));
+    bool tooLarge = false;
+    auto bytes = inflateStream(compressed, limit, &tooLarge);
+    if (!bytes && error)
+        *error = tooLarge ? QStringLiteral("o texto desempacotado passa de %1 bytes (%2 compactados)")
+                                .arg(limit)
+                                .arg(compressed.size())
+                          : QStringLiteral("o texto não é um fluxo zlib completo");
+    return bytes;
+}
+
 std::optional<QString> UnpackText(const QString &packed)
 {
     const auto bytes = UnpackUtf8(packed);

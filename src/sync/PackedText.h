@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace quorvel::sync {
 
@@ -23,6 +24,9 @@ std::optional<QString> UnpackText(const QString &packed);
 // valid UTF-8 (for a reader that checks them as it goes, as the JSON readers
 // do). `error` says why nothing was returned.
 std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error = nullptr);
+// The same from the packed text's own bytes (no copy as a QString), with
+// the unpacked bytes bounded by `maxBytes` as well.
+std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes, QString *error = nullptr);
 
 // Bounds of what a packed text may unpack to: never more than
 // kMaxUnpackedBytes, and past kRatioFreeBytes never more than

@@ -6,6 +6,7 @@
 #include "order/OrderStore.h"
 #include "sync/OrderDocuments.h"
 
+#include <QHash>
 #include <QSqlRecord>
 
 namespace quorvel::sync {
@@ -32,6 +33,14 @@ bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
     }
 }
 
+// The order list's status letters in their order: an order only moves
+// forward along it ("A" being edited ... "J" delivered).
+int statusRank(const QString &status)
+{
+    static const QString kOrder = QStringLiteral("ABCDEFGHIJ");
+    return status.size() == 1 ? int(kOrder.indexOf(status.at(0))) : -1;
+}
+
 } // namespace
 
 bool BuscaRetornos(ServerSession &session, const QString &task)
@@ -56,12 +65,26 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
     const ServerSession::Answer answer = session.call(QStringLiteral("BuscaRetornos"), "POST", &body, 300000);
     if (!answer.ok())
         return true;
+    // A return applies only to an order the request named, and moves its
+    // status only forward; anything else is left out and logged.
+    QHash<QString, QString> asked; // order number -> its status now
+    for (const QSqlRecord &order : orders)
+        asked.insert(order.value(QStringLiteral("PEDIDO_ID")).toString(), order.value(QStringLiteral("STATUS")).toString());
     bool applied = false;
     for (const OrderReturn &r : readReturns(answer.object)) {
-        // A return for an order this installation does not know changes no
-        // row and is still announced.
+        const auto current = asked.find(r.pedidoId);
+        if (current == asked.end()) {
+            qCWarning(lcSync) << "returns: order" << r.pedidoIdText << "was not asked for; its return is ignored";
+            continue;
+        }
+        if (statusRank(r.status) < 0 || statusRank(r.status) < statusRank(*current)) {
+            qCWarning(lcSync) << "returns: order" << r.pedidoId << "would go from status" << *current << "to" << r.status
+                              << "; its return is ignored";
+            continue;
+        }
         if (!applyReturn(db, r))
             continue;
+        *current = r.status;
         applied = true;
         session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'), QStringLiteral("Ret|"));
     }

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/NativeRows.h"
 #include "db/Schema.h"
+#include "db/SettingsStore.h"
 #include "db/TableGenerations.h"
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
@@ -719,15 +720,74 @@ struct PreparedTable::Data
     std::optional<LocalRows> local;
 
     qsizetype rowCount() const { return text.isNull() ? rows.size() : qsizetype(rowOffset.size()); }
+    std::unique_ptr<DatasetRowReader> rowReader; // made at the first row read from the text
     // A row's typed values in server order.
-    QVariantList row(qsizetype r) const
+    QVariantList row(qsizetype r)
     {
         if (text.isNull())
             return rows.at(r);
-        std::optional<QVariantList> values = readDatasetRow(text, rowOffset[size_t(r)], fields);
+        if (!rowReader)
+            rowReader = std::make_unique<DatasetRowReader>(text, fields);
+        std::optional<QVariantList> values = rowReader->row(rowOffset[size_t(r)]);
         if (!values)
             throw db::DbError(QStringLiteral("linha %1 ilegível").arg(r + 1));
         return std::move(*values);
+    }
+    // Rows every table must keep to, checked once the comparison bytes are
+    // built: no key cell is NULL or an empty text, and PARAMETROS is the
+    // one settings row. False (the table refused, `check` saying why)
+    // otherwise.
+    bool checkRows()
+    {
+        const QString table = request->table.text();
+        const qsizetype count = rowCount();
+        for (qsizetype r = 0; r < count && !keys.isEmpty(); ++r) {
+            if (!keyCellsFilled(server.key(r))) {
+                check.refused = true;
+                check.error = QStringLiteral("Tabela %1 recusada: a linha %2 tem a chave vazia.").arg(table).arg(r + 1);
+                return false;
+            }
+        }
+        if (table == QLatin1String("PARAMETROS")) {
+            QByteArray settingsKey;
+            appendText(settingsKey, '\x08', db::kSettingsRowId);
+            if (count != 1) {
+                check.refused = true;
+                check.error = QStringLiteral("Tabela PARAMETROS recusada: a resposta traz %1 registros de configurações, "
+                                             "e a instalação tem um só.")
+                                  .arg(count);
+                return false;
+            }
+            if (server.key(0) != QByteArrayView(settingsKey)) {
+                check.refused = true;
+                check.error = QStringLiteral("Tabela PARAMETROS recusada: o registro de configurações não tem o ID \"%1\".")
+                                  .arg(db::kSettingsRowId);
+                return false;
+            }
+        }
+        return true;
+    }
+    // Whether every cell of a row's key bytes holds a value: not NULL, not
+    // an empty text.
+    static bool keyCellsFilled(QByteArrayView key)
+    {
+        const char *p = key.data();
+        const char *end = p + key.size();
+        while (p < end) {
+            const char tag = *p;
+            if (tag == '\0')
+                return false;
+            if (tag >= '\x01' && tag <= '\x06') {
+                p += 1 + sizeof(qint64);
+                continue;
+            }
+            qint32 length;
+            std::memcpy(&length, p + 1, sizeof length);
+            if (length == 0)
+                return false;
+            p += 1 + sizeof length + length;
+        }
+        return true;
     }
     // Each row's first row of the same key, and the first rows by key.
     void indexKeys()
@@ -849,8 +909,10 @@ public:
         for (int c : m_layout.keys)
             appendStored(c);
         m_t.server.endKey();
-        for (int c : m_layout.nonKeys)
-            appendStored(c);
+        // Into an empty table every row is written: only the keys matter.
+        if (m_t.filled)
+            for (int c : m_layout.nonKeys)
+                appendStored(c);
     }
 
 private:
@@ -882,16 +944,16 @@ private:
 
 } // namespace
 
-std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable)
+std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable, bool filled)
 {
     PreparedTable prepared;
     prepared.d = std::make_unique<PreparedTable::Data>();
     PreparedTable::Data &t = *prepared.d;
+    t.filled = filled;
     ComparisonBytes bytes(t);
     std::optional<Dataset> head = scanDatasetUtf8(utf8, bytes);
     if (!head)
         return std::nullopt;
-    t.filled = true;
     t.text = utf8;
     t.fields = head->fields;
     *datasetTable = head->table.trimmed();
@@ -900,6 +962,10 @@ std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QS
         return prepared;
     }
     t.server.finish();
+    if (!t.checkRows()) {
+        t.server.release();
+        return prepared;
+    }
     t.indexKeys();
     return prepared;
 }
@@ -930,6 +996,11 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled)
                 appendCell(t.server.bytes, t.columns.at(c).kind, cell(row, t.columns.at(c).serverIndex));
     }
     t.server.finish();
+    if (!t.checkRows()) {
+        t.server.release();
+        t.rows.clear();
+        return prepared;
+    }
     t.indexKeys();
     if (!t.filled) {
         // Columns are in server order: each cell becomes its value to bind
@@ -1000,6 +1071,14 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
                 throw db::DbError(q.lastError().text());
             ++result.statements;
         }
+        // The working order is parked in the same transaction: a product the
+        // answer leaves out keeps its state in PRODUTOS_TEMP until it comes
+        // back, and the follow-up merges back every row that is still here.
+        std::optional<order::WorkingOrder::ProductWrite> productWrite;
+        if (table == QLatin1String("PRODUTOS")) {
+            productWrite = order::WorkingOrder(db).parkForProductWrite();
+            ++result.statements;
+        }
 
         // One pass over the local table. With key columns: a local row whose
         // key the server sends marks that server row as present, and as
@@ -1063,6 +1142,23 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
                 if (QByteArrayView(buffer) == t.server.row(r))
                     unchanged[size_t(r)] = true;
             }
+        }
+
+        // The settings row is only ever updated: without the local row of
+        // its ID the answer is refused, and other local rows (a second row
+        // some earlier program left) are neither deleted nor written.
+        const bool settings = table == QLatin1String("PARAMETROS");
+        if (settings) {
+            if (rowCount != 1 || !presentLocally[0]) {
+                result.refused = true;
+                result.error = QStringLiteral("Tabela PARAMETROS recusada: não há registro de configurações local com o ID \"%1\".")
+                                   .arg(db::kSettingsRowId);
+                qCWarning(lcSync).noquote() << result.error;
+                return result;
+            }
+            if (!vanished.isEmpty())
+                qCInfo(lcSync) << "PARAMETROS:" << vanished.size() << "local row(s) besides the settings row left as they are";
+            vanished.clear();
         }
 
         // Changed rows: not present identically in the local table. Rows
@@ -1177,7 +1273,19 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         }
 
         result.statements += runTableFollowUps(db, table);
+        QList<QPair<QString, QString>> left;
+        if (productWrite)
+            for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(db).productsLeft(*productWrite)) {
+                left << qMakePair(p.produtoId, p.nomeProduto);
+                result.productsLeft << p.produtoId;
+            }
         transaction.commit();
+        if (!left.isEmpty()) {
+            qCWarning(lcSync).noquote() << "PRODUTOS: products in the order left the distributor's list and wait for it:"
+                                        << result.productsLeft.join(QLatin1Char(','));
+            if (hooks.productsLeft)
+                hooks.productsLeft(left);
+        }
         result.applied = true;
         db::TableGenerations::changed(tableName);
         if (table == QLatin1String("ESTOQUE")) {
@@ -1214,6 +1322,17 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         }
     }
     return result;
+}
+
+QString productsLeftNotice(const QList<QPair<QString, QString>> &idsAndNames)
+{
+    QStringList lines;
+    for (const auto &p : idsAndNames)
+        lines << (p.second.trimmed().isEmpty() ? p.first : p.first + QStringLiteral(" - ") + p.second.trimmed());
+    return QStringLiteral("Produtos do pedido em digitação que saíram da lista do distribuidor:\r%1\r"
+                          "Eles foram retirados do pedido, com as quantidades guardadas, e voltam sozinhos ao pedido "
+                          "quando o distribuidor voltar a enviá-los.")
+        .arg(lines.join(QLatin1Char('\r')));
 }
 
 namespace {
@@ -1254,6 +1373,7 @@ struct ReadyTable
     std::optional<PreparedTable> table;
     bool misnamed = false;   // the element names one table and its data another
     bool unreadable = false; // the synchronisation stops here
+    QString refusal;         // the table is refused for this reason, unread
 };
 
 // Hands tables from the reader thread to the writer. One table waits at
@@ -1338,8 +1458,10 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
 {
     ReadyTable ready;
     const auto name = stringMember(element, "Tabela");
-    const auto packed = stringMember(element, "Compac");
-    if (!name || name->isEmpty() || !packed || packed->isEmpty()) {
+    // "Compac" is read where it lies in the answer, never copied as a text.
+    const auto compac = element.is_object() ? element.find("Compac") : element.end();
+    const std::string *packed = compac != element.end() && compac->is_string() ? &compac->get_ref<const std::string &>() : nullptr;
+    if (!name || name->isEmpty() || !packed || packed->empty()) {
         qCWarning(lcSync) << "An element of the answer has no table or no data";
         ready.unreadable = true;
         return ready;
@@ -1348,24 +1470,36 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
     std::optional<Dataset> dataset;
     QString error;
     {
-        const auto text = UnpackUtf8(*packed, &error);
+        const auto text = UnpackUtf8(std::string_view(*packed), kMaxDatasetBytes, &error);
         if (!text) {
             qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
             ready.unreadable = true;
             return ready;
         }
-        // A table that holds rows keeps the answer's text and only its
-        // rows' comparison bytes: most rows are equal and never become
-        // values. The others keep the rows' values, and the text is
-        // released before the table is made ready.
-        if (filled) {
-            if (std::optional<PreparedTable> prepared = prepareFilledTable(*text, task, &ready.datasetTable)) {
-                if (ready.datasetTable.compare(ready.name, Qt::CaseInsensitive) != 0)
-                    ready.misnamed = true;
-                else
-                    ready.table = std::move(prepared);
-                return ready;
+        // Measured before anything is built from it: too deep a text stops
+        // the synchronisation, too many rows or cells refuse the table.
+        const DatasetShape shape = datasetShape(std::string_view(text->constData(), size_t(text->size())));
+        if (const auto problem = shape.overBounds()) {
+            if (shape.tooDeep()) {
+                qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "unreadable:" << *problem;
+                ready.unreadable = true;
+            } else {
+                ready.datasetTable = ready.name;
+                ready.refusal = QStringLiteral("Tabela %1 recusada: %2.").arg(quoted(ready.name), *problem);
+                qCWarning(lcSync).noquote() << ready.refusal;
             }
+            return ready;
+        }
+        // The answer's text is kept with only its rows' comparison bytes
+        // (only the keys' for a table that was empty): most rows are equal
+        // and never become values, the others become values one at a time
+        // as they are written. A text not in the usual form is read in full.
+        if (std::optional<PreparedTable> prepared = prepareFilledTable(*text, task, &ready.datasetTable, filled)) {
+            if (ready.datasetTable.compare(ready.name, Qt::CaseInsensitive) != 0)
+                ready.misnamed = true;
+            else
+                ready.table = std::move(prepared);
+            return ready;
         }
         dataset = parseDatasetUtf8(*text, &error);
     }
@@ -1480,6 +1614,30 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     hooks.progress = [&ui](int p, int m) { ui.progressBar(p, m); };
     hooks.bonusCampaigns = [&ui] { ui.showBonusWindow(); };
     hooks.backInStock = [&ui] { ui.showShortagesWindow(); };
+    // Products that left the list are told once the whole answer is
+    // written: a table named twice may bring them back.
+    QList<QPair<QString, QString>> left;
+    hooks.productsLeft = [&left](const QList<QPair<QString, QString>> &products) { left += products; };
+    const auto announceLeft = qScopeGuard([&] {
+        if (left.isEmpty())
+            return;
+        try {
+            QStringList waiting;
+            for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(session.database()).productsLeft({}))
+                waiting << p.produtoId;
+            QList<QPair<QString, QString>> still;
+            QSet<QString> told;
+            for (const auto &p : left)
+                if (waiting.contains(p.first) && !told.contains(p.first)) {
+                    still << p;
+                    told.insert(p.first);
+                }
+            if (!still.isEmpty())
+                PopUpMessage(productsLeftNotice(still), mtWarning, mbClose, mrClose);
+        } catch (const db::DbError &e) {
+            qCWarning(lcSync).noquote() << "Products that left the list not read:" << e.message();
+        }
+    });
     while (std::optional<ReadyTable> ready = handOver.take()) {
         ++position;
         if (ui.progressWindowOpen())
@@ -1487,7 +1645,10 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         if (ready->unreadable)
             return false;
         TableApplyResult result;
-        if (ready->misnamed) {
+        if (!ready->refusal.isEmpty()) {
+            result.refused = true;
+            result.error = ready->refusal;
+        } else if (ready->misnamed) {
             // The element names one table and its data another.
             result.refused = true;
             result.error = QStringLiteral("Tabela %1 recusada: os dados trazem a tabela %2.")

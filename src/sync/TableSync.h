@@ -57,6 +57,9 @@ struct TableApplyResult
     int changed = 0;           // rows inserted or updated
     int vanished = 0;          // rows deleted
     int statements = 0;        // write statements executed
+    // PRODUTOS: products in the order that the answer left out; their
+    // working-order state waits in PRODUTOS_TEMP until they come back.
+    QStringList productsLeft;
 };
 
 struct ApplyHooks
@@ -64,7 +67,14 @@ struct ApplyHooks
     std::function<void(int position, int maximum)> progress; // throttled by the caller's taste
     std::function<void()> bonusCampaigns;                    // new current bonus campaigns arrived
     std::function<void()> backInStock;                       // shortages to announce
+    // Products in the order that left the distributor's list, as id and
+    // name (AtualizacaoTabelas tells the user with productsLeftNotice()).
+    std::function<void(const QList<QPair<QString, QString>> &idsAndNames)> productsLeft;
 };
+
+// The notice about products in the order that left the distributor's
+// list: which ones, what became of them and that they come back.
+QString productsLeftNotice(const QList<QPair<QString, QString>> &idsAndNames);
 
 // Makes the local table equal to `data`: only rows that differ are written
 // (updates and inserts by key, deletes of keys the server no longer sends),
@@ -75,7 +85,15 @@ struct ApplyHooks
 // its table is one `task` asks for, its "Index" names exactly the keys of
 // that table's request, and each of its columns is one the request asks for.
 // Local-only columns (the working order, the settings the program and the
-// user write) are never among those.
+// user write) are never among those. A row whose key is NULL or an empty
+// text refuses the table too. PARAMETROS is the one settings row: its
+// answer must be exactly one row with ID "1", which updates the local row
+// of that ID (never inserted, never deleted); anything else is refused.
+//
+// PRODUTOS keeps the working order: its rows are parked in PRODUTOS_TEMP in
+// the same transaction and merged back after the write; the rows of
+// products the answer left out keep waiting there for them (`productsLeft`,
+// and the hook of the same name).
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks = {},
                               const QString &task = QStringLiteral("AtualizaGeral"));
 
@@ -98,11 +116,13 @@ public:
 // empty every row is written, and the rows are turned into the values to
 // bind here already.
 PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
-// The same for a table that holds rows, from the dataset's text: only the
-// comparison bytes are built, the rows stay text until written. Nothing
-// when the text is not in the usual form (prepareTable then takes the
-// parsed dataset); `datasetTable` is the table the text names.
-std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable);
+// The same from the dataset's text: only the comparison bytes are built
+// (only the keys' into an empty table), the rows stay text until written,
+// and no cell is ever kept as a value. Nothing when the text is not in the
+// usual form (prepareTable then takes the parsed dataset); `datasetTable`
+// is the table the text names.
+std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable,
+                                                bool filled = true);
 // applyDataset's writing half. The local rows read ahead with the table
 // serve for the comparison; without them the table is read through the
 // driver. What the table holds is freed by whoever destroys it: the

@@ -423,6 +423,32 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // One pass counts rows and cells without building anything; strings,
+    // escaped quotes included, count as nothing.
+    void shapeOfATextBeforeReadingIt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("rows"); // the structure's fields included
+        QTest::addColumn<int>("cells");
+        QTest::newRow("usual form")
+            << QByteArray("{\"Tabela\":\"T\",\"Structure\":[{\"fieldName\":\"A\"}],\"Dados\":[{\"A\":\"1\"},{\"A\":\"2\"}],"
+                          "\"Index\":\"A\"}")
+            << 3 << 3 << 3;
+        QTest::newRow("empty rows") << QByteArray("{\"Dados\":[{},{},{}]}") << 3 << 3 << 0;
+        QTest::newRow("brackets inside strings") << QByteArray("{\"Dados\":[{\"A\":\"{[\\\"]}:,\"}]}") << 3 << 1 << 1;
+        QTest::newRow("array rows") << QByteArray("{\"Dados\":[[1,2,3],[4,[5]]]}") << 4 << 2 << 4;
+    }
+    void shapeOfATextBeforeReadingIt()
+    {
+        QFETCH(QByteArray, text);
+        const DatasetShape shape = datasetShape(std::string_view(text.constData(), size_t(text.size())));
+        QTEST(shape.depth, "depth");
+        QTEST(int(shape.rows), "rows");
+        QTEST(int(shape.cells), "cells");
+        QVERIFY(!shape.overBounds());
+    }
+
     void emptyRowsAreAnswer()
     {
         const auto ds = parseDataset(QStringLiteral(R"({"Tabela":"ESTOQUE","Structure":[{"fieldName":"PRODUTO_ID","fieldclass":"TStringField"}],"Dados":[],"Index":"PRODUTO_ID"})"));

@@ -100,6 +100,20 @@ private Q_SLOTS:
         QVERIFY(!UnpackText(packed).has_value());
     }
 
+    // A dataset's own bound on its unpacked bytes, below the general ones.
+    void unpackFromBytesWithinABound()
+    {
+        QByteArray text;
+        for (int i = 0; i < 200000; ++i)
+            text += QByteArray::number(qint64(i) * 2654435761 % 1000003);
+        const std::string packed = PackText(QString::fromLatin1(text)).toStdString();
+        QCOMPARE(UnpackUtf8(std::string_view(packed), text.size()).value_or(QByteArray()), text);
+        QString error;
+        QVERIFY(!UnpackUtf8(std::string_view(packed), text.size() - 1, &error).has_value());
+        QVERIFY2(error.contains(QStringLiteral("passa de %1 bytes").arg(text.size() - 1)), qPrintable(error));
+        QVERIFY(!UnpackUtf8(std::string_view("@@not base64@@"), text.size(), &error).has_value());
+    }
+
     void filesRoundTrip()
     {
         QByteArray bytes;

@@ -29,7 +29,22 @@ QVariantMap item(const QString &pedido, const QString &produto, int quantidade)
             {QStringLiteral("PRECO_LIQUIDO"), 10.0}};
 }
 
+// One case of a return against the order it names.
+struct StatusCase
+{
+    QString stored = QStringLiteral("D");             // the order's status before
+    int daysOld = 0;                                   // its date, days before today
+    QString task = QStringLiteral("BuscaRetornos");
+    QString returned = QString();                      // the status the answer gives
+    QString returnedId = QStringLiteral("42");         // the order the answer names
+    QString then = QString();                          // a second return for it in the same answer
+    QString expected = QString();                      // the status after
+    bool applied = false;                              // its numbers stored and announced
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(StatusCase)
 
 class TestReturnsDownload : public QObject
 {
@@ -154,14 +169,53 @@ private Q_SLOTS:
         QCOMPARE(h.ui.ordersChangedCount, 1); // the order list reloads once
     }
 
-    void unknownOrderStillAlerts()
+    // A return applies only to an order the request named, and moves its
+    // status only forward along the order list's letters (A ... J); any
+    // other return is left out (logged), without alert.
+    void returnsMoveOnlyAskedOrdersForward_data()
     {
-        insertRow(m_db, QStringLiteral("PEDIDO"), order(QStringLiteral("00042"), QStringLiteral("D"), kToday));
+        QTest::addColumn<StatusCase>("c");
+        QTest::newRow("forward") << StatusCase{.returned = "F", .expected = "F", .applied = true};
+        QTest::newRow("same status, new numbers") << StatusCase{.stored = "E", .returned = "E", .expected = "E", .applied = true};
+        QTest::newRow("cancelled") << StatusCase{.returned = "I", .expected = "I", .applied = true};
+        QTest::newRow("invoiced to in transit")
+            << StatusCase{.stored = "G", .task = "BuscaRetornosNotas", .returned = "H", .expected = "H", .applied = true};
+        QTest::newRow("backwards") << StatusCase{.stored = "F", .returned = "D", .expected = "F"};
+        QTest::newRow("back to be sent again") << StatusCase{.returned = "C", .expected = "D"};
+        QTest::newRow("back to editing") << StatusCase{.returned = "A", .expected = "D"};
+        QTest::newRow("in transit back to invoiced")
+            << StatusCase{.stored = "H", .task = "BuscaRetornosNotas", .returned = "G", .expected = "H"};
+        QTest::newRow("unknown letter") << StatusCase{.returned = "X", .expected = "D"};
+        QTest::newRow("order kept to send later") << StatusCase{.stored = "B", .returned = "F", .expected = "B"};
+        QTest::newRow("order being sent") << StatusCase{.stored = "C", .returned = "D", .expected = "C"};
+        QTest::newRow("order not in this task") << StatusCase{.stored = "G", .returned = "H", .expected = "G"};
+        QTest::newRow("order past the date limit") << StatusCase{.daysOld = 31, .returned = "F", .expected = "D"};
+        QTest::newRow("order the installation does not know")
+            << StatusCase{.returned = "F", .returnedId = "99999", .expected = "D"};
+        QTest::newRow("forward, then back in the same answer")
+            << StatusCase{.returned = "F", .then = "E", .expected = "F", .applied = true};
+    }
+    void returnsMoveOnlyAskedOrdersForward()
+    {
+        QFETCH(StatusCase, c);
+        insertRow(m_db, QStringLiteral("PEDIDO"), order(QStringLiteral("00042"), c.stored, kToday.addDays(-c.daysOld)));
+        insertRow(m_db, QStringLiteral("PEDIDO_ITEM"), item(QStringLiteral("00042"), QStringLiteral("P1"), 3));
+        auto element = [&](const QString &status, const QString &number) {
+            return QByteArray("{\"PedidoId\":\"") + c.returnedId.toUtf8() + "\",\"Status\":\"" + status.toUtf8()
+                + "\",\"PedidoDistribuidora\":\"" + number.toUtf8()
+                + "\",\"NumeroNota\":\"\",\"TotalLiquido\":1,"
+                  "\"Itens\":[{\"ProdutoId\":\"P1\",\"Quantidade\":1,\"Desconto\":0,\"PrecoLiquido\":1}]}";
+        };
+        QByteArray body = "{\"Retornos\":[" + element(c.returned, QStringLiteral("999"));
+        if (!c.then.isEmpty())
+            body += "," + element(c.then, QStringLiteral("998"));
+        body += "]}";
         SyncHarness h(m_db);
-        run(h, "{\"Retornos\":[{\"PedidoId\":\"99999\",\"Status\":\"F\",\"PedidoDistribuidora\":\"X\",\"NumeroNota\":\"\","
-               "\"TotalLiquido\":1,\"Itens\":[{\"ProdutoId\":\"P1\",\"Quantidade\":1,\"Desconto\":0,\"PrecoLiquido\":1}]}]}");
-        QCOMPARE(h.ui.alertTexts(), QStringList{"Retorno Pedido 99999!"});
-        QCOMPARE(orderValue(QStringLiteral("status"), "00042").toString(), QStringLiteral("D"));
+        run(h, body, c.task);
+        QCOMPARE(orderValue(QStringLiteral("status"), "00042").toString(), c.expected);
+        QCOMPARE(orderValue(QStringLiteral("pedido_distribuidora"), "00042").toString(), c.applied ? QStringLiteral("999") : QString());
+        QCOMPARE(itemValue(QStringLiteral("quantidade_retorno"), "00042", "P1").isNull(), !c.applied);
+        QCOMPARE(h.ui.alerts.size(), c.applied ? 1 : 0);
         QCOMPARE(db::scalar(m_db, QStringLiteral("select count(*) from pedido")).toInt(), 1);
     }
 

@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/Dialogs.h"
 #include "db/Connection.h"
+#include "order/WorkingOrder.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
 #include "sync/PackedText.h"
@@ -11,6 +12,7 @@
 #include "sync/ServerSession.h"
 #include "sync/TableSync.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -153,6 +155,105 @@ void seedInstallation(QSqlDatabase db)
                                 "integrado='S', endereco_conexao='abc', uf='MG'"));
     db::exec(db, QStringLiteral("insert into clientes (cliente_id, razao_social) values ('C1', 'Farmácia Um')"));
     db::exec(db, QStringLiteral("insert into estoque (produto_id, quantidade) values ('P1', 40)"));
+}
+
+// One synchronisation whose answer carries `tables`, in order, as the
+// elements of "Dados"; whether the operation reported success.
+bool synchroniseTables(QSqlDatabase db, const QList<Dataset> &tables, const QString &task = QStringLiteral("AtualizaGeral"))
+{
+    nlohmann::ordered_json elements = nlohmann::ordered_json::array();
+    for (const Dataset &d : tables)
+        elements.push_back({{"Tabela", d.table.toStdString()}, {"Compac", PackText(writeDataset(d)).toStdString()}});
+    const nlohmann::ordered_json answer = {{"Dados", elements}};
+    WorkerUi ui;
+    ServerSession session(db, ui, std::make_unique<RecordedAnswer>(QByteArray::fromStdString(answer.dump())), ServerConfig(),
+                          QStringLiteral("Brenvale"));
+    session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    session.setServerToken(QStringLiteral("t"));
+    return AtualizacaoTabelas(session, task);
+}
+
+// The same with dataset texts as the server would pack them.
+bool synchroniseTexts(QSqlDatabase db, const QList<QPair<QString, QByteArray>> &tables,
+                      const QString &task = QStringLiteral("AtualizaEstoque"))
+{
+    nlohmann::ordered_json elements = nlohmann::ordered_json::array();
+    for (const auto &t : tables)
+        elements.push_back({{"Tabela", t.first.toStdString()}, {"Compac", toBase64Lines(deflateStream(t.second)).toStdString()}});
+    const nlohmann::ordered_json answer = {{"Dados", elements}};
+    WorkerUi ui;
+    ServerSession session(db, ui, std::make_unique<RecordedAnswer>(QByteArray::fromStdString(answer.dump())), ServerConfig(),
+                          QStringLiteral("Brenvale"));
+    session.setServerBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    session.setServerToken(QStringLiteral("t"));
+    return AtualizacaoTabelas(session, task);
+}
+
+// A stock dataset text with `rows` (joined row objects) as its "Dados".
+QByteArray stockText(const QByteArray &rows)
+{
+    return "{\"Tabela\":\"ESTOQUE\",\"Structure\":[{\"fieldName\":\"PRODUTO_ID\",\"fieldclass\":\"TStringField\",\"size\":10},"
+           "{\"fieldName\":\"QUANTIDADE\",\"fieldclass\":\"TIntegerField\"}],\"Dados\":["
+        + rows + "],\"Index\":\"PRODUTO_ID\"}";
+}
+
+// `count` rows "{...}" of `member` with its "%1" replaced by the row's
+// number, so that the text does not pack past the unpacking ratio.
+QByteArray numberedRows(const QByteArray &member, qsizetype count)
+{
+    QByteArray out;
+    out.reserve((member.size() + 12) * count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += '{';
+        out += QByteArray(member).replace("%1", QByteArray::number(i * 7919 % 1000003));
+        out += '}';
+    }
+    return out;
+}
+
+QByteArray repeatedRows(const QByteArray &row, qsizetype count)
+{
+    QByteArray out;
+    out.reserve((row.size() + 1) * count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += row;
+    }
+    return out;
+}
+
+Dataset settingsAnswer(const QList<QVariantList> &rows)
+{
+    return dataset(QStringLiteral("PARAMETROS"),
+                   {{"ID", "TStringField"}, {"NOME_USUARIO", "TStringField"}, {"USUARIO_ID", "TStringField"}, {"UF", "TStringField"}},
+                   QStringLiteral("ID"), rows);
+}
+
+Dataset productsAnswer(const QStringList &ids)
+{
+    QList<QVariantList> rows;
+    for (const QString &id : ids)
+        rows << QVariantList{id, QStringLiteral("Produto ") + id};
+    return dataset(QStringLiteral("PRODUTOS"), {{"PRODUTO_ID", "TStringField"}, {"NOME_PRODUTO", "TStringField"}},
+                   QStringLiteral("PRODUTO_ID"), rows);
+}
+
+// The working-order state of every product and parked row, as texts
+// "id:quantity/combo/block/change time".
+QStringList orderState(QSqlDatabase db, const QString &table)
+{
+    QStringList out;
+    QSqlQuery q = db::exec(db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, bloqueado, data_hora_alteracao from ")
+                                   + table + QStringLiteral(" where quantidade is not null or tabela_promocional_id is not null "
+                                                            "order by produto_id"));
+    while (q.next())
+        out << QStringLiteral("%1:%2/%3/%4/%5")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toDateTime().toString(Qt::ISODate));
+    return out;
 }
 
 } // namespace
@@ -401,6 +502,193 @@ private Q_SLOTS:
                  QStringLiteral("P1=5,P3=3"));
     }
 
+    // The settings row is one row with ID "1": an answer updates its server
+    // columns only, and an answer that would delete it, add a second one or
+    // write a row of another ID is refused like any refused table (message,
+    // operation failed, the row as it was), the other tables going on.
+    void settingsAnswerUpdatesTheOneRow_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<QString>("local"); // "one", "none" (empty table), "two" (a second row with ID '2')
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QString>("reason");
+        const QVariantList one{"1", "Maria", "0000000001", "SP"};
+        QTest::newRow("one row") << QList<QVariantList>{one} << "one" << true << "";
+        QTest::newRow("one row, a second local row") << QList<QVariantList>{one} << "two" << true << "";
+        QTest::newRow("no row") << QList<QVariantList>{} << "one" << false << "0 registros";
+        QTest::newRow("two rows") << QList<QVariantList>{one, {"2", "Outro", "0000000002", "RJ"}} << "one" << false
+                                  << "2 registros";
+        QTest::newRow("the row twice") << QList<QVariantList>{one, one} << "one" << false << "2 registros";
+        QTest::newRow("another ID") << QList<QVariantList>{{"2", "Maria", "0000000001", "SP"}} << "one" << false << "ID";
+        QTest::newRow("no ID") << QList<QVariantList>{{QVariant(), "Maria", "0000000001", "SP"}} << "one" << false
+                               << "chave vazia";
+        QTest::newRow("empty ID") << QList<QVariantList>{{"", "Maria", "0000000001", "SP"}} << "one" << false << "chave vazia";
+        QTest::newRow("no local row") << QList<QVariantList>{one} << "none" << false << "registro de configurações local";
+    }
+    void settingsAnswerUpdatesTheOneRow()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(QString, local);
+        QFETCH(bool, applied);
+        QFETCH(QString, reason);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        seedInstallation(db);
+        ScriptedDialogPresenter dialogs;
+        db::exec(db, QStringLiteral("update parametros set usuario_id='0000000001', nome_usuario='Ana', versao='9.9', "
+                                    "data_hora_atualizacao='2026-01-02 03:04:05'"));
+        if (local == QLatin1String("none"))
+            db::exec(db, QStringLiteral("delete from parametros"));
+        if (local == QLatin1String("two"))
+            db::exec(db, QStringLiteral("insert into parametros (id, nome_usuario) values ('2', 'Velho')"));
+        const QStringList before = snapshot(db, {QStringLiteral("PARAMETROS")});
+
+        const bool ok = synchroniseTables(db, {settingsAnswer(rows), stock({{"P1", 41}})}, QStringLiteral("AtualizaEstoque"));
+        QCOMPARE(ok, applied);
+        // The stock after it is written either way.
+        QCOMPARE(names(db, QStringLiteral("select list(produto_id || '=' || quantidade) from estoque")), QStringLiteral("P1=41"));
+        if (!applied) {
+            QCOMPARE(snapshot(db, {QStringLiteral("PARAMETROS")}), before);
+            QCOMPARE(dialogs.texts().size(), 1);
+            QVERIFY2(dialogs.texts().first().contains(QStringLiteral("PARAMETROS")) && dialogs.texts().first().contains(reason),
+                     qPrintable(dialogs.texts().first()));
+            return;
+        }
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from parametros")).toInt(), local == QLatin1String("two") ? 2 : 1);
+        // The server's columns changed, the local ones stayed.
+        QCOMPARE(names(db, QStringLiteral("select nome_usuario || '|' || uf || '|' || versao || '|' || dir_retornos || '|' || "
+                                          "integrado || '|' || data_hora_atualizacao from parametros where id='1'")),
+                 QStringLiteral("Maria|SP|9.9|/home/farmacia/retornos|S|2026-01-02 03:04:05.0000"));
+        if (local == QLatin1String("two"))
+            QCOMPARE(names(db, QStringLiteral("select nome_usuario from parametros where id='2'")), QStringLiteral("Velho"));
+    }
+
+    // A product answer that leaves out products in the working order never
+    // drops their state: it is parked in the same transaction, the user is
+    // told which products left the distributor's list, and the state comes
+    // back whole with the product.
+    void productsLeftOutKeepTheirOrderState_data()
+    {
+        QTest::addColumn<QList<QStringList>>("answers"); // the PRODUTOS elements of the answer that leaves them out
+        QTest::addColumn<QStringList>("left");           // the products said to have left
+        QTest::newRow("empty answer") << QList<QStringList>{QStringList()} << QStringList{"P1", "P2", "P4"};
+        QTest::newRow("only the ordered products left out") << QList<QStringList>{{"P3"}} << QStringList{"P1", "P2", "P4"};
+        QTest::newRow("one ordered product left out") << QList<QStringList>{{"P1", "P3", "P4"}} << QStringList{"P2"};
+        QTest::newRow("named twice, the first short")
+            << QList<QStringList>{{"P3"}, {"P1", "P2", "P3", "P4"}} << QStringList{};
+        QTest::newRow("named twice, the second short") << QList<QStringList>{{"P1", "P2", "P3", "P4"}, {"P3"}}
+                                                       << QStringList{"P1", "P2", "P4"};
+    }
+    void productsLeftOutKeepTheirOrderState()
+    {
+        QFETCH(QList<QStringList>, answers);
+        QFETCH(QStringList, left);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        ScriptedDialogPresenter dialogs;
+        const QStringList all{"P1", "P2", "P3", "P4"};
+        QVERIFY(synchroniseTables(db, {productsAnswer(all)}));
+        // The order: 3 + 10 units, one of them in a combo, and a kit line
+        // that is only marked.
+        order::WorkingOrder working(db);
+        working.setQuantity(QStringLiteral("P1"), 3);
+        working.setComboQuantity(QStringLiteral("P2"), 10, QStringLiteral("CB"));
+        db::exec(db, QStringLiteral("update produtos set tabela_promocional_id='CB', bloqueado='S' where produto_id='P4'"));
+        const QStringList order = orderState(db, QStringLiteral("produtos"));
+        QCOMPARE(order.size(), 3);
+
+        QList<Dataset> elements;
+        for (const QStringList &ids : answers)
+            elements << productsAnswer(ids);
+        QVERIFY(synchroniseTables(db, elements));
+        QStringList present = orderState(db, QStringLiteral("produtos")) + orderState(db, QStringLiteral("produtos_temp"));
+        present.sort();
+        QCOMPARE(present, order); // each row in PRODUTOS or waiting, none lost
+        QStringList waiting;
+        for (const QString &row : orderState(db, QStringLiteral("produtos_temp")))
+            waiting << row.section(QLatin1Char(':'), 0, 0);
+        QCOMPARE(waiting, left);
+        if (left.isEmpty()) {
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        } else {
+            QCOMPARE(dialogs.texts().size(), 1);
+            QCOMPARE(dialogs.requests.first().kind, int(mtWarning));
+            const QString notice = dialogs.texts().first();
+            QVERIFY2(notice.contains(QStringLiteral("saíram da lista do distribuidor")), qPrintable(notice));
+            for (const QString &id : all)
+                QCOMPARE(notice.contains(id + QStringLiteral(" - Produto ") + id), left.contains(id));
+        }
+        // An integration run is not held up by rows waiting for products
+        // that left, unless no product is left at all.
+        QCOMPARE(working.waitsForProductSynchronisation(),
+                 !db::scalar(db, QStringLiteral("select first 1 1 from produtos")).isValid());
+
+        // The next honest answer brings every product and its state back,
+        // and tells nothing more.
+        dialogs.requests.clear();
+        QVERIFY(synchroniseTables(db, {productsAnswer(all)}));
+        QCOMPARE(orderState(db, QStringLiteral("produtos")), order);
+        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // Dataset texts past the bounds, or with a key that is no key: the table
+    // is refused with a message (before its rows are read when it is too
+    // big) and the tables after it go on; a text that cannot be read within
+    // the bounds stops the synchronisation. Either way the table stays as it
+    // was and the operation fails.
+    void datasetsBeyondTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("text");  // the stock table's dataset text
+        QTest::addColumn<bool>("goesOn");      // the table after it (PARAMETROS) is written
+        QTest::addColumn<QString>("reason");   // a word of the message, when the table is refused
+        const QByteArray good = "{\"PRODUTO_ID\":\"P1\",\"QUANTIDADE\":\"41\"}";
+        QTest::newRow("a key missing") << stockText(good + ",{\"QUANTIDADE\":\"3\"}") << true << "chave vazia";
+        QTest::newRow("a key NULL") << stockText(good + ",{\"PRODUTO_ID\":null,\"QUANTIDADE\":\"3\"}") << true << "chave vazia";
+        QTest::newRow("a key empty") << stockText(good + ",{\"PRODUTO_ID\":\"\",\"QUANTIDADE\":\"3\"}") << true << "chave vazia";
+        // 1,363,148 rows "{}" fit in 4 MiB, which unpacks from any size.
+        QTest::newRow("a million and more empty rows") << stockText(repeatedRows("{}", 1363148)) << true << "linhas";
+        QTest::newRow("one row more than the bound")
+            << stockText(numberedRows("\"PRODUTO_ID\":\"%1\"", kMaxDatasetRows + 1)) << true << "linhas";
+        {
+            // A few rows whose members hold arrays of many values.
+            QRandomGenerator random(7);
+            QByteArray values;
+            for (qsizetype i = 0; i < kMaxDatasetCells / 100 + 10; ++i)
+                values += QByteArray::number(random.bounded(10)) + ',';
+            values.chop(1);
+            QTest::newRow("more cells than the bound")
+                << stockText(numberedRows("\"PRODUTO_ID\":\"%1\",\"X\":[" + values + "]", 100)) << true << "valores";
+        }
+        QTest::newRow("unusual form, large")
+            << stockText(numberedRows("\"PRODUTO_ID\":\"%1\",\"QUANTIDADE\":%1", kMaxGeneralDatasetBytes / 30)) << false << "";
+    }
+    void datasetsBeyondTheBounds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, reason);
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        seedInstallation(db);
+        ScriptedDialogPresenter dialogs;
+        const QStringList before = snapshot(db, kGuardedTables);
+        const QByteArray settings = "{\"Tabela\":\"PARAMETROS\",\"Structure\":[{\"fieldName\":\"ID\",\"fieldclass\":\"TStringField\"},"
+                                    "{\"fieldName\":\"UF\",\"fieldclass\":\"TStringField\"}],\"Dados\":[{\"ID\":\"1\",\"UF\":\"SP\"}],\"Index\":\"ID\"}";
+        QVERIFY(!synchroniseTexts(db, {{QStringLiteral("ESTOQUE"), text}, {QStringLiteral("PARAMETROS"), settings}}));
+        QCOMPARE(names(db, QStringLiteral("select list(produto_id || '=' || quantidade) from estoque")), QStringLiteral("P1=40"));
+        QCOMPARE(names(db, QStringLiteral("select uf from parametros")), goesOn ? QStringLiteral("SP") : QStringLiteral("MG"));
+        if (goesOn) {
+            QCOMPARE(dialogs.texts().size(), 1);
+            QVERIFY2(dialogs.texts().first().contains(QStringLiteral("ESTOQUE")) && dialogs.texts().first().contains(reason),
+                     qPrintable(dialogs.texts().first()));
+        } else {
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+            QCOMPARE(snapshot(db, kGuardedTables), before);
+        }
+    }
+
     void kindMismatchStillApplies()
     {
         ProgramFolderFixture folder;
@@ -446,7 +734,8 @@ private Q_SLOTS:
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
         QCOMPARE(db::scalar(db, QStringLiteral("select preco from produtos where produto_id='P1'")).toDouble(), 12.345);
         QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos")).toInt(), 2);
-        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from produtos_temp")).toInt(), 0);
+        // A product the answer does not bring keeps its parked row, waiting.
+        QCOMPARE(names(db, QStringLiteral("select list(produto_id) from produtos_temp")), QStringLiteral("GONE"));
         // A later refresh keeps the quantity typed in the order.
         QVERIFY(applyDataset(db, products).applied);
         QCOMPARE(db::scalar(db, QStringLiteral("select quantidade from produtos where produto_id='P1'")).toInt(), 4);
