@@ -614,7 +614,12 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     parser.add_argument("--source", default=os.path.join(here, "..", ".."))
     parser.add_argument("--screenshots", action="store_true")
+    parser.add_argument("--screenshots-size", help=argparse.SUPPRESS)
+    parser.add_argument("--first-start", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.screenshots_size:
+        import screenshots
+        return screenshots.run_size(args)
     if args.screenshots:
         import screenshots
         return screenshots.run(args)

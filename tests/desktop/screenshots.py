@@ -14,49 +14,69 @@ SIZES = ((1024, 768), (1366, 768))
 
 
 def run(args):
-    import program as prog
-    from clerk_day import Checks, Clerk
+    """Each size in a process of its own: the accessibility library keeps
+    the first bus it met for the life of the process."""
+    import subprocess
+    import sys
 
     build = os.path.abspath(args.build)
-    source = os.path.abspath(args.source)
     out = os.path.join(build, "desktop-screenshots")
     work = os.path.join(build, "desktop-screenshots-work")
     for folder in (out, work):
         if os.path.exists(folder):
             shutil.rmtree(folder)
     os.makedirs(work)
-    folder = os.path.join(work, "folder")
     failed = False
-    first = True
-    for size in SIZES:
-        name = f"{size[0]}x{size[1]}"
-        shots = os.path.join(out, name)
-        desktop = Desktop(os.path.join(work, name), size=size, failure_dir=shots)
-        try:
-            desktop.start()
-            server = prog.ReferenceServer(desktop, build, status_step_seconds=30).start()
-            if first:
-                prog.make_folder(source, build, folder, server.port)
-            else:
-                # The same folder, pointed at this run's server.
-                prog.point_folder(source, build, folder, server.port)
-            p = prog.Program(desktop, build, folder, extra_env={"QUORVEL_WORKER_PASS_MS": "300"})
-            clerk = Clerk(desktop, p, Checks())
-            p.start()
-            clerk.app()
-            if first:
-                p.follow_restart()
-            take(clerk, desktop, shots)
-            clerk.close_program()
-        except Exception:
-            traceback.print_exc()
-            desktop.screenshot("failure")
-            failed = True
-        finally:
-            desktop.stop()
-        first = False
+    for i, size in enumerate(SIZES):
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "clerk_day.py"),
+                            "--build", build, "--source", os.path.abspath(args.source),
+                            "--screenshots-size", f"{size[0]}x{size[1]}"] + (["--first-start"] if i == 0 else []))
+        failed = failed or r.returncode != 0
     log("screenshots in", out)
     return 1 if failed else 0
+
+
+def run_size(args):
+    import program as prog
+    from clerk_day import Checks, Clerk
+
+    build = os.path.abspath(args.build)
+    source = os.path.abspath(args.source)
+    width, height = (int(n) for n in args.screenshots_size.split("x"))
+    name = f"{width}x{height}"
+    shots = os.path.join(build, "desktop-screenshots", name)
+    work = os.path.join(build, "desktop-screenshots-work")
+    folder = os.path.join(work, "folder")
+    desktop = Desktop(os.path.join(work, name), size=(width, height), failure_dir=shots)
+    try:
+        desktop.start()
+        server = prog.ReferenceServer(desktop, build, status_step_seconds=30).start()
+        if args.first_start:
+            prog.make_folder(source, build, folder, server.port)
+        else:
+            prog.point_folder(source, build, folder, server.port)
+        p = prog.Program(desktop, build, folder, extra_env={"QUORVEL_WORKER_PASS_MS": "300"})
+        clerk = Clerk(desktop, p, Checks())
+        p.start()
+        clerk.app()
+        if args.first_start:
+            p.follow_restart()
+            if clerk.d.wait_until("the home window or a message", clerk.home_or_message) != "home":
+                # The restarted copy refused to start: started again.
+                for dlg in clerk.dialogs():
+                    clerk.click(desktop.wait_until("the message's button", lambda: clerk.a.find(
+                        dlg, clerk.a.ROLE.ROLE_PUSH_BUTTON)))
+                desktop.wait_until("the program to end", lambda: not p.copies())
+                p.start()
+        take(clerk, desktop, shots)
+        clerk.close_program()
+        return 0
+    except Exception:
+        traceback.print_exc()
+        desktop.screenshot("failure")
+        return 1
+    finally:
+        desktop.stop()
 
 
 def take(clerk, d, shots):
@@ -81,10 +101,10 @@ def take(clerk, d, shots):
     d.type_text("12")
     d.key("Return")
     items = clerk.table(order, "Itens do Pedido")
-    d.wait_until("a product in the order", lambda: items.rows > 0)
+    clerk.settle_quantity(items, 1)
     d.screenshot("order", shots)
     for title in ("Promoções", "Pedidos"):
-        clerk.click(clerk.button(home, title))
+        clerk.click(clerk.button(clerk.home(), title))
         w = clerk.frame(title)
         d.screenshot(title, shots)
         clerk.close_frame(w)
