@@ -75,7 +75,7 @@ QColor toneColor(RowTone tone)
 // ---------------------------------------------------------------------------
 
 OrderGridModel::OrderGridModel(const PricingEngine *engine, GridKind kind, QObject *parent)
-    : QAbstractTableModel(parent), m_engine(engine), m_kind(kind)
+    : QAbstractTableModel(parent), m_engine(engine), m_kind(kind), m_generation(engine->generation())
 {
     m_font.setPointSize(10);
 }
@@ -146,6 +146,7 @@ bool OrderGridModel::isColumnHidden(GridKind kind, int column, const Visibility 
 void OrderGridModel::setRows(const QVector<int> &indexes)
 {
     beginResetModel();
+    m_generation = m_engine->generation();
     m_rows = indexes;
     m_rowOf.clear();
     m_rowOf.reserve(m_rows.size());
@@ -182,12 +183,12 @@ void OrderGridModel::allChanged()
 
 int OrderGridModel::engineIndex(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row] : -1;
+    return row >= 0 && row < m_rows.size() && current() ? m_rows[row] : -1;
 }
 
 int OrderGridModel::rowOf(int engineIndex) const
 {
-    return m_rowOf.value(engineIndex, -1);
+    return current() ? m_rowOf.value(engineIndex, -1) : -1;
 }
 
 void OrderGridModel::setFocusedRow(int row)
@@ -284,9 +285,11 @@ QVariant OrderGridModel::sortValue(int e, int column) const
 
 QVariant OrderGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
+    if (!index.isValid() || index.column() >= ColumnCount)
         return QVariant();
-    const int e = m_rows[index.row()];
+    const int e = engineIndex(index.row());
+    if (e < 0)
+        return QVariant();
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -355,11 +358,11 @@ QVariant OrderGridModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags OrderGridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    const int e = index.isValid() ? engineIndex(index.row()) : -1;
+    if (e < 0)
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == ColQuantidade && index.row() < m_rows.size()
-        && m_engine->product(m_rows[index.row()]).comboMark.isEmpty())
+    if (index.column() == ColQuantidade && m_engine->product(e).comboMark.isEmpty())
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -368,7 +371,7 @@ bool OrderGridModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     if (role != Qt::EditRole || !index.isValid() || index.column() != ColQuantidade || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    Q_EMIT quantityEdited(m_rows[index.row()], value.toString());
+    Q_EMIT quantityEdited(engineIndex(index.row()), value.toString());
     return false;
 }
 

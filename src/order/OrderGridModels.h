@@ -11,7 +11,10 @@
 namespace quorvel::order {
 
 // Rows of the product grid or of the in-order grid: engine products in the
-// order the engine listed them, every field computed by the engine.
+// order the engine listed them, every field computed by the engine. Rows
+// listed before the engine was cleared or loaded again show nothing and
+// cannot be edited until they are listed again (a view may still ask for an
+// index it holds, e.g. an open editor committing when the focus moves).
 class OrderGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -81,8 +84,12 @@ public:
     // Every row may have changed (working order re-read, combos changed).
     void allChanged();
 
+    // -1 for a row not listed, or listed from an engine that has since been
+    // cleared or loaded again.
     int engineIndex(int row) const;
     int rowOf(int engineIndex) const;
+    // The rows were listed from the engine as it is now loaded.
+    bool current() const { return m_generation == m_engine->generation(); }
     const QVector<int> &rows() const { return m_rows; }
 
     void setFocusedRow(int row);
@@ -112,6 +119,7 @@ private:
     GridKind m_kind;
     QVector<int> m_rows;
     QHash<int, int> m_rowOf;
+    quint64 m_generation = 0; // the engine's when the rows were listed
     int m_focusedRow = -1;
     QFont m_font;
 };

@@ -31,6 +31,7 @@ bool positive(const std::optional<Money> &v)
 
 void PricingEngine::clear()
 {
+    ++m_generation;
     m_loaded = false;
     m_validUntil = QDateTime();
     m_customer = CustomerInfo();

@@ -254,6 +254,10 @@ public:
                     const PricingSettings &settings);
     void clear();
     bool isLoaded() const { return m_loaded; }
+    // Counts the clears (every load begins with one): a product index taken
+    // before a change of this number points at nothing or at another
+    // product, so whoever keeps indexes compares it.
+    quint64 generation() const { return m_generation; }
     // The tables load() reads (the working-order columns of PRODUTOS aside,
     // which refreshWorkingOrder() reads again).
     static QList<db::TableName> tablesRead();
@@ -323,6 +327,7 @@ private:
     void invalidate(int index);
 
     bool m_loaded = false;
+    quint64 m_generation = 0;
     QDateTime m_validUntil;
     PricingSettings m_settings;
     CustomerInfo m_customer;

@@ -9,17 +9,27 @@
 #include "order/WorkingOrder.h"
 #include "order/ui/TFEmissaoPedido.h"
 #include "support/ScriptedDialogPresenter.h"
+#include "support/TestSupport.h"
+#include "app/ui/PromoWiring.h"
+#include "promo/ui/TFCombos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QPointer>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quorvel;
@@ -73,6 +83,40 @@ void keyIn(QWidget *w, Qt::Key key, const QString &text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
+}
+
+// The window shown, active, with its opening run: the focus moves with
+// events as it does on a desktop.
+void openActive(QWidget &w)
+{
+    w.show();
+    w.activateWindow();
+    QUORVEL_WAIT_UNTIL("the order window is active", [&] { return w.isActiveWindow(); });
+    QCoreApplication::processEvents();
+}
+
+// A search listed the product grid and an editor is open on the first
+// row's "Qtde." with a figure typed and not confirmed.
+QLineEdit *typeWithoutConfirming(const OrderWindowParts &p, const QString &search, const QString &typed)
+{
+    p.search->setText(search);
+    keyIn(p.search, Qt::Key_Return);
+    p.products->setFocus();
+    const QModelIndex qty = p.products->model()->index(0, OrderGridModel::ColQuantidade);
+    p.products->setCurrentIndex(qty);
+    p.products->edit(qty);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (editor)
+        editor->setText(typed);
+    return editor;
+}
+
+// The section of a column in a grid lies wholly inside the visible width.
+bool wholeOnScreen(const OrderGridView *grid, int column)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    const int left = header->sectionViewportPosition(column);
+    return left >= 0 && left + header->sectionSize(column) <= grid->viewport()->width();
 }
 
 } // namespace
@@ -417,6 +461,27 @@ private Q_SLOTS:
         QVERIFY(dialogs.requests.isEmpty());
     }
 
+    // The "Total ST." line of the totals panel, caption and box, shows
+    // only for a customer under ST.
+    void totalStLineFollowsTheCustomer()
+    {
+        PricingFixture f;
+        scenario(f);
+        f.exec("update clientes set st = 'N'");
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        open(w);
+        const OrderWindowParts p(w);
+        QVERIFY(!p.total("totalSt")->isVisible());
+        QVERIFY(!OrderWindowParts::find<QLabel>(w, QStringLiteral("totalStRotulo"))->isVisible());
+        QVERIFY(OrderWindowParts::find<QLabel>(w, QStringLiteral("totalPedRotulo"))->isVisible());
+        // Empty grids say so.
+        auto *noData = p.products->viewport()->findChild<QLabel *>(QStringLiteral("semDados"));
+        QVERIFY(noData && noData->isVisible());
+        QCOMPARE(noData->text(), QStringLiteral("<Sem Dados>"));
+    }
+
     // The header's fields and actions never overlap, with every action
     // shown, from the smallest window width the program supports up.
     void headerDoesNotOverlap_data()
@@ -458,6 +523,271 @@ private Q_SLOTS:
                 QVERIFY2(!a.intersects(parts[j]->geometry()), qPrintable(pair));
             }
         }
+    }
+
+    // The product grid's rows come from the pricing engine. When the engine
+    // is dropped or loaded again under them (the opening run again, a
+    // synchronisation), a quantity editor still open on one of them gives
+    // way without committing into a product that is gone, whatever takes
+    // the focus next.
+    void staleRowsAfterTheEngineChanges()
+    {
+        PricingFixture f;
+        scenario(f);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        openActive(w);
+        const OrderWindowParts p(w);
+        ScriptedDialogPresenter dialogs;
+
+        // A synchronisation ends while the clerk is typing a quantity.
+        QLineEdit *editor = typeWithoutConfirming(p, QStringLiteral("MG"), QStringLiteral("7"));
+        QVERIFY(editor);
+        QCOMPARE(p.productModel()->rowCount(), 2);
+        w.productDataChanged();
+        p.search->setFocus();
+        QCOMPARE(p.productModel()->rowCount(), 0);
+        QVERIFY(db::scalar(f.db, QStringLiteral("select count(*) from produtos where quantidade is not null")).toInt() == 0);
+
+        // The opening runs again on no customer (the engine is dropped)
+        // while an editor is open: the focus goes to the customer box.
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("N"));
+        editor = typeWithoutConfirming(p, QStringLiteral("MG"), QStringLiteral("5"));
+        QVERIFY(editor);
+        w.Inicio();
+        QCOMPARE(QApplication::focusWidget(), p.customer);
+        QCOMPARE(p.productModel()->rowCount(), 0);
+        QVERIFY(db::scalar(f.db, QStringLiteral("select count(*) from produtos where quantidade is not null")).toInt() == 0);
+        QVERIFY(dialogs.requests.isEmpty());
+    }
+
+    // The opening runs once, when the window opens. Shown again (its frame
+    // restored or brought back over another child window, a show event of
+    // the toolkit), the window keeps the customer, the table, the items and
+    // the totals the clerk has.
+    void showingAgainKeepsTheOrder()
+    {
+        PricingFixture f;
+        scenario(f);
+        f.quantity(QStringLiteral("P1"), 3);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        QMdiArea area;
+        area.resize(1024, 700);
+        auto *w = new TFEmissaoPedido;
+        QMdiSubWindow *frame = area.addSubWindow(w);
+        area.show();
+        frame->showMaximized();
+        QUORVEL_WAIT_UNTIL("the opening has run", [&] { return w->currentTable() != nullptr; });
+        const OrderWindowParts p(*w);
+        p.pedidoCliente->setText(QStringLiteral("PC1"));
+        QCOMPARE(p.total("totalPed")->text(), QStringLiteral("30,00"));
+        // An opening now would select nothing.
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("N"));
+
+        const auto keeps = [&](const char *after) {
+            QCoreApplication::processEvents();
+            QVERIFY2(p.customer->currentIndex() == 0, after);
+            QVERIFY2(p.table->currentText() == QLatin1String("TABELA TA"), after);
+            QVERIFY2(p.total("totalPed")->text() == QLatin1String("30,00"), after);
+            QVERIFY2(p.orderModel()->rowCount() == 1, after);
+            QVERIFY2(p.pedidoCliente->text() == QLatin1String("PC1"), after);
+        };
+        // Another child window over it, and back.
+        auto *other = area.addSubWindow(new QWidget);
+        other->showMaximized();
+        area.setActiveSubWindow(other);
+        area.setActiveSubWindow(frame);
+        keeps("another window went over it");
+        frame->showMinimized();
+        frame->showMaximized();
+        keeps("minimised and restored");
+        w->hide();
+        w->show();
+        QShowEvent shown;
+        QApplication::sendEvent(w, &shown);
+        keeps("show events");
+    }
+
+    // The combos window opens by itself 300 ms after the table is chosen;
+    // the clerk typing the search at that moment goes on typing into the
+    // search box, and the window is there to be gone to.
+    void combosOpenedByItselfLeaveTheKeyboard()
+    {
+        PricingFixture f;
+        scenario(f);
+        f.promotion(QStringLiteral("K1"), QStringLiteral("F"));
+        PromoItemSpec line;
+        line.qmin = 2;
+        f.promoItem(QStringLiteral("K1"), QStringLiteral("P1"), line);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        promo::attachToOrderWindow(w, {});
+        openActive(w);
+        const OrderWindowParts p(w);
+        QVERIFY(!p.abrirCombos->isHidden());
+        QCOMPARE(QApplication::focusWidget(), p.search);
+        QTest::keyClicks(p.search, QStringLiteral("dip"));
+
+        promo::TFCombos *combos = nullptr;
+        QUORVEL_WAIT_UNTIL("the combos window has opened by itself", [&] {
+            combos = w.findChild<promo::TFCombos *>();
+            return combos && combos->isVisible();
+        });
+        QVERIFY(!QApplication::activeModalWidget());
+        QUORVEL_WAIT_UNTIL("the keyboard is back in the search box",
+                           [&] { return QApplication::focusWidget() == p.search && w.isActiveWindow(); });
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("irona"));
+        QCOMPARE(p.search->text(), QStringLiteral("DIPIRONA"));
+        QVERIFY(combos->isVisible());
+        QVERIFY(w.CombosAbertos);
+
+        // The clerk goes to it: a click in it, then it keeps the keyboard.
+        auto *kits = combos->findChild<QTableWidget *>(QStringLiteral("kits"));
+        QTest::mouseClick(kits->viewport(), Qt::LeftButton, {}, kits->visualItemRect(kits->item(0, 1)).center());
+        combos->activateWindow();
+        QUORVEL_WAIT_UNTIL("the combos window has the keyboard", [&] { return combos->isActiveWindow(); });
+        QCoreApplication::processEvents();
+        QVERIFY(combos->isActiveWindow());
+
+        // "Abrir Combos" asked by the clerk: one combos window, modal; the
+        // one beside the order gives way.
+        QPointer<promo::TFCombos> beside = combos;
+        const void *besideWindow = combos;
+        const void *modalWindow = nullptr;
+        int shownWithIt = -1;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto *modal = qobject_cast<promo::TFCombos *>(QApplication::activeModalWidget())) {
+                modalWindow = modal;
+                shownWithIt = beside && beside->isVisible() ? 1 : 0;
+                modal->done(0);
+            }
+        });
+        driver.start(10);
+        QTest::mouseClick(p.abrirCombos, Qt::LeftButton);
+        driver.stop();
+        QVERIFY(modalWindow && modalWindow != besideWindow);
+        QCOMPARE(shownWithIt, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(beside.isNull());
+    }
+
+    // Columns at the widths clerks use: the name takes what the other
+    // columns leave; every figure of "Qtde.", the prices and the totals
+    // shows whole; where the columns cannot all fit (1024 pixels with the
+    // ST columns) the grid scrolls little, and going to a quantity or a
+    // total leaves the name on screen.
+    void columnsFitTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("st");
+        QTest::newRow("1024, customer under ST") << 1024 << "S";
+        QTest::newRow("1024") << 1024 << "N";
+        QTest::newRow("1366, customer under ST") << 1366 << "S";
+        QTest::newRow("1920") << 1920 << "N";
+    }
+    void columnsFitTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, st);
+        PricingFixture f;
+        scenario(f);
+        f.exec("update clientes set st = :st", {{":st", st}});
+        f.exec("update produtos set nome_produto = 'DIPIRONA SODICA 500MG COMPRIMIDO CAIXA COM 240 UNIDADES' "
+               "where produto_id = 'P1'");
+        f.quantity(QStringLiteral("P2"), 100);
+        SessionSettings::instance().setText(QStringLiteral("CAMPOS_DEFAULT"), QStringLiteral("S"));
+        setDefaults(QStringLiteral("00.000.000/0001-1"), QStringLiteral("TA"));
+        TFEmissaoPedido w;
+        w.resize(width, 740);
+        openActive(w);
+        const OrderWindowParts p(w);
+        p.search->setText(QStringLiteral("MG"));
+        keyIn(p.search, Qt::Key_Return);
+        QCOMPARE(p.productModel()->rowCount(), 2);
+
+        for (OrderGridView *grid : {p.products, p.inOrder}) {
+            const QString name = grid->objectName();
+            const QHeaderView *header = grid->horizontalHeader();
+            const int nameLeast = grid->leastWidth(OrderGridModel::ColNomeProduto);
+            int others = 0;
+            QUORVEL_WAIT_UNTIL("the columns are fitted to the grid", [&] {
+                others = 0;
+                for (int c = 0; c < OrderGridModel::ColumnCount; ++c)
+                    if (c != OrderGridModel::ColNomeProduto && !grid->isColumnHidden(c))
+                        others += header->sectionSize(c);
+                const int nameWidth = header->sectionSize(OrderGridModel::ColNomeProduto);
+                return nameWidth + others == grid->viewport()->width()
+                    || (nameWidth == nameLeast && nameWidth + others > grid->viewport()->width());
+            });
+            const int overflow = others + header->sectionSize(OrderGridModel::ColNomeProduto) - grid->viewport()->width();
+            if (width > 1024 || st == QLatin1String("N"))
+                QVERIFY2(overflow <= 0 && grid->horizontalScrollBar()->maximum() == 0, qPrintable(name));
+            // The name gets what is left, and never less than 14 characters.
+            QVERIFY2(header->sectionSize(OrderGridModel::ColNomeProduto) >= nameLeast, qPrintable(name));
+            const QFontMetrics fm(grid->font());
+            if (width >= 1366)
+                QVERIFY2(header->sectionSize(OrderGridModel::ColNomeProduto) >= fm.averageCharWidth() * 30, qPrintable(name));
+            for (int column : {OrderGridModel::ColQuantidade, OrderGridModel::ColTotalLiquido, OrderGridModel::ColPrecoLiquido,
+                               OrderGridModel::ColTotalSt}) {
+                if (grid->isColumnHidden(column))
+                    continue;
+                const QString what = name + QLatin1Char(' ') + OrderGridModel::caption(column);
+                QVERIFY2(header->sectionSize(column) >= grid->leastWidth(column), qPrintable(what));
+                grid->scrollTo(grid->model()->index(0, column));
+                QVERIFY2(wholeOnScreen(grid, column), qPrintable(what));
+                const int left = std::max(0, header->sectionViewportPosition(OrderGridModel::ColNomeProduto));
+                const int right = std::min(grid->viewport()->width(),
+                                           header->sectionViewportPosition(OrderGridModel::ColNomeProduto)
+                                               + header->sectionSize(OrderGridModel::ColNomeProduto));
+                QVERIFY2(right - left >= nameLeast / 2, qPrintable(what + QStringLiteral(": the name went off")));
+            }
+            QVERIFY(header->sectionSize(OrderGridModel::ColQuantidade) > fm.horizontalAdvance(QStringLiteral("99999")));
+            QVERIFY(header->sectionSize(OrderGridModel::ColTotalLiquido) > fm.horizontalAdvance(QStringLiteral("99.999,99")));
+        }
+        QCOMPARE(p.inOrder->model()->index(0, OrderGridModel::ColQuantidade).data().toString(), QStringLiteral("100"));
+
+        // Typing a quantity keeps the name on screen.
+        QLineEdit *editor = typeWithoutConfirming(p, QStringLiteral("MG"), QStringLiteral("12"));
+        QVERIFY(editor);
+        QVERIFY(editor->geometry().left() >= 0 && editor->geometry().right() <= p.products->viewport()->width());
+        QVERIFY(p.products->horizontalHeader()->sectionViewportPosition(OrderGridModel::ColNomeProduto)
+                    + p.products->horizontalHeader()->sectionSize(OrderGridModel::ColNomeProduto)
+                >= p.products->leastWidth(OrderGridModel::ColNomeProduto) / 2);
+    }
+
+    // A width the clerk gives a column stays, with the grid's font size,
+    // for the next windows too; another font size has widths of its own.
+    void clerksColumnWidthsStay()
+    {
+        PricingFixture f;
+        scenario(f);
+        const auto fabricante = [](const OrderWindowParts &p) {
+            return p.products->horizontalHeader()->sectionSize(OrderGridModel::ColFabricante);
+        };
+        {
+            TFEmissaoPedido w;
+            w.resize(1366, 740);
+            open(w);
+            const OrderWindowParts p(w);
+            QVERIFY(fabricante(p) != 210);
+            p.products->horizontalHeader()->resizeSection(OrderGridModel::ColFabricante, 210); // the clerk drags it
+            w.close();
+        }
+        QCOMPARE(installation::configValue(QStringLiteral("Padrao/Colunas_produtos_10")).toString(),
+                 QStringLiteral("NOME_FABRICANTE=210"));
+        TFEmissaoPedido w;
+        w.resize(1366, 740);
+        open(w);
+        const OrderWindowParts p(w);
+        QCOMPARE(fabricante(p), 210);
+        p.font->setCurrentText(QStringLiteral("12"));
+        QVERIFY(fabricante(p) != 210);
+        p.font->setCurrentText(QStringLiteral("10"));
+        QCOMPARE(fabricante(p), 210);
     }
 
     // An integration run sets the user's order aside around the import.

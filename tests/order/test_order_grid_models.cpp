@@ -176,6 +176,47 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 1);
     }
 
+    // Rows listed before the engine was cleared or loaded again (a view may
+    // still hold their indexes, an open editor commits when the focus
+    // moves): nothing is shown, nothing is editable, nothing is reported,
+    // until they are listed again.
+    void rowsOfAnEngineThatChanged()
+    {
+        PricingFixture f;
+        scenario(f);
+        PricingEngine e;
+        PricingSettings s;
+        s.estoqueZerado = true;
+        QVERIFY(e.load(f.db, QStringLiteral("1"), QStringLiteral("T1"), s).ok);
+        OrderGridModel model(&e, GridKind::Products);
+        model.list(ProductQuery());
+        QCOMPARE(model.rowCount(), 4);
+        const QModelIndex qty = model.index(0, OrderGridModel::ColQuantidade);
+        QVERIFY(model.flags(qty) & Qt::ItemIsEditable);
+        QSignalSpy edited(&model, &OrderGridModel::quantityEdited);
+
+        const auto stale = [&](const char *why) {
+            QVERIFY2(model.flags(qty) == Qt::NoItemFlags, why);
+            QVERIFY2(!model.data(qty).isValid(), why);
+            QVERIFY2(!model.index(3, OrderGridModel::ColNomeProduto).data(Qt::ForegroundRole).isValid(), why);
+            QVERIFY2(!model.setData(qty, QStringLiteral("7")), why);
+            QVERIFY2(edited.isEmpty(), why);
+            QVERIFY2(model.engineIndex(0) == -1, why);
+            QVERIFY2(model.rowOf(e.indexOf(QStringLiteral("P1"))) == -1, why);
+        };
+        e.clear(); // dropped: no product left
+        stale("the engine was dropped");
+        // Loaded again with fewer products: old indexes would name others.
+        f.exec("delete from tabela_preco_item where produto_id in ('P1', 'P2')");
+        QVERIFY(e.load(f.db, QStringLiteral("1"), QStringLiteral("T1"), s).ok);
+        stale("the engine was loaded again");
+        model.list(ProductQuery());
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.engineIndex(0), e.indexOf(QStringLiteral("P4"))); // DELTA, a combo item
+        QCOMPARE(model.engineIndex(1), e.indexOf(QStringLiteral("P3")));
+        QVERIFY(model.flags(model.index(1, OrderGridModel::ColQuantidade)) & Qt::ItemIsEditable);
+    }
+
     void columnVisibility_data()
     {
         QTest::addColumn<bool>("st");

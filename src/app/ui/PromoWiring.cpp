@@ -71,10 +71,29 @@ void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::f
     dialog.exec();
 }
 
+void openCombosBeside(QWidget *parent, const QString &combosToOpen, const std::function<void()> &refreshOrder)
+{
+    auto *dialog = new TFCombos(CombosRequest{combosToOpen}, QSqlDatabase(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (refreshOrder) {
+        QObject::connect(dialog, &TFCombos::orderChanged, dialog, refreshOrder);
+        QObject::connect(dialog, &TFCombos::closing, dialog, refreshOrder);
+    }
+    dialog->showWithoutTakingFocus();
+}
+
 void attachToOrderWindow(order::TFEmissaoPedido &window, std::function<void()> openBonus)
 {
-    window.abrirCombos = [](order::TFEmissaoPedido *w, const QString &combosToOpen) {
-        openCombosWindow(w, combosToOpen, [w] { w->AtualizarPedidos(); });
+    using How = order::TFEmissaoPedido::CombosOpening;
+    window.abrirCombos = [](order::TFEmissaoPedido *w, const QString &combosToOpen, How how) {
+        const auto refresh = [w] { w->AtualizarPedidos(); };
+        // One combos window at a time: one shown beside gives way.
+        for (TFCombos *open : w->findChildren<TFCombos *>(QString(), Qt::FindDirectChildrenOnly))
+            open->close();
+        if (how == How::ByItself)
+            openCombosBeside(w, combosToOpen, refresh);
+        else
+            openCombosWindow(w, combosToOpen, refresh);
     };
     window.abrirBonus = [openBonus = std::move(openBonus)](order::TFEmissaoPedido *) {
         if (openBonus)

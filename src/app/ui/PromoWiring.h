@@ -31,9 +31,16 @@ void wirePromoWindows(TFHome &home, order::ProductImageOpenerSource images = {})
 // and when the window closes.
 void openCombosWindow(QWidget *parent, const QString &combosToOpen, const std::function<void()> &refreshOrder);
 
-// The order window's combos and bonus hooks: the combos window, modal over
-// it, refreshes it after every kit count and when it closes; the bonus
-// button runs `openBonus`.
+// The combos window over `parent` without taking the keyboard from where
+// the clerk types (not modal; see TFCombos::showWithoutTakingFocus); it
+// closes by itself when `parent` goes.
+void openCombosBeside(QWidget *parent, const QString &combosToOpen, const std::function<void()> &refreshOrder);
+
+// The order window's combos and bonus hooks: the combos window refreshes it
+// after every kit count and when it closes; asked for by the clerk it is
+// modal, opened by itself (after the table is chosen) it is shown beside
+// (a later request of the clerk closes that one first); the bonus button
+// runs `openBonus`.
 void attachToOrderWindow(order::TFEmissaoPedido &window, std::function<void()> openBonus);
 
 } // namespace quorvel::promo

@@ -2,6 +2,7 @@
 
 #include "order/OrderGridModels.h"
 
+#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -35,11 +36,25 @@ public:
     void selectQuantity(int viewRow);
     // Shows the rows in the model's own order again (no user sort).
     void clearSort(Qt::SortOrder indicator);
-    // The rows' font size ("Fonte Grid") and the column widths that go with it.
+    // The rows' font size ("Fonte Grid") and the column widths that go with
+    // it: the clerk's own widths for this font when there are, else widths
+    // that fit the captions and the figures the columns hold.
     void applyFont(int size);
     // Hides the columns this grid does not show for the customer, the stock
     // setting and the font.
     void applyColumns(const OrderGridModel::Visibility &visibility);
+    // Fits the columns into the grid's width: "Nome Produto" takes what the
+    // others leave; "Qtde." and the money and number columns keep the width
+    // of their figures; the bar code and the manufacturer give way first.
+    void fitColumns();
+    // The widths the clerk set by hand, kept in Config.ini per grid and
+    // font size ("Padrao/Colunas_<grid>_<font>").
+    void saveColumnWidths() const;
+
+    // The width a column wants at the current font, and the least it may be
+    // given (both without the clerk's widths).
+    int preferredWidth(int column) const;
+    int leastWidth(int column) const;
 
     // Every quantity editor opened in this grid, with its cell; the window
     // watches its keys (the editor carries the grid in a property).
@@ -52,10 +67,20 @@ Q_SIGNALS:
     void imageRequested(const QModelIndex &index);
     void menuRequested(const QPoint &globalPos);
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    void loadColumnWidths(int size);
+    QString widthsKey(int size) const;
+
     OrderGridModel *m_model;
     QSortFilterProxyModel *m_proxy;
     GridKind m_kind;
+    int m_fontSize = 10;
+    bool m_fitting = false;
+    // Per font size: the columns the clerk sized by hand.
+    QHash<int, QHash<int, int>> m_userWidths;
 };
 
 } // namespace quorvel::order

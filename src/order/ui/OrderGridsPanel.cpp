@@ -45,8 +45,8 @@ OrderGridsPanel::OrderGridsPanel(PricingEngine &engine, QWidget *parent) : QWidg
     info->addWidget(m_referencia, 1);
     left->addLayout(info);
     left->addWidget(m_orderGrid, 2);
-    row->addLayout(left, 5);
-    row->addWidget(m_ranges, 2);
+    row->addLayout(left, 1);
+    row->addWidget(m_ranges, 0);
 
     for (OrderGridView *grid : {m_productGrid, m_orderGrid}) {
         grid->installEventFilter(this);
@@ -160,6 +160,12 @@ void OrderGridsPanel::applyColumns(const OrderGridModel::Visibility &visibility)
 {
     m_productGrid->applyColumns(visibility);
     m_orderGrid->applyColumns(visibility);
+}
+
+void OrderGridsPanel::saveColumnWidths() const
+{
+    m_productGrid->saveColumnWidths();
+    m_orderGrid->saveColumnWidths();
 }
 
 QMenu *OrderGridsPanel::menuFor(OrderGridView *grid)

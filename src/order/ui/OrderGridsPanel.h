@@ -63,6 +63,8 @@ public:
     void showSearchResult(bool found);
     void applyFont(int size);
     void applyColumns(const OrderGridModel::Visibility &visibility);
+    // The column widths the clerk set, kept with the font size.
+    void saveColumnWidths() const;
 
     // The pop-up menu of a grid for its focused row (owned by the caller).
     QMenu *menuFor(OrderGridView *grid);

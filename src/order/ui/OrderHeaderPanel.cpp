@@ -213,11 +213,6 @@ bool OrderHeaderPanel::openCombosOffered() const
     return !m_openCombos->isHidden();
 }
 
-void OrderHeaderPanel::pressOpenCombos()
-{
-    m_openCombos->click();
-}
-
 void OrderHeaderPanel::setBonusVisible(bool visible)
 {
     if (visible && m_bonus->isHidden())

@@ -52,7 +52,6 @@ public:
     // "Abrir Combos" and the blinking bonus button show only when offered.
     void setOpenCombosVisible(bool visible);
     bool openCombosOffered() const;
-    void pressOpenCombos();
     void setBonusVisible(bool visible);
 
 Q_SIGNALS:

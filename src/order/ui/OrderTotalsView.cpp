@@ -22,11 +22,14 @@ OrderTotalsView::OrderTotalsView(QWidget *parent) : QFrame(parent)
                             QStringLiteral("descFin"),  QStringLiteral("descBonus"), QStringLiteral("totalLiq")};
     for (int i = 0; i < captions.size(); ++i) {
         auto *caption = new QLabel(captions[i], this);
+        caption->setObjectName(names[i] + QStringLiteral("Rotulo"));
         setTextColour(caption, Qt::white);
+        m_captions << caption;
         t->addWidget(caption, 0, i);
         QLineEdit *box = readOnlyAmountBox(this);
         box->setObjectName(names[i]);
         box->setAccessibleName(captions[i]);
+        caption->setBuddy(box);
         setTextColour(box, Qt::white);
         m_boxes << box;
         t->addWidget(box, 1, i);
@@ -45,6 +48,8 @@ void OrderTotalsView::showTotals(const TotalsPanel &p)
 
 void OrderTotalsView::setStVisible(bool visible)
 {
+    // The whole line: its caption goes with its box.
+    m_captions[2]->setVisible(visible);
     m_boxes[2]->setVisible(visible);
 }
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 
+class QLabel;
 class QLineEdit;
 
 namespace quorvel::order {
@@ -24,6 +25,7 @@ public:
     void setStVisible(bool visible);
 
 private:
+    QList<QLabel *> m_captions;
     QList<QLineEdit *> m_boxes;
 };
 

@@ -1,11 +1,15 @@
 #include "order/ui/RangePanel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel::order {
 
@@ -25,6 +29,21 @@ RangePanel::RangePanel(QWidget *parent) : QFrame(parent), m_model(new PromotionR
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSortingEnabled(false);
     r->addWidget(m_grid);
+    // As wide as its four columns need: the grids beside it take the rest.
+    const QFontMetrics fm(m_grid->font());
+    const char *const samples[] = {"99999", "99999", "100,00%", "9.999,99"};
+    int columns = 0;
+    for (int c = 0; c < PromotionRangeModel::ColumnCount; ++c) {
+        const int caption = fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString());
+        const int width = std::max(caption, fm.horizontalAdvance(QLatin1String(samples[c]))) + 10;
+        m_grid->setColumnWidth(c, width);
+        columns += width;
+    }
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QMargins margins = r->contentsMargins();
+    setFixedWidth(columns + margins.left() + margins.right() + 2 * 3 + 2 * m_grid->frameWidth()
+                  + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_empty = new QLabel(QStringLiteral("Sem promoções"), this);
     m_empty->setAlignment(Qt::AlignCenter);
     r->addWidget(m_empty);

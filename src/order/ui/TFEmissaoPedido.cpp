@@ -52,7 +52,7 @@ TFEmissaoPedido::TFEmissaoPedido(OrderWindowRequest request, QSqlDatabase db, QW
     m_openCombosTimer = timer(300, [this] {
         if (!CombosAbertos && m_header->openCombosOffered()) {
             CombosAbertos = true;
-            m_header->pressOpenCombos();
+            openCombos(CombosOpening::ByItself);
         }
     });
     m_integrationStart = timer(300, &TFEmissaoPedido::runIntegration);
@@ -112,11 +112,7 @@ void TFEmissaoPedido::connectPanels()
         if (importarArquivo)
             importarArquivo(this);
     });
-    connect(m_header, &OrderHeaderPanel::openCombosClicked, this, [this] {
-        ValidaCombosInseridos();
-        if (abrirCombos)
-            abrirCombos(this, std::exchange(m_combosToOpen, QString()));
-    });
+    connect(m_header, &OrderHeaderPanel::openCombosClicked, this, [this] { openCombos(CombosOpening::Asked); });
     connect(m_header, &OrderHeaderPanel::bonusClicked, this, [this] {
         if (abrirBonus)
             abrirBonus(this);
@@ -153,8 +149,15 @@ void TFEmissaoPedido::showError(const QString &message)
 void TFEmissaoPedido::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    // The opening runs once, when the window opens. The child area shows a
+    // child window again each time its frame is restored, re-exposed or
+    // brought back over another window; the order being built stays as it
+    // is then. (The integration path closes this window and opens a new
+    // one, which runs its own opening.)
+    if (!m_opened && !event->spontaneous()) {
+        m_opened = true;
         QTimer::singleShot(0, this, &TFEmissaoPedido::Inicio);
+    }
 }
 
 void TFEmissaoPedido::Inicio()
@@ -186,6 +189,9 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
     showPanel();
 
     m_filters->setNames(o.manufacturers, o.categories);
+    // Rows listed from the engine go before it may be dropped or replaced,
+    // and with them any quantity editor still open on one of them.
+    m_grids->clearRows();
     // The engine kept from an earlier window stays only when it was loaded
     // for the customer and table this opening selects; the first list takes
     // it again (or loads) and re-reads the working order.
@@ -238,6 +244,7 @@ void TFEmissaoPedido::writeDefaults()
         d.prazos[i] = m_payment->dayText(i + 1);
     d.font = QString::number(m_filters->fontSize());
     d.write();
+    m_grids->saveColumnWidths();
 }
 
 // ---------------------------------------------------------------------------
@@ -295,7 +302,19 @@ bool TFEmissaoPedido::ensureEngine()
 
 void TFEmissaoPedido::productDataChanged()
 {
+    // The engine is dropped: nothing may stay listed from it.
+    m_grids->clearRows();
     m_listing.productDataChanged();
+    // The items come back with the new data once the synchronisation's
+    // notices are through (one load for all of them).
+    if (m_opened && !m_refreshAfterSync) {
+        m_refreshAfterSync = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refreshAfterSync = false;
+            if (m_header->complete())
+                AtualizarPedidos();
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -548,6 +567,13 @@ void TFEmissaoPedido::ValidaCombosInseridos()
         m_header->setOpenCombosVisible(*offer);
 }
 
+void TFEmissaoPedido::openCombos(CombosOpening how)
+{
+    ValidaCombosInseridos();
+    if (abrirCombos)
+        abrirCombos(this, std::exchange(m_combosToOpen, QString()), how);
+}
+
 void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &index)
 {
     const int e = grid->engineIndexAt(index);
@@ -559,7 +585,7 @@ void TFEmissaoPedido::AbrirComboClick(OrderGridView *grid, const QModelIndex &in
         return;
     m_combosToOpen = *combos;
     if (!m_combosToOpen.isEmpty() && abrirCombos)
-        abrirCombos(this, std::exchange(m_combosToOpen, QString()));
+        abrirCombos(this, std::exchange(m_combosToOpen, QString()), CombosOpening::Asked);
 }
 
 void TFEmissaoPedido::RemoverComboClick(OrderGridView *grid)

@@ -52,20 +52,26 @@ public:
 
     // What lives in other windows.
     std::function<void(TFEmissaoPedido *)> importarArquivo; // "Imp. Arq"
-    // The combos window, modal, on the combos to open (each followed by ",";
-    // empty: the window's own choice).
-    std::function<void(TFEmissaoPedido *, const QString &combosToOpen)> abrirCombos;
+    // The combos window on the combos to open (each followed by ","; empty:
+    // the window's own choice). Asked for by the clerk (a button) it is
+    // modal; opened by itself after the table is chosen it must leave the
+    // keyboard where the clerk is typing.
+    enum class CombosOpening { Asked, ByItself };
+    std::function<void(TFEmissaoPedido *, const QString &combosToOpen, CombosOpening how)> abrirCombos;
     std::function<void(TFEmissaoPedido *)> abrirBonus;          // bonus button: the additional-discount window
     std::function<void(TFEmissaoPedido *)> importacaoIntegrada; // order-file import of an integration run
     // The product image window, modal; the "Img" column shows while it is set.
     std::function<ProductImageResult(TFEmissaoPedido *, const ProductImageRequest &)> abrirImagem;
 
-    // Operations of the window.
+    // Operations of the window. Inicio is the opening: it runs when the
+    // window is first shown, not when it is shown again.
     void Inicio();
     void AtualizarPedidos(); // "Atualizar pedidos"
     void AtualizaTotais();
     void VerificaPrazo();
     void ValidaCombosInseridos();
+    // "Abrir Combos": the kit check, then the combos window.
+    void openCombos(CombosOpening how);
     void BuscarPromocao(const QString &promotionId);
     // "Finalizar" and "Cancelar".
     FinishOutcome SpeedButton1Click();
@@ -140,6 +146,8 @@ private:
     db::ClosedPackage m_closed;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
     bool m_inIntegrationRun = false;
+    bool m_opened = false;           // the opening ran (once per window)
+    bool m_refreshAfterSync = false; // a refresh after a synchronisation is waiting
     std::unique_ptr<OrderSession> m_session;
     OrderContext m_context;
     QString m_combosToOpen;

@@ -9,10 +9,16 @@
 #include "order/WorkingOrder.h"
 #include "promo/ui/PromoWidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QTimer>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvel::promo {
 
@@ -20,10 +26,54 @@ namespace {
 
 enum KitColumn { KitCodigo, KitNome, KitQtd, KitQtdMax, KitValor, KitTotal };
 
+// How long after an unasked showing an activation is still taken for the
+// window system's own (window managers activate a window as they map it).
+constexpr qint64 kSystemActivationMs = 1000;
+
 QString money2(Money m)
 {
     return m.toDisplay(2);
 }
+
+// The "Qtd" editor: a spin box of whole kits from -1 up. A step of its
+// arrows is posted at once; a typed count when Enter is pressed or the box
+// is left. Letters never go in.
+class KitCountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *spin = new QSpinBox(parent);
+        spin->setObjectName(QStringLiteral("qtdCombo"));
+        spin->setAccessibleName(QStringLiteral("Qtd"));
+        spin->setRange(-1, 999999);
+        spin->setKeyboardTracking(false);
+        spin->setFrame(false);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *self = const_cast<KitCountDelegate *>(this);
+        connect(spin, &QSpinBox::valueChanged, self, [self, spin] { Q_EMIT self->commitData(spin); });
+        return spin;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QSpinBox *>(editor);
+        const QSignalBlocker quiet(spin);
+        spin->setValue(index.data(Qt::EditRole).toString().toInt());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QSpinBox *>(editor);
+        {
+            const QSignalBlocker quiet(spin);
+            spin->interpretText();
+        }
+        model->setData(index, QString::number(spin->value()), Qt::EditRole);
+    }
+};
 
 } // namespace
 
@@ -44,6 +94,7 @@ TFCombos::TFCombos(CombosRequest request, QSqlDatabase db, QWidget *parent)
                            {QStringLiteral("Código"), QStringLiteral("Nome Combo"), QStringLiteral("Qtd"),
                             QStringLiteral("Qtd. Max."), QStringLiteral("Valor Combo"), QStringLiteral("Total Pedido")});
     m_kitTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_kitTable->setItemDelegateForColumn(KitQtd, new KitCountDelegate(m_kitTable));
     layout->addWidget(m_kitTable, 1);
 
     m_lineTable = makeTable(this, QStringLiteral("kitLines"),
@@ -76,6 +127,48 @@ TFCombos::TFCombos(CombosRequest request, QSqlDatabase db, QWidget *parent)
     });
 
     open(request.combosToOpen);
+}
+
+void TFCombos::showWithoutTakingFocus()
+{
+    m_typingIn = QApplication::focusWidget();
+    m_shownAt.start();
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (m_typingIn)
+        qApp->installEventFilter(this);
+    show();
+}
+
+bool TFCombos::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_typingIn) {
+        // Activated by the window system as it maps the window (right after
+        // it is shown, once), not by the clerk: the keys keep going where
+        // they were typed. A later activation is the clerk's.
+        QPointer<QWidget> back = std::exchange(m_typingIn, nullptr);
+        qApp->removeEventFilter(this);
+        if (!back || m_shownAt.elapsed() > kSystemActivationMs)
+            return QDialog::event(event);
+        QTimer::singleShot(0, back, [back] {
+            back->activateWindow();
+            back->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    return QDialog::event(event);
+}
+
+bool TFCombos::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in this window hands it over to the clerk.
+    if (m_typingIn && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::NonClientAreaMouseButtonPress)) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this) {
+            m_typingIn.clear();
+            qApp->removeEventFilter(this);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFCombos::open(const QString &combosToOpen)

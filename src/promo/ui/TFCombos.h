@@ -3,6 +3,8 @@
 #include "promo/ComboKits.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -28,6 +30,12 @@ class TFCombos : public QDialog
 public:
     explicit TFCombos(CombosRequest request, QSqlDatabase db, QWidget *parent = nullptr);
 
+    // Shown over the order without taking the keyboard (opened by itself,
+    // not by the clerk): not modal, not activated, and should the window
+    // system activate it all the same, the keyboard goes back to the box
+    // that had it. A click in the window is the clerk going to it.
+    void showWithoutTakingFocus();
+
     const ComboKits &kits() const { return m_kits; }
     // The kits whose lines are shown.
     QStringList expanded() const { return m_expanded; }
@@ -45,6 +53,10 @@ Q_SIGNALS:
 public Q_SLOTS:
     void done(int result) override;
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void open(const QString &combosToOpen);
     void fillKits();
@@ -60,6 +72,10 @@ private:
     QLabel *m_lineTotals = nullptr;
     bool m_filling = false;
     bool m_closing = false;
+    // Shown without taking the keyboard: where the clerk was typing, until
+    // the clerk goes to this window.
+    QPointer<QWidget> m_typingIn;
+    QElapsedTimer m_shownAt;
 };
 
 } // namespace quorvel::promo
