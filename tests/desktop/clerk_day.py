@@ -284,9 +284,17 @@ class Clerk:
         return False
 
     def close_frame(self, frame):
-        """Ctrl+F4 closes the active child window."""
-        self.d.key("ctrl+F4")
-        self.d.wait_until(f"\"{frame.name}\" to close", lambda: not self.frame_if_open(frame.name.strip()))
+        """A click on the close button of the child window's title bar (the
+        toolkit draws it, at the right end). A child window left behind
+        another one is first given the focus through the accessibility
+        interface, so that the day can go on."""
+        title = frame.name.strip()
+        if not self.in_front(frame):
+            frame.queryComponent().grabFocus()
+            self.settles(f"\"{title}\" in front", lambda: self.in_front(frame))
+        x, y, w, h = self.a.extents(frame)
+        self.d.click_at(x + w - 16, y + 11)
+        self.d.wait_until(f"\"{title}\" to close", lambda: not self.frame_if_open(title))
 
     def close_program(self):
         home = self.home()
