@@ -1,5 +1,7 @@
 #include "sync/PackedText.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 
 #include <zlib.h>
@@ -123,22 +125,20 @@ std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error)
     return bytes;
 }
 
-std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes, QString *error)
+namespace {
+
+bool isBlank(char c)
 {
-    QByteArray compact;
-    compact.reserve(qsizetype(packed.size()));
-    for (const char c : packed) {
-        if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\v')
-            continue;
-        compact.append(c);
-    }
-    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty()) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\v';
+}
+
+std::optional<QByteArray> inflatePacked(const QByteArray &compressed, qsizetype maxBytes, QString *error)
+{
+    if (compressed.isEmpty()) {
         if (error)
             *error = QStringLiteral("o texto não é base64");
         return std::nullopt;
     }
-    const QByteArray compressed = std::move(decoded.decoded);
     const qsizetype limit = qMin(maxBytes, unpackLimit(compressed.size()));
     bool tooLarge = false;
     auto bytes = inflateStream(compressed, limit, &tooLarge);
@@ -148,6 +148,34 @@ std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes
                                 .arg(compressed.size())
                           : QStringLiteral("o texto não é um fluxo zlib completo");
     return bytes;
+}
+
+// Base64 without blanks, decoded; empty when it is not base64.
+QByteArray decodeCompact(const char *data, qsizetype size)
+{
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(data, size), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+} // namespace
+
+std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes, QString *error)
+{
+    std::string compact;
+    compact.reserve(packed.size());
+    for (const char c : packed)
+        if (!isBlank(c))
+            compact += c;
+    return UnpackUtf8(std::move(compact), maxBytes, error);
+}
+
+std::optional<QByteArray> UnpackUtf8(std::string &&packed, qsizetype maxBytes, QString *error)
+{
+    std::string text = std::move(packed);
+    text.erase(std::remove_if(text.begin(), text.end(), isBlank), text.end());
+    QByteArray compressed = decodeCompact(text.data(), qsizetype(text.size()));
+    std::string().swap(text);
+    return inflatePacked(compressed, maxBytes, error);
 }
 
 std::optional<QString> UnpackText(const QString &packed)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel::sync {
@@ -27,6 +28,9 @@ std::optional<QByteArray> UnpackUtf8(const QString &packed, QString *error = nul
 // The same from the packed text's own bytes (no copy as a QString), with
 // the unpacked bytes bounded by `maxBytes` as well.
 std::optional<QByteArray> UnpackUtf8(std::string_view packed, qsizetype maxBytes, QString *error = nullptr);
+// The same, taking the packed text over: it is freed as soon as it is
+// decoded, before the bytes are inflated.
+std::optional<QByteArray> UnpackUtf8(std::string &&packed, qsizetype maxBytes, QString *error = nullptr);
 
 // Bounds of what a packed text may unpack to: never more than
 // kMaxUnpackedBytes, and past kRatioFreeBytes never more than

@@ -1454,13 +1454,14 @@ struct LocalTarget
     QString password;
 };
 
-ReadyTable readTable(const json &element, const QString &task, bool filled)
+ReadyTable readTable(json &element, const QString &task, bool filled)
 {
     ReadyTable ready;
     const auto name = stringMember(element, "Tabela");
-    // "Compac" is read where it lies in the answer, never copied as a text.
+    // "Compac" is taken out of the answer (never copied as a text) and
+    // freed as soon as it is decoded.
     const auto compac = element.is_object() ? element.find("Compac") : element.end();
-    const std::string *packed = compac != element.end() && compac->is_string() ? &compac->get_ref<const std::string &>() : nullptr;
+    std::string *packed = compac != element.end() && compac->is_string() ? &compac->get_ref<std::string &>() : nullptr;
     if (!name || name->isEmpty() || !packed || packed->empty()) {
         qCWarning(lcSync) << "An element of the answer has no table or no data";
         ready.unreadable = true;
@@ -1470,7 +1471,7 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
     std::optional<Dataset> dataset;
     QString error;
     {
-        const auto text = UnpackUtf8(std::string_view(*packed), kMaxDatasetBytes, &error);
+        const auto text = UnpackUtf8(std::move(*packed), kMaxDatasetBytes, &error);
         if (!text) {
             qCWarning(lcSync).noquote() << "Table" << quoted(*name) << "does not unpack:" << error;
             ready.unreadable = true;
@@ -1520,12 +1521,12 @@ ReadyTable readTable(const json &element, const QString &task, bool filled)
 // The reader thread: every element of the answer in turn, until one cannot
 // be read or the writer stops. While an element is unpacked and read here,
 // a second thread reads the rows of its local table.
-void readTables(const json &elements, const QString &task, QSet<QString> filled, const LocalTarget &target,
+void readTables(json &elements, const QString &task, QSet<QString> filled, const LocalTarget &target,
                 HandOver &handOver)
 {
     std::unique_ptr<db::NativeRows> native; // the read-ahead's attachment, opened at its first use
     QSet<QString> seen;
-    for (const json &element : elements) {
+    for (json &element : elements) {
         if (!handOver.waitForRoom())
             return;
         handOver.freeSpent();
@@ -1578,7 +1579,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     if (window)
         ui.progressMessage(QStringLiteral("Iniciando download das atualizações!"));
     const json body = buildSyncRequest(task, session.currentUserId());
-    const ServerSession::Answer answer = session.call(QStringLiteral("BuscaAtualizacao"), "POST", &body, 300000);
+    ServerSession::Answer answer = session.call(QStringLiteral("BuscaAtualizacao"), "POST", &body, 300000);
     if (ui.progressWindowOpen())
         ui.progressMessage(QStringLiteral("Download das atualizações concluído!"));
     if (answer.refused())
