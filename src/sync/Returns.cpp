@@ -9,12 +9,15 @@
 #include <QHash>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace quorvel::sync {
 
 namespace {
 
 // Writes one return: the served items and the header, all or nothing.
-bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
+// Empty when it could not be written.
+std::optional<order::OrderStore::ReturnApplied> applyReturn(const QSqlDatabase &db, const OrderReturn &r)
 {
     order::ServedOrder served;
     served.pedidoId = r.pedidoId;
@@ -25,11 +28,10 @@ bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
     for (const ReturnedItem &item : r.itens)
         served.itens.append({item.produtoId, item.quantidade, item.desconto, item.precoLiquido, item.totalLiquido()});
     try {
-        order::OrderStore(db).applyReturn(served);
-        return true;
+        return order::OrderStore(db).applyReturn(served);
     } catch (const db::DbError &e) {
         qCWarning(lcSync) << "returns: order" << r.pedidoId << "not updated:" << e.message();
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -71,6 +73,7 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
     for (const QSqlRecord &order : orders)
         asked.insert(order.value(QStringLiteral("PEDIDO_ID")).toString(), order.value(QStringLiteral("STATUS")).toString());
     bool applied = false;
+    using Applied = order::OrderStore::ReturnApplied;
     for (const OrderReturn &r : readReturns(answer.object)) {
         const auto current = asked.find(r.pedidoId);
         if (current == asked.end()) {
@@ -82,11 +85,17 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
                               << "; its return is ignored";
             continue;
         }
-        if (!applyReturn(db, r))
+        const std::optional<Applied> outcome = applyReturn(db, r);
+        // The server answers every order still moving on every run: a
+        // return is announced once, when it changes the stored order.
+        if (!outcome || *outcome == Applied::Unchanged)
             continue;
         *current = r.status;
-        applied = true;
-        session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'), QStringLiteral("Ret|"));
+        if (*outcome == Applied::Changed)
+            applied = true;
+        // "Abrir" opens the order list on this order.
+        session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'),
+                           QStringLiteral("Ret|") + r.pedidoId + QLatin1Char('|'));
     }
     if (applied)
         session.ui().ordersChanged();
