@@ -213,8 +213,9 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> first(start(folder, true));
         QUORVEL_WAIT_UNTIL("the first copy's end", [&] { return first->state() == QProcess::NotRunning; });
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        // The restarted copy may have started already.
         QList<qint64> copies = startedCopies(folder);
-        QCOMPARE(copies.size(), 1);
+        QVERIFY(!copies.isEmpty());
         QUORVEL_WAIT_UNTIL("the restarted copy", [&] {
             copies = startedCopies(folder);
             return copies.size() >= 2 || processesWithArgument(restartMark(copies.value(0))).isEmpty();
