@@ -202,7 +202,9 @@ void SettingsStore::restoreClosedPackage(const ClosedPackageSnapshot &s)
 
 bool SettingsStore::integrated() const
 {
-    return flagFromStored(column("select integrado from parametros"));
+    // A file not yet upgraded may lack the column: it is not integrated.
+    const std::optional<SettingsRecord> row = read();
+    return row && row->has(QStringLiteral("INTEGRADO")) && row->flag(QStringLiteral("INTEGRADO"));
 }
 
 std::optional<IntegrationFiles> SettingsStore::integrationFiles() const

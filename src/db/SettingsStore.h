@@ -137,7 +137,8 @@ public:
     ClosedPackageSnapshot closedPackageSnapshot() const;
     void restoreClosedPackage(const ClosedPackageSnapshot &snapshot);
 
-    // INTEGRADO.
+    // INTEGRADO; false when the row or the column (a file not yet
+    // upgraded) is missing.
     bool integrated() const;
     // Nothing when the table is empty.
     std::optional<IntegrationFiles> integrationFiles() const;

@@ -27,12 +27,6 @@ void StartupRouting::say(const QString &text) const
 StartupRoute StartupRouting::run(bool closingAsksToQuit)
 {
     SettingsStore settings(m_db);
-    try {
-        settings.forgetLastFullUpdate();
-    } catch (const DbError &e) {
-        qCWarning(lcDb) << "Clearing the last full synchronisation failed:" << e.message();
-    }
-
     QString version;
     try {
         if (const std::optional<SettingsRecord> row = settings.read())
@@ -49,6 +43,14 @@ StartupRoute StartupRouting::run(bool closingAsksToQuit)
         say(kUpgradeMessage);
         if (m_hooks.upgrade && !m_hooks.upgrade())
             qCWarning(lcDb) << "The schema upgrade failed; it runs again at the next start";
+    }
+
+    // The last full synchronisation is cleared once the schema is current
+    // (an older file may not have the column yet).
+    try {
+        settings.forgetLastFullUpdate();
+    } catch (const DbError &e) {
+        qCWarning(lcDb) << "Clearing the last full synchronisation failed:" << e.message();
     }
 
     // The routing goes on after a failed upgrade as after a successful one.

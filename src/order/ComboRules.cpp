@@ -7,6 +7,7 @@
 #include "order/CombosDesc.h"
 #include "order/GeneralBlocks.h"
 #include "order/OrderMessages.h"
+#include "order/PromotionScope.h"
 #include "order/SharedTransaction.h"
 #include "order/WorkingOrder.h"
 
@@ -41,11 +42,8 @@ QStringList currentCombos(const QSqlDatabase &db, const ComboSettings &s, const 
                               "AND i.PRODUTO_ID = :produto)");
     sql += QStringLiteral(" ORDER BY tp.TABELA_ID");
     QSqlQuery q = produtoId.isEmpty()
-        ? db::exec(db, sql, {{":inicio", today.addDays(s.difDataInicialPromo)}, {":fim", today.addDays(s.difDataFinalPromo)}})
-        : db::exec(db, sql,
-                   {{":inicio", today.addDays(s.difDataInicialPromo)},
-                    {":fim", today.addDays(s.difDataFinalPromo)},
-                    {":produto", produtoId}});
+        ? db::exec(db, sql, {{":inicio", s.startBound(today)}, {":fim", s.endBound(today)}})
+        : db::exec(db, sql, {{":inicio", s.startBound(today)}, {":fim", s.endBound(today)}, {":produto", produtoId}});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -61,6 +59,16 @@ ComboSettings ComboSettings::fromSession()
     out.difDataInicialPromo = s.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
     out.difDataFinalPromo = s.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
     return out;
+}
+
+QDate ComboSettings::startBound(const QDate &today) const
+{
+    return promotionStartBound(today, difDataInicialPromo);
+}
+
+QDate ComboSettings::endBound(const QDate &today) const
+{
+    return promotionEndBound(today, difDataFinalPromo);
 }
 
 bool ComboCheck::changed() const
@@ -113,8 +121,8 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
         {{":tabela", tabelaId},
          {":cliente", clienteId},
          {":combo", comboId},
-         {":inicio", today.addDays(-m_settings.difDataInicialPromo)},
-         {":fim", today.addDays(m_settings.difDataFinalPromo)}});
+         {":inicio", m_settings.startBound(today)},
+         {":fim", m_settings.endBound(today)}});
     while (q.next()) {
         Line line;
         line.produtoId = q.value(0).toString();

@@ -20,6 +20,10 @@ struct ComboSettings
     int difDataInicialPromo = 0; // DIF_DATA_INICIAL_PROMO, days
     int difDataFinalPromo = 0;   // DIF_DATA_FINAL_PROMO, days
 
+    // The bounds of a combo in force (promotionStartBound / EndBound).
+    QDate startBound(const QDate &today) const;
+    QDate endBound(const QDate &today) const;
+
     static ComboSettings fromSession();
 };
 

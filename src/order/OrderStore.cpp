@@ -545,30 +545,60 @@ void OrderStore::confirmUpload(const QString &pedidoId, const QString &serverNum
              {{":PEDIDO_SERVIDOR", serverNumber.left(kServerNumberWidth)}, {":PEDIDO_ID", pedidoId}});
 }
 
-void OrderStore::applyReturn(const ServedOrder &r)
+OrderStore::ReturnApplied OrderStore::applyReturn(const ServedOrder &r)
 {
     SharedTransaction transaction(m_db);
+    if (db::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM PEDIDO WHERE PEDIDO_ID=:PEDIDO_ID"), {{":PEDIDO_ID", r.pedidoId}})
+            .toInt()
+        == 0) {
+        transaction.commit();
+        return ReturnApplied::UnknownOrder;
+    }
+    bool changed = false;
     for (const ServedItem &item : r.itens) {
+        const db::Params values{{":QUANTIDADE_RETORNO", qlonglong(item.quantidade)},
+                                {":DESCONTO_RETORNO", cents(item.desconto)},
+                                {":PRECO_LIQUIDO_RETORNO", cents(item.precoLiquido)},
+                                {":TOTAL_LIQUIDO_RETORNO", cents(item.totalLiquido)},
+                                {":PEDIDO_ID", r.pedidoId},
+                                {":PRODUTO_ID", item.produtoId}};
+        changed = changed
+            || db::scalar(m_db,
+                          QStringLiteral("SELECT COUNT(*) FROM PEDIDO_ITEM WHERE PEDIDO_ID=:PEDIDO_ID AND PRODUTO_ID=:PRODUTO_ID "
+                                         "AND (QUANTIDADE_RETORNO IS DISTINCT FROM :QUANTIDADE_RETORNO "
+                                         "OR DESCONTO_RETORNO IS DISTINCT FROM :DESCONTO_RETORNO "
+                                         "OR PRECO_LIQUIDO_RETORNO IS DISTINCT FROM :PRECO_LIQUIDO_RETORNO "
+                                         "OR TOTAL_LIQUIDO_RETORNO IS DISTINCT FROM :TOTAL_LIQUIDO_RETORNO)"),
+                          values)
+                       .toInt()
+                > 0;
         db::exec(m_db,
                  QStringLiteral("UPDATE PEDIDO_ITEM SET QUANTIDADE_RETORNO=:QUANTIDADE_RETORNO, DESCONTO_RETORNO=:DESCONTO_RETORNO, "
                                 "PRECO_LIQUIDO_RETORNO=:PRECO_LIQUIDO_RETORNO, TOTAL_LIQUIDO_RETORNO=:TOTAL_LIQUIDO_RETORNO "
                                 "WHERE PEDIDO_ID=:PEDIDO_ID AND PRODUTO_ID=:PRODUTO_ID"),
-                 {{":QUANTIDADE_RETORNO", qlonglong(item.quantidade)},
-                  {":DESCONTO_RETORNO", cents(item.desconto)},
-                  {":PRECO_LIQUIDO_RETORNO", cents(item.precoLiquido)},
-                  {":TOTAL_LIQUIDO_RETORNO", cents(item.totalLiquido)},
-                  {":PEDIDO_ID", r.pedidoId},
-                  {":PRODUTO_ID", item.produtoId}});
+                 values);
     }
+    const db::Params header{{":STATUS", r.status},
+                            {":PEDIDO_DISTRIBUIDORA", r.pedidoDistribuidora},
+                            {":NFE", r.numeroNota},
+                            {":TOTAL_LIQUIDO_RETORNO", cents(r.totalLiquido)},
+                            {":PEDIDO_ID", r.pedidoId}};
+    changed = changed
+        || db::scalar(m_db,
+                      QStringLiteral("SELECT COUNT(*) FROM PEDIDO WHERE PEDIDO_ID=:PEDIDO_ID "
+                                     "AND (STATUS IS DISTINCT FROM :STATUS "
+                                     "OR PEDIDO_DISTRIBUIDORA IS DISTINCT FROM :PEDIDO_DISTRIBUIDORA "
+                                     "OR NFE IS DISTINCT FROM :NFE "
+                                     "OR TOTAL_LIQUIDO_RETORNO IS DISTINCT FROM :TOTAL_LIQUIDO_RETORNO)"),
+                      header)
+                   .toInt()
+            > 0;
     db::exec(m_db,
              QStringLiteral("UPDATE PEDIDO SET STATUS=:STATUS, PEDIDO_DISTRIBUIDORA=:PEDIDO_DISTRIBUIDORA, NFE=:NFE, "
                             "TOTAL_LIQUIDO_RETORNO=:TOTAL_LIQUIDO_RETORNO WHERE PEDIDO_ID=:PEDIDO_ID"),
-             {{":STATUS", r.status},
-              {":PEDIDO_DISTRIBUIDORA", r.pedidoDistribuidora},
-              {":NFE", r.numeroNota},
-              {":TOTAL_LIQUIDO_RETORNO", cents(r.totalLiquido)},
-              {":PEDIDO_ID", r.pedidoId}});
+             header);
     transaction.commit();
+    return changed ? ReturnApplied::Changed : ReturnApplied::Unchanged;
 }
 
 } // namespace quorvel::order

@@ -263,8 +263,11 @@ public:
     // The server took the order: status 'D', its number (at most ten
     // characters kept) and the send time.
     void confirmUpload(const QString &pedidoId, const QString &serverNumber);
-    // The served items and the header, all or nothing.
-    void applyReturn(const ServedOrder &order);
+    // The served items and the header, all or nothing. Says whether the
+    // stored order changed (a return repeated by the server changes
+    // nothing), or that no order has that number.
+    enum class ReturnApplied { Changed, Unchanged, UnknownOrder };
+    ReturnApplied applyReturn(const ServedOrder &order);
 
 private:
     QSqlDatabase m_db;

@@ -6,6 +6,21 @@
 
 namespace quorvel::order {
 
+// The one validity window of promotions and combos: a promotional table is
+// in force on `today` when it starts on or before today plus
+// DIF_DATA_INICIAL_PROMO days and ends on or after today plus
+// DIF_DATA_FINAL_PROMO days. The pricing, the promotions and combos windows
+// and the kit check of the order all take their bounds from here, so a kit
+// the combos window offers is never removed by the check as not in force.
+inline QDate promotionStartBound(const QDate &today, int difDataInicialPromo)
+{
+    return today.addDays(difDataInicialPromo);
+}
+inline QDate promotionEndBound(const QDate &today, int difDataFinalPromo)
+{
+    return today.addDays(difDataFinalPromo);
+}
+
 // Which promotional tables (TABELA_PROMOCIONAL) are meant for one customer
 // under one price table on one day: in force (start on or before today plus
 // DIF_DATA_INICIAL_PROMO days, end on or after today plus
@@ -25,8 +40,8 @@ struct PromotionScope
     bool vinculoPromTabela = false;
     bool vinculoPromTabelaTipo = false;
 
-    QDate startBound() const { return today.addDays(difDataInicialPromo); }
-    QDate endBound() const { return today.addDays(difDataFinalPromo); }
+    QDate startBound() const { return promotionStartBound(today, difDataInicialPromo); }
+    QDate endBound() const { return promotionEndBound(today, difDataFinalPromo); }
 
     // The condition on the promotional table named `alias`, with named
     // placeholders prefixed "scope_"; bind() gives them their values.

@@ -59,7 +59,9 @@ QVariant OrderMasterModel::data(const QModelIndex &index, int role) const
         case TotalSt: return moneyText(r.totalSt);
         case TotalLiq: return moneyText(r.totalLiquido);
         case TotalLiqRet: return moneyText(r.totalLiquidoRetorno);
-        case Situacao: return r.status;
+        case Situacao:
+            // The stored caption of H has no accent; the list draws it with one.
+            return r.statusId == QLatin1String("H") ? QStringLiteral("Em Trânsito") : r.status;
         case Parcelas: return r.parcelamento;
         case ObsDistrib: return r.obs;
         case ObsCliente: return r.obsCliente;

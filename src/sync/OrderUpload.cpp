@@ -59,7 +59,7 @@ bool EnviaPedidos(ServerSession &session)
                 }
                 confirmed = true;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
-                                   QStringLiteral("Ped|"));
+                                   QStringLiteral("Ped|") + pedidoId + QLatin1Char('|'));
             }
         }
         // Five attempts failed and the address was forgotten: the other

@@ -8,12 +8,15 @@
 
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace quorvel::sync {
 
 namespace {
 
 // Writes one return: the served items and the header, all or nothing.
-bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
+// Empty when it could not be written.
+std::optional<order::OrderStore::ReturnApplied> applyReturn(const QSqlDatabase &db, const OrderReturn &r)
 {
     order::ServedOrder served;
     served.pedidoId = r.pedidoId;
@@ -24,11 +27,10 @@ bool applyReturn(const QSqlDatabase &db, const OrderReturn &r)
     for (const ReturnedItem &item : r.itens)
         served.itens.append({item.produtoId, item.quantidade, item.desconto, item.precoLiquido, item.totalLiquido()});
     try {
-        order::OrderStore(db).applyReturn(served);
-        return true;
+        return order::OrderStore(db).applyReturn(served);
     } catch (const db::DbError &e) {
         qCWarning(lcSync) << "returns: order" << r.pedidoId << "not updated:" << e.message();
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -57,13 +59,20 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
     if (!answer.ok())
         return true;
     bool applied = false;
+    using Applied = order::OrderStore::ReturnApplied;
     for (const OrderReturn &r : readReturns(answer.object)) {
-        // A return for an order this installation does not know changes no
+        const std::optional<Applied> outcome = applyReturn(db, r);
+        // The server answers every order still moving on every run: a
+        // return is announced once, when it changes the stored order. A
+        // return for an order this installation does not know changes no
         // row and is still announced.
-        if (!applyReturn(db, r))
+        if (!outcome || *outcome == Applied::Unchanged)
             continue;
-        applied = true;
-        session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'), QStringLiteral("Ret|"));
+        if (*outcome == Applied::Changed)
+            applied = true;
+        // "Abrir" opens the order list on this order.
+        session.ui().alert(QStringLiteral("Retorno Pedido ") + r.pedidoIdText + QLatin1Char('!'),
+                           QStringLiteral("Ret|") + r.pedidoId + QLatin1Char('|'));
     }
     if (applied)
         session.ui().ordersChanged();

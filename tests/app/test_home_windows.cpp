@@ -1,11 +1,19 @@
-// The home window's "Portfolio" button and its alerts.
+// The home window's "Portfolio" button, its alerts and how its child
+// windows come forward.
 #include "app/ui/TFHome.h"
 #include "app/ui/CatalogWiring.h"
 #include "catalog/ui/TFPortifolio.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -68,6 +76,66 @@ private Q_SLOTS:
         alert->close();
         home.closeAllChildren();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // "Abrir" of an order's alert (sent, returned) opens the order list on
+    // that order, with no empty message first; a folder's alert names the
+    // folder.
+    void alertOpensTheOrder()
+    {
+        ProgramFolderFixture folder;
+        folder.open();
+        ScriptedDialogPresenter dialogs;
+        TFHome home;
+        QStringList opened;
+        home.openOrderList = [&](const QString &pedidoId) { opened << pedidoId; };
+        home.openAlertAction(QStringLiteral("Ret|00042|"));
+        home.openAlertAction(QStringLiteral("Ped|00043|"));
+        home.openAlertAction(QStringLiteral("Ped|"));
+        QCOMPARE(opened, (QStringList{"00042", "00043", ""}));
+        QVERIFY(dialogs.requests.isEmpty());
+    }
+
+    // A child window the clerk opens comes over the one open before,
+    // maximised, with the keyboard; one open already comes forward the same
+    // way when it is asked for again.
+    void childWindowsComeForward()
+    {
+        QMainWindow top;
+        auto *area = new QMdiArea;
+        top.setCentralWidget(area);
+        top.resize(1024, 768);
+        top.show();
+        top.activateWindow();
+        QUORVEL_WAIT_UNTIL("the main window is active", [&] { return top.isActiveWindow(); });
+        const auto child = [area](const QString &name) {
+            auto *w = new QWidget;
+            w->setObjectName(name);
+            auto *layout = new QVBoxLayout(w);
+            layout->addWidget(new QLabel(name));
+            auto *box = new QLineEdit;
+            box->setObjectName(name + QStringLiteral("Box"));
+            layout->addWidget(box);
+            return area->addSubWindow(w);
+        };
+        const auto inFront = [&](QMdiSubWindow *sub, const char *what) {
+            QCoreApplication::processEvents();
+            QVERIFY2(area->activeSubWindow() == sub, what);
+            QVERIFY2(sub->isMaximized(), what);
+            QVERIFY2(area->subWindowList(QMdiArea::StackingOrder).constLast() == sub, what);
+            QVERIFY2(top.isActiveWindow(), what);
+            QVERIFY2(QApplication::focusWidget() == sub->widget()->findChild<QLineEdit *>(), what);
+        };
+        QMdiSubWindow *order = child(QStringLiteral("pedido"));
+        widgets::bringForward(order);
+        inFront(order, "the first window");
+        QMdiSubWindow *list = child(QStringLiteral("pedidos"));
+        widgets::bringForward(list);
+        inFront(list, "a window opened over it");
+        widgets::bringForward(order);
+        inFront(order, "the first window asked for again");
+        widgets::bringForward(list);
+        inFront(list, "the second window asked for again");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QtTest>
 
 using namespace quorvel;
@@ -37,6 +38,17 @@ private Q_SLOTS:
         m_home.reset();
         m_dialogs.reset();
         m_folder.reset();
+    }
+
+    // Its frame in the home window's child area carries a title and the
+    // program's icon, never the toolkit's generic one.
+    void titleAndIcon()
+    {
+        auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
+        QVERIFY(frame);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Configurações Iniciais"));
+        QVERIFY(!frame->windowIcon().isNull());
+        QVERIFY(!m_window->windowIcon().pixmap(16, 16).isNull());
     }
 
     // A click in the masked CNPJ box past the first empty position puts the

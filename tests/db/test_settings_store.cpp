@@ -230,6 +230,17 @@ private Q_SLOTS:
     }
 
     // A database without the table: every read reports the refusal.
+    // A file not yet upgraded may lack INTEGRADO (the home window asks at
+    // its creation, before the upgrade): not integrated, no failing
+    // statement.
+    void integratedWithoutTheColumn()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("alter table parametros drop integrado"));
+        QVERIFY(!db::SettingsStore(db).integrated());
+    }
+
     void missingTableThrows()
     {
         ProgramFolderFixture folder;

@@ -20,6 +20,7 @@ struct RunRecord
     StartupRoute route = StartupRoute::Stay;
     int upgrades = 0;
     QStringList messages;
+    bool clearedBeforeUpgrade = false; // the last full synchronisation, when the upgrade began
 };
 
 RunRecord runRouting(const QSqlDatabase &db, bool upgradeSucceeds, bool closingAsksToQuit = false)
@@ -27,8 +28,10 @@ RunRecord runRouting(const QSqlDatabase &db, bool upgradeSucceeds, bool closingA
     RunRecord record;
     db::StartupRouting routing(db, kProgramVersion,
                                {[&record](const QString &text) { record.messages << text; },
-                                [&record, upgradeSucceeds] {
+                                [&record, upgradeSucceeds, db] {
                                     ++record.upgrades;
+                                    record.clearedBeforeUpgrade =
+                                        db::scalar(db, QStringLiteral("select data_hora_atualizacao from parametros")).isNull();
                                     return upgradeSucceeds;
                                 }});
     record.route = routing.run(closingAsksToQuit);
@@ -64,7 +67,8 @@ private Q_SLOTS:
 
     // The whole run on a real settings row: the upgrade runs only for
     // another version, a failed upgrade routes as a successful one, and
-    // every run empties the last full synchronisation.
+    // every run empties the last full synchronisation, after the upgrade
+    // (before it, an older file may lack the column).
     void run_data()
     {
         QTest::addColumn<QVariant>("storedVersion");
@@ -100,8 +104,10 @@ private Q_SLOTS:
         const RunRecord record = runRouting(db, upgradeSucceeds);
         QTEST(record.route, "expectedRoute");
         QTEST(record.upgrades, "expectedUpgrades");
-        if (expectedUpgrades > 0)
+        if (expectedUpgrades > 0) {
             QCOMPARE(record.messages, QStringList{db::StartupRouting::kUpgradeMessage});
+            QVERIFY(!record.clearedBeforeUpgrade);
+        }
         else
             QVERIFY(record.messages.isEmpty());
         QVERIFY(db::scalar(db, QStringLiteral("select data_hora_atualizacao from parametros")).isNull());

@@ -131,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(f.state(), after);
     }
 
-    // The check uses today minus DIF_DATA_INICIAL_PROMO for the start.
+    // The check takes a combo as in force from today plus
+    // DIF_DATA_INICIAL_PROMO, as the combos window lists it.
     void kitDatesUseTheSettings()
     {
         ComboFixture f;
@@ -139,7 +140,7 @@ private Q_SLOTS:
         f.quantity(QStringLiteral("P1"), 2, QStringLiteral("CB1"));
         f.quantity(QStringLiteral("P2"), 3, QStringLiteral("CB1"));
         ComboSettings s;
-        s.difDataInicialPromo = -2; // 2024-05-12 <= today + 2
+        s.difDataInicialPromo = 2; // 2024-05-12 <= today + 2
         ComboRules rules(f.db, s);
         QCOMPARE(rules.ValidaCombosInseridos(QStringLiteral("C1"), QStringLiteral("T1")).kits.first().action,
                  Action::Kept);

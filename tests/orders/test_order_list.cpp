@@ -90,17 +90,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("A") << "A" << "Editando" << "";
-        QTest::newRow("B") << "B" << "A Enviar" << "#eccd95";
-        QTest::newRow("C") << "C" << "Transmitindo" << "#e8a466";
-        QTest::newRow("D") << "D" << "Enviado" << "#d3f091";
-        QTest::newRow("E") << "E" << "Em Análise" << "#b0d0c5";
-        QTest::newRow("F") << "F" << "Processado" << "#92afc0";
-        QTest::newRow("G") << "G" << "Faturado" << "#72befc";
-        QTest::newRow("H") << "H" << "Em Transito" << "#39a4fb";
-        QTest::newRow("I") << "I" << "Cancelado" << "#fb6266";
-        QTest::newRow("J") << "J" << "Entregue" << "#39a4fb";
-        QTest::newRow("other letter") << "X" << "Outros" << "";
+        QTest::addColumn<QString>("drawn"); // what the list's cell shows; the caption when empty
+        QTest::newRow("A") << "A" << "Editando" << "" << "";
+        QTest::newRow("B") << "B" << "A Enviar" << "#eccd95" << "";
+        QTest::newRow("C") << "C" << "Transmitindo" << "#e8a466" << "";
+        QTest::newRow("D") << "D" << "Enviado" << "#d3f091" << "";
+        QTest::newRow("E") << "E" << "Em Análise" << "#b0d0c5" << "";
+        QTest::newRow("F") << "F" << "Processado" << "#92afc0" << "";
+        QTest::newRow("G") << "G" << "Faturado" << "#72befc" << "";
+        QTest::newRow("H") << "H" << "Em Transito" << "#39a4fb" << "Em Trânsito";
+        QTest::newRow("I") << "I" << "Cancelado" << "#fb6266" << "";
+        QTest::newRow("J") << "J" << "Entregue" << "#39a4fb" << "";
+        QTest::newRow("other letter") << "X" << "Outros" << "" << "";
     }
     void statusCaptionsAndColours()
     {
@@ -114,6 +115,11 @@ private Q_SLOTS:
         QCOMPARE(rows.first().statusId, letter);
         const QColor c = statusColour(letter);
         QCOMPARE(c.isValid() ? c.name() : QString(), colour);
+        QFETCH(QString, drawn);
+        OrderMasterModel master;
+        master.setRows(rows);
+        QCOMPARE(master.index(0, OrderMasterModel::Situacao).data().toString(),
+                 drawn.isEmpty() ? rows.first().status : drawn);
     }
 
     void returnedQuantityColours_data()

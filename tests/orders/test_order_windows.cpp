@@ -298,6 +298,10 @@ private Q_SLOTS:
         QCOMPARE(window.proxy()->distinctValues(ShortagesModel::Fabricante), (QStringList{"Alfa Lab", "Beta Lab"}));
         window.proxy()->setAllowedValues(ShortagesModel::Fabricante, {QStringLiteral("Beta Lab")});
         QCOMPARE(window.proxy()->rowCount(), 2);
+        // The column's filter list: "Selecionar todos", then its values.
+        std::unique_ptr<QMenu> filter(window.columnFilterMenu(ShortagesModel::Fabricante));
+        QCOMPARE(visibleActions(filter.get()).mid(0, 1), QStringList{"Selecionar todos"});
+        QCOMPARE(visibleActions(filter.get()).mid(2), (QStringList{"Alfa Lab", "Beta Lab"}));
         window.searchBox()->setText(QStringLiteral("zin"));
         QCOMPARE(window.proxy()->rowCount(), 1);
 

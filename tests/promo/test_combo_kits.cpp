@@ -1,6 +1,8 @@
 #include "order/PricingFixture.h"
 
+#include "base/Clock.h"
 #include "base/Dialogs.h"
+#include "order/ComboRules.h"
 #include "promo/ComboKits.h"
 #include "support/ScriptedDialogPresenter.h"
 
@@ -249,6 +251,47 @@ private Q_SLOTS:
         QFETCH(QString, combosAbrir);
         QFETCH(QStringList, expanded);
         QCOMPARE(openKits(unavailable).kitsToExpand(combosAbrir), expanded);
+    }
+
+    // The combos window and the order's kit check take the same validity
+    // window: a kit the window lists, for a combo that starts within
+    // DIF_DATA_INICIAL_PROMO days, is still in the order after the check
+    // (the order window runs it on every table change and before finishing).
+    void aListedKitSurvivesTheKitCheck_data()
+    {
+        QTest::addColumn<int>("startsIn"); // days after today
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("started yesterday") << -1 << true;
+        QTest::newRow("starts today") << 0 << true;
+        QTest::newRow("starts within the offset") << 2 << true;
+        QTest::newRow("starts after the offset") << 3 << false;
+    }
+    void aListedKitSurvivesTheKitCheck()
+    {
+        QFETCH(int, startsIn);
+        QFETCH(bool, listed);
+        QCOMPARE(Clock::today(), kToday); // the fixture's clock
+        m_f->exec("update tabela_promocional set data_inicial = :d where tabela_id = 'K1'",
+                  {{":d", kToday.addDays(startsIn)}});
+        m_f->tableItem(QStringLiteral("T1"), QStringLiteral("P4"));
+
+        ComboKits kits = openKits();
+        QCOMPARE(kits.kit(QStringLiteral("K1")) != nullptr, listed);
+        if (listed) {
+            QCOMPARE(kits.setKitCount(QStringLiteral("K1"), QStringLiteral("2")).value, 2);
+            QCOMPARE(stored(QStringLiteral("P4")), opt(2));
+            order::ComboSettings settings;
+            settings.difDataInicialPromo = 2;
+            const order::ComboCheck check =
+                order::ComboRules(m_f->db, settings).ValidaCombosInseridos(QStringLiteral("C1"), QStringLiteral("T1"));
+            QCOMPARE(check.kits.size(), 1);
+            QCOMPARE(check.kits.first().action, order::KitDecision::Action::Kept);
+            QCOMPARE(stored(QStringLiteral("P4")), opt(2));
+            QCOMPARE(mark(QStringLiteral("P4")), QStringLiteral("K1"));
+        }
+
+        m_f->exec("delete from tabela_preco_item where produto_id = 'P4'");
+        m_f->exec("update tabela_promocional set data_inicial = :d where tabela_id = 'K1'", {{":d", kToday.addDays(2)}});
     }
 
     void maximumMessageGroupsThousands()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -64,6 +65,9 @@ void typeInto(QTableWidget *t, int row, int col, const QString &text)
         editor = t->indexWidget(t->model()->index(row, col));
         QVERIFY(editor);
         QTest::keyClicks(editor, text.mid(1));
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
+        spin->selectAll();
+        QTest::keyClicks(editor, text);
     } else {
         auto *line = qobject_cast<QLineEdit *>(editor);
         QVERIFY(line);
@@ -151,6 +155,13 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("heading"))->text(), QStringLiteral("Promoções"));
         QCOMPARE(promotions->horizontalHeaderItem(1)->text(), QStringLiteral("Nome Promocão"));
         QCOMPARE(lines->horizontalHeaderItem(1)->text(), QStringLiteral("Nome Porduto"));
+        // An empty list says so.
+        auto *gifts = w.findChild<QTableWidget *>(QStringLiteral("gifts"));
+        QCOMPARE(gifts->rowCount(), 0);
+        auto *noData = gifts->viewport()->findChild<QLabel *>(QStringLiteral("semDados"));
+        QVERIFY(noData && noData->isVisible());
+        QCOMPARE(noData->text(), QStringLiteral("<Sem Dados>"));
+        QVERIFY(!promotions->viewport()->findChild<QLabel *>(QStringLiteral("semDados"))->isVisible());
         QCOMPARE(column(promotions, 0), (QStringList{"F1", "A1"}));
         QCOMPARE(column(promotions, 4), (QStringList{"Combo", "Normal"}));
         QCOMPARE(promotions->item(0, 1)->background().color(), QColor(0xA6, 0xE4, 0xDF));
@@ -224,7 +235,20 @@ private Q_SLOTS:
         QCOMPARE(column(kits, 0), QStringList{"F1"});
         QCOMPARE(w.expanded(), QStringList{"F1"});
         QCOMPARE(column(kitLines, 2), (QStringList{"PRODUTO P2", "PRODUTO P3"}));
+        QVERIFY(!kits->viewport()->findChild<QLabel *>(QStringLiteral("semDados"))->isVisible());
         QCOMPARE(column(kits, 4), QStringList{"25,00"});
+
+        // "Qtd" is a spin box of whole kits from -1: letters do not go in.
+        kits->setFocus();
+        kits->setCurrentCell(0, 2);
+        kits->edit(kits->model()->index(0, 2));
+        auto *count = qobject_cast<QSpinBox *>(kits->indexWidget(kits->model()->index(0, 2)));
+        QVERIFY(count);
+        QCOMPARE(count->minimum(), -1);
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("dipirona"));
+        QCOMPARE(count->text(), QStringLiteral("0"));
+        QCOMPARE(changed.count(), 0);
 
         typeInto(kits, 0, 2, QStringLiteral("3"));
         (void)test::waitUntil(QStringLiteral("one change is reported"), [&] { return changed.count() == 1; });

@@ -255,7 +255,7 @@ private Q_SLOTS:
         if (letter == QLatin1String("D")) {
             QCOMPARE(h.ui.alerts.size(), 1);
             QCOMPARE(h.ui.alerts.first().first, QStringLiteral("Pedido 00042 enviado com sucesso!"));
-            QCOMPARE(h.ui.alerts.first().second, QStringLiteral("Ped|"));
+            QCOMPARE(h.ui.alerts.first().second, QStringLiteral("Ped|00042|")); // "Abrir": the list on this order
             QVERIFY(!cell(m_db, QStringLiteral("select data_hora_envio from pedido where pedido_id=:id"), "00042").isNull());
         } else {
             QVERIFY(h.ui.alerts.isEmpty());

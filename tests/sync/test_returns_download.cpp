@@ -150,8 +150,45 @@ private Q_SLOTS:
         QCOMPARE(orderValue(QStringLiteral("status"), "00043").toString(), QStringLiteral("G"));
         QCOMPARE(orderValue(QStringLiteral("nfe"), "00043").toString(), QStringLiteral("200010"));
         QCOMPARE(h.ui.alertTexts(), (QStringList{"Retorno Pedido 42!", "Retorno Pedido 43!"}));
-        QCOMPARE(h.ui.alerts.first().second, QStringLiteral("Ret|"));
+        QCOMPARE(h.ui.alerts.first().second, QStringLiteral("Ret|00042|")); // "Abrir": the list on this order
         QCOMPARE(h.ui.ordersChangedCount, 1); // the order list reloads once
+    }
+
+    // The server answers every order still moving on every run (at every
+    // start): a return is announced once, and again only when it brings
+    // something new.
+    void returnAnnouncedOnce()
+    {
+        insertRow(m_db, QStringLiteral("PEDIDO"), order(QStringLiteral("00042"), QStringLiteral("D"), kToday));
+        insertRow(m_db, QStringLiteral("PEDIDO_ITEM"), item(QStringLiteral("00042"), QStringLiteral("P1"), 3));
+        const char *const first = "{\"Retornos\":[{\"PedidoId\":42,\"Status\":\"E\",\"PedidoDistribuidora\":\"DST9\","
+                                  "\"NumeroNota\":\"\",\"TotalLiquido\":\"30,00\",\"Itens\":[{\"ProdutoId\":\"P1\","
+                                  "\"Quantidade\":3,\"Desconto\":\"2,5\",\"PrecoLiquido\":\"10,00\"}]}]}";
+        {
+            SyncHarness h(m_db);
+            run(h, first);
+            QCOMPARE(h.ui.alertTexts(), QStringList{"Retorno Pedido 42!"});
+        }
+        {
+            SyncHarness h(m_db); // the next start: the same answer
+            run(h, first);
+            QVERIFY(h.ui.alertTexts().isEmpty());
+            QCOMPARE(h.ui.ordersChangedCount, 0);
+        }
+        {
+            SyncHarness h(m_db); // one item served short
+            run(h, "{\"Retornos\":[{\"PedidoId\":42,\"Status\":\"E\",\"PedidoDistribuidora\":\"DST9\","
+                   "\"NumeroNota\":\"\",\"TotalLiquido\":\"20,00\",\"Itens\":[{\"ProdutoId\":\"P1\","
+                   "\"Quantidade\":2,\"Desconto\":\"2,5\",\"PrecoLiquido\":\"10,00\"}]}]}");
+            QCOMPARE(h.ui.alertTexts(), QStringList{"Retorno Pedido 42!"});
+            QCOMPARE(itemValue(QStringLiteral("quantidade_retorno"), "00042", "P1").toInt(), 2);
+        }
+        {
+            SyncHarness h(m_db); // invoiced
+            run(h, "{\"Retornos\":[{\"PedidoId\":42,\"Status\":\"G\",\"PedidoDistribuidora\":\"DST9\","
+                   "\"NumeroNota\":\"1234\",\"TotalLiquido\":\"20,00\"}]}");
+            QCOMPARE(h.ui.alertTexts(), QStringList{"Retorno Pedido 42!"});
+        }
     }
 
     void unknownOrderStillAlerts()

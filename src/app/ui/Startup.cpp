@@ -9,6 +9,7 @@
 #include "base/ProgramFolder.h"
 #include "app/ui/LocalScheme.h"
 #include "widgets/PopUpDialog.h"
+#include "widgets/WindowSupport.h"
 #include "app/ui/TFHome.h"
 #include "app/ui/Translations.h"
 #include "app/ui/CatalogWiring.h"
@@ -61,6 +62,11 @@ void wireStartupWindows(TFHome &home)
     home.openFirstRun = [&home] { TFConfInicio::open(&home); };
     home.openUpdateProgress = [&home] { TFAtualizacao::open(&home); };
     home.setOpener(HomeButton::Pedidos, [&home] { TFPedidos::open(&home); });
+    home.openOrderList = [&home](const QString &pedidoId) {
+        TFPedidos *list = TFPedidos::open(&home);
+        if (!pedidoId.isEmpty())
+            list->focusOrder(pedidoId);
+    };
     home.setOpener(HomeButton::Titulos, [&home] { TFTitulos::open(&home); });
     home.openShortages = [&home] { TFFaltas::open(&home); };
     order::wireOrderWindow(home, catalog::productImageOpener);
@@ -146,7 +152,7 @@ int runProgram(int argc, char **argv)
     if (!icon.isNull())
         QApplication::setWindowIcon(QIcon(icon));
     else
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel"), widgets::builtInProgramIcon()));
 
     TFHome home;
     wireStartupWindows(home);

@@ -12,6 +12,7 @@
 #include "base/WorkerTaskList.h"
 #include "app/ui/BannerSlider.h"
 #include "app/ui/WorkerBridge.h"
+#include "widgets/WindowSupport.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
 #include "db/SettingsStore.h"
@@ -338,18 +339,17 @@ QWidget *TFHome::childWindow(const QString &key) const
 
 QMdiSubWindow *TFHome::showChild(const QString &key, QWidget *window)
 {
-    if (QMdiSubWindow *existing = m_windows.frame(key)) {
-        if (window && window != existing->widget())
+    QMdiSubWindow *sub = m_windows.frame(key);
+    if (sub) {
+        if (window && window != sub->widget())
             window->deleteLater();
-        existing->showMaximized();
-        m_area->setActiveSubWindow(existing);
-        return existing;
+    } else {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        sub = m_area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        m_windows.add(key, sub);
     }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = m_area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    m_windows.add(key, sub);
-    sub->showMaximized();
+    widgets::bringForward(sub);
     return sub;
 }
 
@@ -415,13 +415,18 @@ void TFHome::openAlertAction(const QString &action)
     const QStringList parts = action.split(QLatin1Char('|'));
     const QString kind = parts.value(0);
     const QString argument = parts.value(1);
-    PopUpMessage(argument, mtCustom, mbOK, mrOk);
+    if (kind == QLatin1String("Ped") || kind == QLatin1String("Ret")) {
+        // An order sent or returned: the order list, on that order.
+        if (openOrderList)
+            openOrderList(argument);
+        else if (auto opener = m_openers.value(HomeButton::Pedidos))
+            opener();
+        return;
+    }
+    if (!argument.isEmpty())
+        PopUpMessage(argument, mtCustom, mbOK, mrOk);
     if (kind == QLatin1String("Dir"))
         QDesktopServices::openUrl(QUrl::fromLocalFile(argument));
-    else if (kind == QLatin1String("Ped")) {
-        if (auto opener = m_openers.value(HomeButton::Pedidos))
-            opener();
-    }
 }
 
 void TFHome::NovoPedidoClick(const order::OrderWindowRequest &request)

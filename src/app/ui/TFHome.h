@@ -55,6 +55,8 @@ public:
     // an opener stays hidden.
     void setOpener(HomeButton button, std::function<void()> opener);
     std::function<void()> openShortages; // products back in stock
+    // The order list, on one order when it is listed (an alert's "Abrir").
+    std::function<void(const QString &pedidoId)> openOrderList;
     std::function<void()> openBonus;     // additional-discount campaigns
     // Called when the start-up work (upgrade, routing) is finished.
     void startupFinished() override;

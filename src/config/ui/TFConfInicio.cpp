@@ -4,10 +4,12 @@
 #include "base/Log.h"
 #include "base/WorkerTaskList.h"
 #include "widgets/WindowHost.h"
+#include "widgets/WindowSupport.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "sync/ServerSession.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -61,7 +63,11 @@ private:
 
 TFConfInicio::TFConfInicio(WindowHost *home) : BlockingWindow(home, kConfInicio)
 {
-    setWindowTitle(QString());
+    // Its frame in the child area says what it is, with the program's icon
+    // (a new installation has no logo icon yet).
+    setWindowTitle(QStringLiteral("Configurações Iniciais"));
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(widgets::builtInProgramIcon());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QWidget(this);

@@ -155,7 +155,7 @@ QMenu *TFFaltas::columnFilterMenu(int column)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QSet<QString> allowed = m_proxy->allowedValues(column);
-    QAction *all = menu->addAction(QStringLiteral("(Todos)"));
+    QAction *all = menu->addAction(grid::text("(Select All)"));
     connect(all, &QAction::triggered, this, [this, column] { m_proxy->setAllowedValues(column, {}); });
     menu->addSeparator();
     for (const QString &value : m_proxy->distinctValues(column)) {

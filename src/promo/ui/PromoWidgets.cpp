@@ -2,6 +2,7 @@
 
 #include "base/Colors.h"
 #include "db/SessionSettings.h"
+#include "widgets/GridTexts.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ QTableWidget *makeTable(QWidget *parent, const QString &objectName, const QStrin
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     t->verticalHeader()->hide();
     t->setAlternatingRowColors(false);
+    grid::showEmptyMark(t);
     return t;
 }
 

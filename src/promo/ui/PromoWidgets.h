@@ -21,7 +21,7 @@ inline const QColor kComboRowColour(0xA6, 0xE4, 0xDF);
 QLabel *addHeading(QWidget *window, QBoxLayout *layout, const QString &title);
 
 // A read-only list with one header caption per column, whole rows selected,
-// fixed row heights.
+// fixed row heights; "<Sem Dados>" while it has no rows.
 QTableWidget *makeTable(QWidget *parent, const QString &objectName, const QStringList &captions);
 
 // A read-only cell.
