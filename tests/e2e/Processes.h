@@ -40,6 +40,24 @@ inline QList<qint64> processesWithArgument(const QString &argument)
     return out;
 }
 
+// Running processes whose environment holds `entry` ("NAME=value"): also
+// a copy being started, forked but not yet running the program.
+inline QList<qint64> processesWithEnvironment(const QString &entry)
+{
+    QList<qint64> out;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile environ(proc.filePath(name + QStringLiteral("/environ")));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry.toUtf8()) && processRunning(pid))
+            out << pid;
+    }
+    return out;
+}
+
 // The mark a copy restarted by process `pid` carries.
 inline QString restartMark(qint64 pid)
 {

@@ -225,15 +225,17 @@ class TestKillRuns : public QObject
             p.waitForFinished(5);
         r.begun = started();
         clock.restart();
+        // Every process of this installation, a copy being started included.
+        const QString home = QStringLiteral("QUORVEL_HOME=") + m_folder->path();
         if (killAfterMs) {
             QThread::msleep(*killAfterMs);
-            for (const qint64 pid : test::processesWithArgument(test::restartMark(chain.first()))) {
-                ::kill(pid_t(pid), SIGKILL);
+            // As a power cut: whatever runs on the installation ends now.
+            for (QList<qint64> running = test::processesWithEnvironment(home); !running.isEmpty();
+                 running = test::processesWithEnvironment(home)) {
+                for (const qint64 pid : running)
+                    ::kill(pid_t(pid), SIGKILL);
                 r.killed = true;
-            }
-            if (p.state() == QProcess::Running) {
-                p.kill();
-                r.killed = true;
+                p.waitForFinished(5);
             }
         }
         p.waitForFinished(-1);
@@ -241,8 +243,13 @@ class TestKillRuns : public QObject
         // Each copy is started before the one that starts it ends.
         for (;;) {
             const QList<qint64> next = test::processesWithArgument(test::restartMark(chain.last()));
-            if (next.isEmpty())
-                break;
+            if (next.isEmpty()) {
+                // A copy still being started shows its mark once it runs.
+                if (test::processesWithEnvironment(home).isEmpty())
+                    break;
+                QThread::msleep(5);
+                continue;
+            }
             ++*copies;
             chain << next.first();
             while (test::processRunning(chain.last()))
@@ -504,9 +511,11 @@ private Q_SLOTS:
             .setValue(QStringLiteral("Conexao/DiretorioUrl"), server.baseUrl());
         const QString start = m_store.filePath(QStringLiteral("restart-start.fbd"));
         QVERIFY(copyFile(m_folder->databasePath(), start));
-        const QString logoPath = m_folder->path(QStringLiteral("logo/logo.png"));
+        const QString logoPath = m_folder->path(QStringLiteral("Logo/logo.png"));
         auto reset = [&] {
-            QDir(m_folder->path(QStringLiteral("logo"))).removeRecursively();
+            // The runtime files the server sends (the program's folder "Logo").
+            for (const char *file : {"Logo/logo.png", "Logo/Icone.ico", "Logo/icone.ico"})
+                QFile::remove(m_folder->path(QLatin1String(file)));
             QFile::remove(m_folder->path(QStringLiteral("dialogs.jsonl")));
             QVERIFY(copyFile(start, m_folder->databasePath()));
         };

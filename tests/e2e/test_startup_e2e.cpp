@@ -208,13 +208,14 @@ private Q_SLOTS:
         QVERIFY(server.start());
         ProgramFolderFixture folder;
         prepareUser(folder, server);
-        QVERIFY(!QFile::exists(folder.path(QStringLiteral("logo/logo.png"))));
+        QVERIFY(!QFile::exists(folder.path(QStringLiteral("Logo/logo.png"))));
 
         std::unique_ptr<QProcess> first(start(folder, true));
         QUORVEL_WAIT_UNTIL("the first copy's end", [&] { return first->state() == QProcess::NotRunning; });
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        // The restarted copy may have started already.
         QList<qint64> copies = startedCopies(folder);
-        QCOMPARE(copies.size(), 1);
+        QVERIFY(!copies.isEmpty());
         QUORVEL_WAIT_UNTIL("the restarted copy", [&] {
             copies = startedCopies(folder);
             return copies.size() >= 2 || processesWithArgument(restartMark(copies.value(0))).isEmpty();
@@ -232,7 +233,7 @@ private Q_SLOTS:
         const QString log = readText(folder.path(QStringLiteral("Logs/quorvel.log")));
         QVERIFY2(log.contains(QStringLiteral("Started by a restart")), qPrintable(log));
         QCOMPARE(int(log.count(QStringLiteral("Ended with code 0"))), 2);
-        QVERIFY(QFile::exists(folder.path(QStringLiteral("logo/logo.png"))));
+        QVERIFY(QFile::exists(folder.path(QStringLiteral("Logo/logo.png"))));
         QSqlDatabase db = folder.open(QStringLiteral("check"));
         // The restarted copy opened the database and synchronised.
         QVERIFY(!db::scalar(db, QStringLiteral("select data_hora_atualizacao from parametros")).isNull());
