@@ -237,12 +237,10 @@ class Clerk:
         return None
 
     def close_dialog(self, dialog):
-        """Alt+F4 (the window manager closes the active window), as a clerk
-        leaves a dialog."""
-        if not self.a.active(dialog):
-            self.click_title(dialog)
-            self.d.wait_until("the dialog active", lambda: self.a.active(dialog))
-        self.d.key("alt+F4")
+        """A click on the close button that the window manager draws at the
+        right end of the dialog's title bar."""
+        x, y, w, h = self.a.extents(dialog)
+        self.d.click_at(x + w - 10, max(0, y - 11))
         self.d.wait_until("the dialog to close", lambda: dialog not in self.dialogs())
 
     def click_title(self, window, double=False):
@@ -522,13 +520,14 @@ def day(clerk, d, p, checks, folder):
         after = clerk.order_state(order)
         checks.check(f"the order is intact after {what}", after == before, f"{before} -> {after}")
         if after != before:
-            # The header again (the first customer and table, as chosen at
-            # the start), so that the day can go on.
-            clerk.choose_first(clerk.combo(order, "Razão Social"))
-            clerk.choose_first(clerk.combo(order, "Tabela"))
-            combos = d.wait_until("the combos window to open by itself", clerk.combos_window)
-            clerk.close_dialog(combos)
-            clerk.search(order, "dipirona")
+            if not (after["customer"] and after["table"]):
+                # The header again (the first customer and table, as chosen
+                # at the start), so that the day can go on.
+                clerk.choose_first(clerk.combo(order, "Razão Social"))
+                clerk.choose_first(clerk.combo(order, "Tabela"))
+                combos = d.wait_until("the combos window to open by itself", clerk.combos_window)
+                clerk.close_dialog(combos)
+                clerk.search(order, "dipirona")
             before = clerk.order_state(order)
     items = clerk.table(order, "Itens do Pedido")
     products = clerk.table(order, "Produtos")
