@@ -142,16 +142,6 @@ void TTred_Comunica::startSteps()
     }
 }
 
-bool TTred_Comunica::schemaCurrent() const
-{
-    try {
-        const std::optional<db::SettingsRecord> row = db::SettingsStore(m_session.load()->database()).read();
-        return row && row->text(QStringLiteral("VERSAO")) == programVersion();
-    } catch (const db::DbError &) {
-        return false;
-    }
-}
-
 void TTred_Comunica::ensureAddress()
 {
     ServerSession &s = *m_session;
@@ -194,12 +184,6 @@ void TTred_Comunica::pass()
     ServerSession &s = *m_session;
     WorkerTaskList &tasks = WorkerTaskList::instance();
     const bool startupOpen = m_ui.startupWindowOpen();
-    // While the start-up window upgrades the schema (it lets the events
-    // through to show its progress), the columns this pass reads and writes
-    // may not exist yet: the pass waits until the version is recorded, which
-    // the upgrade does last.
-    if (startupOpen && !schemaCurrent())
-        return;
     const bool firstRunOpen = m_ui.firstRunWindowOpen();
     // Idle: nothing queued, or only a failing synchronisation waiting for
     // its pause (the clock still queues the orders to send meanwhile).

@@ -79,8 +79,6 @@ protected:
 
 private:
     void ensureAddress();
-    // The settings row says the schema was upgraded for this program.
-    bool schemaCurrent() const;
     void idleClockStep(int n);
     void afterSynchronisation();
 

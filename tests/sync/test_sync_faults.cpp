@@ -488,7 +488,10 @@ private Q_SLOTS:
         WorkerTaskList &tasks = WorkerTaskList::instance();
         tasks.append(QStringLiteral("AtualizaEstoque"));
         QVERIFY(rig.passUntilRequested(QStringLiteral("BuscaAtualizacao"), 4));
-        QCOMPARE(rig.requests(QStringLiteral("BuscaAtualizacao")), 1);
+        // Not the five attempts of a call without a deadline: at most one
+        // more attempt fits the deadline when the first one ends early.
+        QVERIFY2(rig.requests(QStringLiteral("BuscaAtualizacao")) <= 2,
+                 qPrintable(QString::number(rig.requests(QStringLiteral("BuscaAtualizacao")))));
         QCOMPARE(tasks.items(), QStringList{QStringLiteral("AtualizaEstoque")});
         QVERIFY(rig.ui.count(QStringLiteral("red")) >= 1);
         QVERIFY(rig.noAddress());

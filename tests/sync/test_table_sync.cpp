@@ -10,6 +10,7 @@
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
 #include "sync/ServerSession.h"
+#include "sync/SyncNotices.h"
 #include "sync/TableSync.h"
 
 #include <QRandomGenerator>
@@ -263,6 +264,10 @@ class TestTableSync : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each case sees its refusals shown: the program shows a refusal once
+    // per run, and these cases are one run.
+    void init() { forgetSynchronisationRefusals(); }
+
     void requestListsTables()
     {
         QCOMPARE(synchronisedTables(QStringLiteral("AtualizaGeral")).size(), 25);

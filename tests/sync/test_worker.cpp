@@ -42,8 +42,6 @@ public:
     void showProgressWindow(bool) override { calls << QStringLiteral("progress"); }
     bool firstRunWindowOpen() override { return firstRun; }
     bool progressWindowOpen() override { return progressOpen; }
-    bool startup = false;
-    bool startupWindowOpen() override { return startup; }
 };
 
 class CountingOperations : public SyncOperations
@@ -251,43 +249,6 @@ private Q_SLOTS:
         tasks.clear();
         tasks.append(QStringLiteral("BuscaRetornosNotas"));
         QVERIFY(!tasks.append(QStringLiteral("BuscaRetornos")));
-        worker.release();
-    }
-
-    // While the start-up window upgrades the schema, a pass touches neither
-    // the settings row nor the server (the columns it writes may not exist
-    // yet); once the upgrade has recorded the version it goes on.
-    void passWaitsForTheUpgrade()
-    {
-        ProgramFolderFixture folder;
-        TTred_Comunica worker(ui, folder.databasePath(), QStringLiteral("Brenvale"), [this](ServerSession &) {
-            auto ops = std::make_unique<CountingOperations>();
-            ops->log = &log;
-            return ops;
-        }, [this] {
-            auto t = std::make_unique<FakeTransport>();
-            t->answers = &answers;
-            t->requests = &requests;
-            return t;
-        });
-        QVERIFY(worker.prepare());
-        qint64 clockMs = 0;
-        worker.retryPacing().setClock([&clockMs] { return clockMs += RetryPacing::kCeilingMs; });
-        worker.session()->setServerBaseUrl(QStringLiteral("http://srv"));
-        worker.session()->setCurrentUserId(QStringLiteral("1"));
-        worker.session()->setServerToken(QStringLiteral("tok"));
-        WorkerTaskList::instance().append(QStringLiteral("EnviaPedidos"));
-        QSqlDatabase db = folder.open();
-        db::exec(db, QStringLiteral("update parametros set versao='0.9.0.0'"));
-        ui.startup = true;
-        worker.pass();
-        QVERIFY(log.isEmpty());
-        QVERIFY(requests.isEmpty());
-        db::exec(db, QStringLiteral("update parametros set versao=:v"), {{":v", TTred_Comunica::programVersion()}});
-        worker.pass();
-        QCOMPARE(log, QStringList{"envia"});
-        ui.startup = false;
-        WorkerTaskList::instance().clear();
         worker.release();
     }
 
