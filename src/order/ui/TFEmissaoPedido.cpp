@@ -92,7 +92,15 @@ void TFEmissaoPedido::connectPanels()
 {
     connect(m_header, &OrderHeaderPanel::customerActivated, this, &TFEmissaoPedido::customerActivated);
     connect(m_header, &OrderHeaderPanel::tableActivated, this, &TFEmissaoPedido::tableChosen);
-    connect(m_header, &OrderHeaderPanel::customerLeft, this, &TFEmissaoPedido::customerChosen);
+    connect(m_header, &OrderHeaderPanel::customerLeft, this, [this] {
+        // The keyboard comes back to the customer box when another window
+        // gave the order window back; leaving it again with the same
+        // customer must not pick the table anew.
+        const CustomerEntry *c = currentCustomer();
+        if (c && c->clienteId == m_headerCustomer && currentTable())
+            return;
+        customerChosen();
+    });
     connect(m_header, &OrderHeaderPanel::tableLeft, this, &TFEmissaoPedido::tableChosen);
     connect(m_header, &OrderHeaderPanel::customerConfirmed, this, [this](bool tookFirst) {
         if (tookFirst)
@@ -199,6 +207,7 @@ void TFEmissaoPedido::applyOpening(const OrderOpening &o)
                      o.table >= 0 ? &o.tables.at(o.table) : nullptr, m_closed.closed);
     m_numeroPedido = o.numeroPedido;
     m_header->showOpening(o);
+    m_headerCustomer = currentCustomer() ? currentCustomer()->clienteId : QString();
     for (const QString &message : o.errors)
         showError(message);
     switch (o.focus) {
@@ -252,6 +261,7 @@ void TFEmissaoPedido::writeDefaults()
 
 void TFEmissaoPedido::customerActivated()
 {
+    m_headerCustomer = currentCustomer() ? currentCustomer()->clienteId : QString();
     Carrega_tabela();
     if (m_header->selectPriorityTable()) {
         AtualizarPedidos();
@@ -264,6 +274,7 @@ void TFEmissaoPedido::customerChosen()
     // The customer's largest average term caps the multiple of the days.
     if (const CustomerEntry *c = currentCustomer())
         m_session->terms().applyCustomerMaximum(c->prazoMedioMaximo).applyTo(SessionSettings::instance());
+    m_headerCustomer = currentCustomer() ? currentCustomer()->clienteId : QString();
     CarregaPromocoes();
     Carrega_tabela();
     m_header->selectPriorityTable();

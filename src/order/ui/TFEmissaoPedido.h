@@ -144,6 +144,9 @@ private:
     ProductListing m_listing;
     QString m_numeroPedido;
     db::ClosedPackage m_closed;
+    // The customer whose tables the header shows and whose table was chosen:
+    // leaving the customer box without changing it keeps that table.
+    QString m_headerCustomer;
     bool m_shortagesRequested = false; // the shortages window asked for the filter
     bool m_inIntegrationRun = false;
     bool m_opened = false;           // the opening ran (once per window)
