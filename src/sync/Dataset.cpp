@@ -1273,20 +1273,9 @@ DatasetShape datasetShape(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            // Straight to the next quote that is not escaped.
-            const size_t start = i;
-            for (;;) {
-                const void *quote = std::memchr(text.data() + i, '"', text.size() - i);
-                if (!quote)
-                    return shape;
-                i = size_t(static_cast<const char *>(quote) - text.data());
-                size_t backslashes = 0;
-                while (i - backslashes > start && text[i - backslashes - 1] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-                ++i;
-            }
+            i = closingQuote(text, i);
+            if (i == std::string_view::npos)
+                return shape;
             inString = false;
             continue;
         }

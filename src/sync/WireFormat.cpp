@@ -260,6 +260,23 @@ std::optional<QString> stringMember(const nlohmann::ordered_json &object, const 
     return fromStd(it->get<std::string>());
 }
 
+size_t closingQuote(std::string_view text, size_t from)
+{
+    size_t i = from;
+    for (;;) {
+        const void *quote = std::memchr(text.data() + i, '"', text.size() - i);
+        if (!quote)
+            return std::string_view::npos;
+        i = size_t(static_cast<const char *>(quote) - text.data());
+        size_t backslashes = 0;
+        while (i - backslashes > from && text[i - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return i;
+        ++i;
+    }
+}
+
 int jsonNestingDepth(std::string_view text)
 {
     int depth = 0;
@@ -268,21 +285,9 @@ int jsonNestingDepth(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            // Straight to the next quote; it closes the string unless an odd
-            // number of backslashes (inside the string) comes before it.
-            const size_t start = i;
-            for (;;) {
-                const void *quote = std::memchr(text.data() + i, '"', text.size() - i);
-                if (!quote)
-                    return deepest;
-                i = size_t(static_cast<const char *>(quote) - text.data());
-                size_t backslashes = 0;
-                while (i - backslashes > start && text[i - backslashes - 1] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-                ++i;
-            }
+            i = closingQuote(text, i);
+            if (i == std::string_view::npos)
+                return deepest;
             inString = false;
             continue;
         }

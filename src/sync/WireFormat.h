@@ -70,6 +70,11 @@ std::optional<QString> stringMember(const nlohmann::ordered_json &object, const 
 int jsonNestingDepth(std::string_view text);
 inline constexpr int kMaxJsonDepth = 64;
 
+// The position of the quote that closes a JSON string whose text begins at
+// `from` (just after its opening quote): the next quote not escaped by an
+// odd number of backslashes. npos when the text ends first.
+size_t closingQuote(std::string_view text, size_t from);
+
 // The largest answer body the client reads; a longer answer is cut off and
 // counts as no answer. The answer of a full synchronisation of the largest
 // catalogue is under 10 MB.
