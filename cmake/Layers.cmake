@@ -14,6 +14,8 @@ function(quorvel_area name)
     ${CMAKE_SOURCE_DIR}/src/${A_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/src/${A_FOLDER}/*.h)
   add_library(quorvel_${name} OBJECT ${sources} ${A_EXTRA})
   set_property(GLOBAL APPEND PROPERTY QUORVEL_AREAS quorvel_${name})
+  string(REPLACE ";" ", " uses_text "${A_USES}")
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_AREA_GRAPH "${name} -> ${uses_text}")
   target_include_directories(quorvel_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
   set(allowed "")
@@ -50,6 +52,12 @@ endfunction()
 # windows on top of them (`quorvel_ui`), so that a change in one area relinks
 # two libraries instead of every test program.
 function(quorvel_link_areas)
+  # The areas and what each uses, one line each, lowest first: the picture in
+  # docs/DEVELOPING.md is checked against it (tests/layers/check_docs_areas.cmake).
+  get_property(graph GLOBAL PROPERTY QUORVEL_AREA_GRAPH)
+  string(REPLACE ";" "\n" graph_text "${graph}")
+  file(WRITE ${CMAKE_BINARY_DIR}/areas.txt "${graph_text}\n")
+
   get_property(areas GLOBAL PROPERTY QUORVEL_AREAS)
   set(rules "")
   set(windows "")

@@ -1,0 +1,38 @@
+# The areas drawn in docs/DEVELOPING.md (the block fenced as ```areas) are
+# the areas the build declares, each with exactly the areas it uses.
+# Run as: cmake -DAREAS=<build>/areas.txt -DDOC=<docs/DEVELOPING.md> -P
+file(STRINGS ${AREAS} built)
+file(READ ${DOC} doc)
+string(REGEX MATCH "```areas\n([^`]*)```" block "${doc}")
+if(NOT block)
+  message(FATAL_ERROR "${DOC} has no block fenced as ```areas")
+endif()
+string(REPLACE ";" "," drawn "${CMAKE_MATCH_1}")
+string(REPLACE "\n" ";" drawn "${drawn}")
+
+function(normalise out)
+  set(lines "")
+  foreach(line ${ARGN})
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(REGEX REPLACE "[ \t]+" " " line "${line}")
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE " ?-> ?$" "" line "${line}")
+    if(line)
+      list(APPEND lines "${line}")
+    endif()
+  endforeach()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+normalise(built ${built})
+normalise(drawn ${drawn})
+set(missing ${built})
+list(REMOVE_ITEM missing ${drawn})
+set(extra ${drawn})
+list(REMOVE_ITEM extra ${built})
+if(missing OR extra)
+  string(REPLACE ";" "\n  " missing "${missing}")
+  string(REPLACE ";" "\n  " extra "${extra}")
+  message(FATAL_ERROR "The areas in ${DOC} differ from the build's.\nThe build has, the document does not:\n  ${missing}\n"
+                      "The document has, the build does not:\n  ${extra}")
+endif()
