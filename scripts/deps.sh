@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config dpkg-dev
+  build-essential cmake ninja-build pkg-config dpkg-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-webengine-dev libqt6sql6-ibase libqt6svg6
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev
