@@ -9,7 +9,9 @@
 //     - PRODUTOS at the byte bound: about 790,000 rows of random text (a
 //       body of about 130 MB), its last key empty;
 //     - PRODUTOS with more rows than the bound, one short member each;
-//     - a table whose rows carry more cells than the bound.
+//     - a table whose rows carry more cells than the bound;
+//     - two tables in one answer, each just under the byte bound, every row
+//       written.
 //
 // Each case runs on a fresh copy of its database; the resident high-water
 // mark is reset before it (/proc/self/clear_refs) and read after it, and the
@@ -140,15 +142,47 @@ std::string productsText(const std::string &rows, const char *extraField = nullp
     return out;
 }
 
-QByteArray answerWith(const std::string &table, const std::string &text)
+QByteArray answerWith(const std::vector<std::pair<std::string, std::string>> &tables)
 {
-    const QString compac = sync::toBase64Lines(sync::deflateStream(QByteArray::fromStdString(text)));
-    json element = json::object();
-    element["Tabela"] = table;
-    element["Compac"] = compac.toStdString();
     json answer = json::object();
-    answer["Dados"] = json::array({std::move(element)});
+    answer["Dados"] = json::array();
+    for (const auto &[table, text] : tables) {
+        const QString compac = sync::toBase64Lines(sync::deflateStream(QByteArray::fromStdString(text)));
+        json element = json::object();
+        element["Tabela"] = table;
+        element["Compac"] = compac.toStdString();
+        answer["Dados"].push_back(std::move(element));
+    }
     return QByteArray::fromStdString(answer.dump());
+}
+
+QByteArray answerWith(const std::string &table, const std::string &text) { return answerWith({{table, text}}); }
+
+// Rows of a key and a name column (random capitals, `nameLength` each) up to
+// `bytes` of text, every key distinct and every value within its column.
+std::string namedRows(const char *key, const char *name, int nameLength, qsizetype bytes, qsizetype *count)
+{
+    QRandomGenerator random(11);
+    std::string out;
+    out.reserve(size_t(bytes) + 256);
+    qsizetype n = 0;
+    while (qsizetype(out.size()) < bytes) {
+        if (n)
+            out += ',';
+        out += R"({")";
+        out += key;
+        out += R"(":")";
+        out += std::to_string(n + 1);
+        out += R"(",")";
+        out += name;
+        out += R"(":")";
+        for (int i = 0; i < nameLength; ++i)
+            out += char('A' + random.bounded(26));
+        out += "\"}";
+        ++n;
+    }
+    *count = n;
+    return out;
 }
 
 std::string repeated(const char *piece, qsizetype count)
@@ -352,6 +386,24 @@ int main(int argc, char **argv)
         std::snprintf(label, sizeof label, "hostile: %lld rows of random text at the byte bound, a key empty",
                       static_cast<long long>(rows));
         report(label, a.size(), measure(synced, a), "refused");
+    }
+    {
+        // Two tables in one answer, each just under the byte bound with rows
+        // that are all written: what the reading of one table while the
+        // other is written holds at once.
+        qsizetype products = 0;
+        qsizetype makers = 0;
+        const std::string productRows = namedRows("PRODUTO_ID", "NOME_PRODUTO", 100, sync::kMaxDatasetBytes - 4096, &products);
+        std::string makerText =
+            R"({"Tabela":"FABRICANTE","Structure":[{"fieldName":"FABRICANTE_ID","fieldclass":"TStringField","size":10})"
+            R"(,{"fieldName":"NOME_FABRICANTE","fieldclass":"TStringField","size":100}],"Dados":[)";
+        makerText += namedRows("FABRICANTE_ID", "NOME_FABRICANTE", 100, sync::kMaxDatasetBytes - 4096, &makers);
+        makerText += R"(],"Index":"FABRICANTE_ID"})";
+        const QByteArray a = answerWith({{"PRODUTOS", productsText(productRows)}, {"FABRICANTE", makerText}});
+        char label[120];
+        std::snprintf(label, sizeof label, "two tables at the byte bound, %lld and %lld rows written",
+                      static_cast<long long>(products), static_cast<long long>(makers));
+        report(label, a.size(), measure(synced, a), "applied");
     }
     {
         std::string rows;
