@@ -227,15 +227,30 @@ class TestKillRuns : public QObject
         clock.restart();
         // Every process of this installation, a copy being started included.
         const QString home = QStringLiteral("QUORVEL_HOME=") + m_folder->path();
+        const QString program = test::binaryDir() + QStringLiteral("/quorvel");
         if (killAfterMs) {
             QThread::msleep(*killAfterMs);
-            // As a power cut: whatever runs on the installation ends now.
-            for (QList<qint64> running = test::processesWithEnvironment(home); !running.isEmpty();
-                 running = test::processesWithEnvironment(home)) {
+            // As a power cut: whatever runs on the installation ends now,
+            // a copy that is just replacing its image included (it shows
+            // its environment again a moment later).
+            for (;;) {
+                int starting = 0;
+                const QList<qint64> running = test::processesWithEnvironment(home, program, &starting);
+                if (running.isEmpty() && starting == 0)
+                    break;
                 for (const qint64 pid : running)
                     ::kill(pid_t(pid), SIGKILL);
-                r.killed = true;
-                p.waitForFinished(5);
+                r.killed = r.killed || !running.isEmpty();
+                p.waitForFinished(running.isEmpty() ? 1 : 5);
+            }
+            // The cut is over once nothing holds the database any more: a
+            // killed process with many threads lets go of its files a while
+            // after it stopped showing its environment.
+            for (QList<qint64> holders = test::processesHolding(m_folder->databasePath()); !holders.isEmpty();
+                 holders = test::processesHolding(m_folder->databasePath())) {
+                for (const qint64 pid : holders)
+                    ::kill(pid_t(pid), SIGKILL);
+                QThread::msleep(5);
             }
         }
         p.waitForFinished(-1);
@@ -245,7 +260,8 @@ class TestKillRuns : public QObject
             const QList<qint64> next = test::processesWithArgument(test::restartMark(chain.last()));
             if (next.isEmpty()) {
                 // A copy still being started shows its mark once it runs.
-                if (test::processesWithEnvironment(home).isEmpty())
+                int starting = 0;
+                if (test::processesWithEnvironment(home, program, &starting).isEmpty() && starting == 0)
                     break;
                 QThread::msleep(5);
                 continue;
@@ -490,11 +506,6 @@ private Q_SLOTS:
     // "Erro ao conectar"), restarts at most once and ends normally.
     void selfRestart()
     {
-        // After some kills a copy still holds the database when the check
-        // opens it ("already opened with engine instance, incompatible");
-        // until that is understood the round runs only when asked for.
-        if (!qEnvironmentVariableIsSet("QUORVEL_KILL_RESTART"))
-            QSKIP("set QUORVEL_KILL_RESTART=1 to kill during the self-restart");
         devserver::DevServerOptions options;
         options.seed = 7;
         options.updates.sendLogo = true;
@@ -558,6 +569,8 @@ private Q_SLOTS:
             const QByteArray now = contents(logoPath);
             QVERIFY2(now.isEmpty() || now == logo, qPrintable(QStringLiteral("a partial logo after a kill at %1 ms").arg(moment)));
             {
+                const QList<qint64> holders = test::processesHolding(m_folder->databasePath());
+                QVERIFY2(holders.isEmpty(), qPrintable(QStringLiteral("after a kill at %1 ms the database is still held").arg(moment)));
                 QSqlDatabase db = open();
                 QCOMPARE(workingOrderState(db), order);
                 QCOMPARE(storedOrders(db), orders);
