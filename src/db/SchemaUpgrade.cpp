@@ -10,6 +10,7 @@
 #include "db/SettingsStore.h"
 #include "db/TableGenerations.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -438,6 +439,8 @@ bool SchemaUpgrade::recordVersion(const QString &version)
 
 bool SchemaUpgrade::run(const QString &version)
 {
+    QElapsedTimer clock;
+    clock.start();
     const int total = columnList().size();
     progress(0, total);
     QString error;
@@ -469,6 +472,8 @@ bool SchemaUpgrade::run(const QString &version)
     // went through.
     TableGenerations::changedEverything();
     progress(0, total);
+    if (ok)
+        qCInfo(lcDb).noquote() << "Schema upgraded to version" << version << "in" << clock.elapsed() << "ms";
     return ok;
 }
 
