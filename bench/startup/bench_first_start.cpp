@@ -333,7 +333,6 @@ int main(int argc, char **argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUORVEL_HOME"), folder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUORVEL_QUIT_WHEN_IDLE"), QStringLiteral("1"));
     env.insert(QStringLiteral("QUORVEL_AUTO_DIALOGS"), folder + QStringLiteral("/dialogs.jsonl"));
     env.insert(QStringLiteral("QUORVEL_BENCH_USER"), kUser);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
