@@ -446,10 +446,10 @@ int main(int argc, char **argv)
     std::printf("  %-12s %8.2f s  %5.1f %%\n", "read+write", readWrite, 100 * readWrite / whole);
     std::printf("  %-12s %8.2f s  %5.1f %%\n", "waits", waits, 100 * waits / whole);
     std::printf("  %-12s %8.2f s  (the process ended at %.2f s)\n", "whole", whole, processEnd);
-    std::printf("  calls: ");
+    std::printf("  calls (start after the process's start, duration):\n");
     for (const Call &c : calls)
-        std::printf("%s %.2f s; ", qPrintable(c.operation), since(c.start, c.end));
-    std::printf("\n");
+        std::printf("    %-28s at %6.2f s  %6.2f s  %9zu bytes\n", qPrintable(c.operation), since(start, c.start),
+                    since(c.start, c.end), c.answerBytes);
     std::printf("Floor: copy %.2f s + %d requests by a plain client %.2f s (%.1f MB) + %lld rows by Qt prepared inserts "
                 "%.2f s = %.2f s\n",
                 floorCopy, int(std::count_if(calls.begin(), calls.end(),
