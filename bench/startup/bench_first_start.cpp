@@ -25,10 +25,13 @@
 // DB_NOVO.FBD with one prepared INSERT per table through the Qt driver, one
 // transaction per table (the rows parsed and typed beforehand, untimed).
 // Target: the whole <= 1.5x the floor.
+//
+// Then the next version's upgrade of the synchronised file, timed alone.
 
 #include "base/Money.h"
 #include "db/Connection.h"
 #include "db/SchemaNames.h"
+#include "db/SchemaUpgrade.h"
 #include "demodata/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/ServerCore.h"
@@ -434,6 +437,27 @@ int main(int argc, char **argv)
     const double floorInsert = insertRows(floorDir.filePath(QStringLiteral("DB.FBD")), tables, &insertedRows);
     const double floor = floorCopy + floorFetch + floorInsert;
 
+    // The next version's first start on this installation: the upgrade of
+    // the synchronised file (its commercial tables emptied, the keys made
+    // again over the rest).
+    double nextVersion = 0;
+    qint64 nextTransactions = 0;
+    {
+        QString openError;
+        if (!db::openConnection(QStringLiteral("next"), folder + QStringLiteral("/db/DB.FBD"), &openError))
+            qFatal("%s", qPrintable(openError));
+        QSqlDatabase db = db::connection(QStringLiteral("next"));
+        db::exec(db, QStringLiteral("update parametros set versao='0.0.0.1'"));
+        const QString counter = QStringLiteral("select current_transaction from rdb$database");
+        const qint64 before = db::scalar(db, counter).toLongLong();
+        clock.restart();
+        if (!db::SchemaUpgrade(db).run(QStringLiteral(QUORVEL_VERSION)))
+            qFatal("the upgrade of the synchronised file failed");
+        nextVersion = clock.nsecsElapsed() / 1e9;
+        nextTransactions = db::scalar(db, counter).toLongLong() - before - 1;
+    }
+    db::closeConnection(QStringLiteral("next"));
+
     std::printf("\nFirst start of an empty installation, large demo data, user %s (%lld products written)\n",
                 qPrintable(kUser), static_cast<long long>(localRows));
     std::printf("  %-12s %8.2f s  %5.1f %%\n", "start", startPhase, 100 * startPhase / whole);
@@ -456,5 +480,7 @@ int main(int argc, char **argv)
                                              [&](const Call &c) { return since(start, c.start) <= answerEnd; })),
                 floorFetch, fetched / 1048576.0, static_cast<long long>(insertedRows), floorInsert, floor);
     std::printf("  ratio %.2fx  (target <= 1.5x)\n", floor > 0 ? whole / floor : 0.0);
+    std::printf("The next version's upgrade of this synchronised file: %.2f s, %lld transactions\n", nextVersion,
+                static_cast<long long>(nextTransactions));
     return 0;
 }
