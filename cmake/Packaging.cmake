@@ -2,7 +2,7 @@
 # quorvel_<version>_<arch>.deb into the build folder.
 #
 #   /opt/quorvel/quorvel                the program (also /usr/bin/quorvel)
-#   /opt/quorvel/DB_NOVO.FBD            the empty database of this version
+#   /opt/quorvel/DB_NOVO.FBD            the empty database, at this version's schema
 #   /opt/quorvel/quorvel.package        marks the folder as the package's: the
 #                                       program then keeps its program folder in
 #                                       the user's data folder, made from...

@@ -1,10 +1,12 @@
 #include "db/DataModule.h"
 
 #include "base/Dialogs.h"
+#include "base/Log.h"
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -69,7 +71,12 @@ bool TDM::putFreshDatabase()
     if (QFile::exists(live) || !QFile::exists(fresh))
         return false;
     QDir().mkpath(QFileInfo(live).absolutePath());
-    return replaceFile(fresh, live);
+    QElapsedTimer clock;
+    clock.start();
+    const bool copied = replaceFile(fresh, live);
+    if (copied)
+        qCInfo(lcDb) << "Fresh database copied from DB_NOVO.FBD in" << clock.elapsed() << "ms";
+    return copied;
 }
 
 TDM::Outcome TDM::create()

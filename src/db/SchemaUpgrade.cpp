@@ -3,19 +3,131 @@
 #include "base/Clock.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/Schema.h"
 #include "db/SettingsStore.h"
 #include "db/TableGenerations.h"
 
+#include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <ibase.h>
+
 namespace quorvel::db {
 
-SchemaUpgrade::SchemaUpgrade(QSqlDatabase db, Hooks hooks) : m_db(std::move(db)), m_hooks(std::move(hooks)) {}
+// The upgrade's statements, through the engine's own interface on the
+// attachment of the Qt connection. The Qt driver forgets its transaction
+// when the engine refuses a commit (the engine then keeps it open, with the
+// refused changes and their locks), so the upgrade handles its transactions
+// here, where a refused commit is rolled back. Without a Firebird attachment
+// (another driver) every statement runs through Qt, committed on its own.
+class SchemaUpgrade::Statements
+{
+public:
+    explicit Statements(const QSqlDatabase &db) : m_db(db)
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (db.driverName() == QLatin1String("QIBASE") && handle.isValid()
+            && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)))
+            m_attachment = *static_cast<const isc_db_handle *>(handle.constData());
+    }
+    ~Statements() { rollback(); }
+    Statements(const Statements &) = delete;
+    Statements &operator=(const Statements &) = delete;
+
+    bool native() const { return m_attachment != 0; }
+    bool grouping() const { return m_transaction != 0; }
+
+    bool begin(QString *error)
+    {
+        if (!native() || grouping())
+            return false;
+        if (isc_start_transaction(m_status, &m_transaction, 1, &m_attachment, 0, nullptr) == 0)
+            return true;
+        m_transaction = 0;
+        setError(error);
+        return false;
+    }
+
+    // In the open transaction, or in one of its own when none is open.
+    bool exec(const QString &sql, QString *error)
+    {
+        if (!native()) {
+            QSqlQuery q(m_db);
+            if (q.exec(sql))
+                return true;
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        const bool own = !grouping();
+        if (own && !begin(error))
+            return false;
+        const QByteArray text = sql.toUtf8();
+        // A failing statement is undone alone; the transaction goes on.
+        if (isc_dsql_execute_immediate(m_status, &m_attachment, &m_transaction, 0, text.constData(), SQL_DIALECT_V6,
+                                       nullptr)) {
+            setError(error);
+            if (own)
+                rollback();
+            return false;
+        }
+        return own ? commit(error) : true;
+    }
+
+    // Rolls the transaction back when the engine refuses the commit.
+    bool commit(QString *error)
+    {
+        if (!grouping())
+            return false;
+        if (isc_commit_transaction(m_status, &m_transaction) == 0) {
+            m_transaction = 0;
+            return true;
+        }
+        setError(error);
+        rollback();
+        return false;
+    }
+
+    void rollback()
+    {
+        if (!grouping())
+            return;
+        ISC_STATUS_ARRAY status{};
+        if (isc_rollback_transaction(status, &m_transaction))
+            qCWarning(lcDb) << "Rolling back an upgrade transaction failed";
+        m_transaction = 0;
+    }
+
+private:
+    void setError(QString *error) const
+    {
+        if (!error)
+            return;
+        QStringList lines;
+        char buffer[512];
+        const ISC_STATUS *p = m_status;
+        while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+            lines << QString::fromUtf8(buffer);
+        *error = lines.join(QLatin1Char(' '));
+    }
+
+    QSqlDatabase m_db;
+    isc_db_handle m_attachment = 0;
+    isc_tr_handle m_transaction = 0;
+    ISC_STATUS_ARRAY m_status{};
+};
+
+SchemaUpgrade::SchemaUpgrade(QSqlDatabase db, Hooks hooks)
+    : m_db(std::move(db)), m_hooks(std::move(hooks)), m_statements(std::make_unique<Statements>(m_db))
+{ }
+
+SchemaUpgrade::~SchemaUpgrade() = default;
 
 const QStringList &SchemaUpgrade::clearingList()
 {
@@ -56,12 +168,31 @@ void SchemaUpgrade::progress(int position, int maximum)
 
 bool SchemaUpgrade::exec(const QString &sql, QString *error)
 {
-    QSqlQuery q(m_db);
-    if (q.exec(sql))
-        return true;
-    if (error)
-        *error = q.lastError().text();
-    return false;
+    if (m_statementObserver)
+        m_statementObserver(sql);
+    return m_statements->exec(sql, error);
+}
+
+// Runs `step` with its statements in one transaction. The step's own result
+// stands whatever it is (what went through before a failing statement is
+// committed, as when each statement commits alone). When the engine refuses
+// the commit, the step runs again with a transaction per statement: it
+// looks at what is there first, and the statement the engine refuses then
+// fails alone.
+bool SchemaUpgrade::grouped(const std::function<bool(QString *)> &step, QString *error)
+{
+    QString beginError;
+    if (m_statements->begin(&beginError)) {
+        const bool ok = step(error);
+        QString commitError;
+        if (m_statements->commit(&commitError))
+            return ok;
+        qCInfo(lcDb).noquote() << "The engine refused an upgrade step at its commit; running it again statement by statement:"
+                               << commitError;
+    } else if (m_statements->native()) {
+        qCWarning(lcDb).noquote() << "Starting an upgrade transaction failed:" << beginError;
+    }
+    return step(error);
 }
 
 // The working order leaves PRODUTOS for PRODUTOS_TEMP, where the product
@@ -73,7 +204,8 @@ bool SchemaUpgrade::exec(const QString &sql, QString *error)
 // loses the order nor parks it twice.
 void SchemaUpgrade::parkWorkingOrderAndClearProducts()
 {
-    const bool own = m_db.transaction();
+    const bool native = m_statements->native();
+    const bool own = !m_statements->grouping() && (native ? m_statements->begin(nullptr) : m_db.transaction());
     const QString select = QStringLiteral(" FROM PRODUTOS P WHERE P.QUANTIDADE>0 AND P.QUANTIDADE IS NOT NULL "
                                           "AND NOT EXISTS (SELECT 1 FROM PRODUTOS_TEMP T WHERE T.PRODUTO_ID=P.PRODUTO_ID)");
     if (!exec(QStringLiteral("INSERT INTO PRODUTOS_TEMP (PRODUTO_ID,QUANTIDADE,BLOQUEADO,TABELA_PROMOCIONAL_ID,"
@@ -85,7 +217,9 @@ void SchemaUpgrade::parkWorkingOrderAndClearProducts()
                             "SELECT P.PRODUTO_ID,P.QUANTIDADE,P.BLOQUEADO,P.DATA_HORA_ALTERACAO")
              + select);
     exec(QStringLiteral("DELETE FROM PRODUTOS"));
-    if (own && !m_db.commit())
+    if (own && native)
+        m_statements->commit(nullptr);
+    else if (own && !m_db.commit())
         m_db.rollback();
 }
 
@@ -116,29 +250,14 @@ void SchemaUpgrade::dropConstraints()
         exec(QStringLiteral("DROP INDEX ") + name + QLatin1Char(' '));
 }
 
-// The column's type as the lists write it, read from the system tables.
-QString SchemaUpgrade::currentType(const QString &table, const QString &column, bool *exists, bool *notNull)
+namespace {
+
+// A column's type as the lists write it, from its RDB$FIELDS entry.
+QString typeText(int type, int subType, int precision, int scale, int length)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-        "select rf.RDB$NULL_FLAG, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_PRECISION, f.RDB$FIELD_SCALE, "
-        "f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-        "where rf.RDB$RELATION_NAME=:TABELA AND rf.RDB$FIELD_NAME=:CAMPO"));
-    q.bindValue(QStringLiteral(":TABELA"), table);
-    q.bindValue(QStringLiteral(":CAMPO"), column);
-    *exists = false;
-    *notNull = false;
-    if (!q.exec() || !q.next())
-        return QString();
-    *exists = true;
-    *notNull = q.value(0).toInt() == 1;
-    const int type = q.value(1).toInt();
-    const int subType = q.value(2).toInt();
-    const int precision = q.value(3).toInt();
-    const int scale = -q.value(4).toInt();
     switch (type) {
     case 37:
-        return QStringLiteral("VARCHAR(%1)").arg(q.value(5).toInt());
+        return QStringLiteral("VARCHAR(%1)").arg(length);
     case 12:
         return QStringLiteral("DATE");
     case 35:
@@ -155,11 +274,59 @@ QString SchemaUpgrade::currentType(const QString &table, const QString &column, 
     }
 }
 
+QString columnKey(const QString &table, const QString &column)
+{
+    return table + QLatin1Char('.') + column;
+}
+
+} // namespace
+
+// Every relation and every column of the file's own relations, with its
+// type as the lists write it, in two statements.
+bool SchemaUpgrade::readColumns(QString *error)
+{
+    m_relations.clear();
+    m_columns.clear();
+    QSqlQuery relations(m_db);
+    relations.setForwardOnly(true);
+    if (!relations.exec(QStringLiteral("select trim(RDB$RELATION_NAME) AS NOME from RDB$RELATIONS"))) {
+        *error = relations.lastError().text();
+        return false;
+    }
+    while (relations.next())
+        m_relations.insert(relations.value(0).toString());
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "select trim(rf.RDB$RELATION_NAME) AS TABELA, trim(rf.RDB$FIELD_NAME) AS CAMPO, rf.RDB$NULL_FLAG AS NULO, "
+            "f.RDB$FIELD_TYPE AS TIPO, f.RDB$FIELD_SUB_TYPE AS SUBTIPO, f.RDB$FIELD_PRECISION AS PRECISAO, "
+            "f.RDB$FIELD_SCALE AS ESCALA, f.RDB$CHARACTER_LENGTH AS TAMANHO from RDB$RELATION_FIELDS rf join RDB$FIELDS f "
+            "on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where coalesce(rf.RDB$SYSTEM_FLAG, 0) = 0"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const Columns c(q);
+    const int table = c["TABELA"];
+    const int column = c["CAMPO"];
+    const int nullFlag = c["NULO"];
+    const int type = c["TIPO"];
+    const int subType = c["SUBTIPO"];
+    const int precision = c["PRECISAO"];
+    const int scale = c["ESCALA"];
+    const int length = c["TAMANHO"];
+    while (q.next()) {
+        m_columns.insert(columnKey(q.value(table).toString(), q.value(column).toString()),
+                         Column{typeText(q.value(type).toInt(), q.value(subType).toInt(), q.value(precision).toInt(),
+                                         -q.value(scale).toInt(), q.value(length).toInt()),
+                                q.value(nullFlag).toInt() == 1});
+    }
+    return true;
+}
+
 bool SchemaUpgrade::upgradeColumns(QString *error)
 {
     const QList<ColumnDef> &columns = columnList();
     const int total = columns.size();
-    QString lastTable;
     for (int i = 0; i < total; ++i) {
         const ColumnDef &c = columns.at(i);
         if (c.table.isEmpty())
@@ -169,52 +336,46 @@ bool SchemaUpgrade::upgradeColumns(QString *error)
         say(QStringLiteral("Atualizando %1 de %2").arg(i + 1).arg(total));
         const QString type = c.typeText();
         const QString tail = c.notNull ? QStringLiteral(" NOT NULL") : QStringLiteral(" ");
-        if (c.table != lastTable) {
-            lastTable = c.table;
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral("select RDB$RELATION_NAME AS NOME from RDB$RELATIONs where RDB$RELATION_NAME=:tabela"));
-            q.bindValue(QStringLiteral(":tabela"), c.table);
-            if (!q.exec()) {
-                *error = q.lastError().text();
+        const QString key = columnKey(c.table, c.column);
+        if (!m_relations.contains(c.table)) {
+            const QString sql = c.notNull ? QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL)").arg(c.table, c.column, type)
+                                          : QStringLiteral("CREATE TABLE %1 (%2 %3 )").arg(c.table, c.column, type);
+            if (!exec(sql, error))
                 return false;
-            }
-            if (!q.next()) {
-                const QString sql = c.notNull
-                    ? QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL)").arg(c.table, c.column, type)
-                    : QStringLiteral("CREATE TABLE %1 (%2 %3 )").arg(c.table, c.column, type);
-                if (!exec(sql, error))
-                    return false;
-            }
+            m_relations.insert(c.table);
+            m_columns.insert(key, Column{type, c.notNull});
         }
-        bool exists = false;
-        bool notNull = false;
-        const QString current = currentType(c.table, c.column, &exists, &notNull);
-        if (exists) {
+        const auto found = m_columns.constFind(key);
+        Column current = found != m_columns.constEnd() ? *found : Column{};
+        if (found != m_columns.constEnd()) {
             // A column that already has the listed type is left alone: an
             // ALTER to the same type would only add a table format.
-            if (current != type) {
-                if (!exec(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3").arg(c.table, c.column, type))) {
+            if (current.type != type) {
+                if (exec(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3").arg(c.table, c.column, type))) {
+                    current.type = type;
+                } else {
                     if (!exec(QStringLiteral("ALTER TABLE %1 DROP %2").arg(c.table, c.column), error))
                         return false;
                     if (!exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3%4").arg(c.table, c.column, type, tail), error))
                         return false;
-                    currentType(c.table, c.column, &exists, &notNull);
+                    current = Column{type, c.notNull};
                 }
             }
         } else {
             if (!exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3%4").arg(c.table, c.column, type, tail), error))
                 return false;
-            currentType(c.table, c.column, &exists, &notNull);
+            current = Column{type, c.notNull};
         }
-        if (notNull != c.notNull)
-            exec(QStringLiteral("ALTER TABLE %1 ALTER %2 %3").arg(c.table, c.column,
-                                                                 c.notNull ? QStringLiteral("SET NOT NULL")
-                                                                           : QStringLiteral("DROP NOT NULL")));
+        if (current.notNull != c.notNull
+            && exec(QStringLiteral("ALTER TABLE %1 ALTER %2 %3")
+                        .arg(c.table, c.column, c.notNull ? QStringLiteral("SET NOT NULL") : QStringLiteral("DROP NOT NULL"))))
+            current.notNull = c.notNull;
+        m_columns.insert(key, current);
     }
     return true;
 }
 
-void SchemaUpgrade::createConstraints()
+bool SchemaUpgrade::createConstraintsAndViews(QString *error)
 {
     for (const ConstraintDef &c : constraintList()) {
         if (c.isIndex())
@@ -222,6 +383,13 @@ void SchemaUpgrade::createConstraints()
         else if (c.isPrimaryKey())
             exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY %3 ").arg(c.table, c.name, c.columns));
     }
+    const QStringList views = viewDefinitions();
+    if (views.size() < 2) {
+        *error = QStringLiteral("Definição das visões ausente");
+        return false;
+    }
+    exec(views.at(0));
+    return exec(views.at(1), error);
 }
 
 void SchemaUpgrade::createLocalIndexes()
@@ -231,17 +399,6 @@ void SchemaUpgrade::createLocalIndexes()
     QString error;
     if (!ensureLocalIndexes(m_db, &error))
         qCWarning(lcDb) << "Creating the local indexes failed:" << error;
-}
-
-bool SchemaUpgrade::createViews(QString *error)
-{
-    const QStringList views = viewDefinitions();
-    if (views.size() < 2) {
-        *error = QStringLiteral("Definição das visões ausente");
-        return false;
-    }
-    exec(views.at(0));
-    return exec(views.at(1), error);
 }
 
 void SchemaUpgrade::repairOrders()
@@ -282,16 +439,28 @@ bool SchemaUpgrade::recordVersion(const QString &version)
 
 bool SchemaUpgrade::run(const QString &version)
 {
+    QElapsedTimer clock;
+    clock.start();
     const int total = columnList().size();
     progress(0, total);
-    clearTables();
-    dropConstraints();
     QString error;
-    bool ok = upgradeColumns(&error);
+    grouped(
+        [this](QString *) {
+            clearTables();
+            return true;
+        },
+        &error);
+    bool ok = grouped(
+        [this](QString *stepError) {
+            if (!readColumns(stepError))
+                return false;
+            dropConstraints();
+            return upgradeColumns(stepError);
+        },
+        &error);
     if (ok) {
-        createConstraints();
+        ok = grouped([this](QString *stepError) { return createConstraintsAndViews(stepError); }, &error);
         createLocalIndexes();
-        ok = createViews(&error);
     }
     if (ok) {
         repairOrders();
@@ -303,6 +472,8 @@ bool SchemaUpgrade::run(const QString &version)
     // went through.
     TableGenerations::changedEverything();
     progress(0, total);
+    if (ok)
+        qCInfo(lcDb).noquote() << "Schema upgraded to version" << version << "in" << clock.elapsed() << "ms";
     return ok;
 }
 

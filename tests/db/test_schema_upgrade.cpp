@@ -162,6 +162,64 @@ private Q_SLOTS:
         QCOMPARE(db::scalar(db, count).toInt(), 2);
     }
 
+    // Some refusals come only when the engine commits: NOT NULL over stored
+    // NULLs, a key over duplicate rows. They are ignored as every other
+    // refused statement is, and the rest of the upgrade (here a dropped
+    // column added again, the other keys, the views, the version) still
+    // happens; a change the engine accepts is kept.
+    void refusalsAtCommitAreIgnored_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("primaryKeys");
+        const QString nullFlag = QStringLiteral(
+            "select coalesce(RDB$NULL_FLAG, 0) from RDB$RELATION_FIELDS where RDB$RELATION_NAME='PEDIDO_ITEM' "
+            "and RDB$FIELD_NAME='PRODUTO_ID'");
+        const QString tempKey =
+            QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME='PK_PRODUTOS_TEMP'");
+        const QString dropNotNull = QStringLiteral("alter table pedido_item alter produto_id drop not null");
+        const QString dropKey = QStringLiteral("alter table produtos_temp drop constraint PK_PRODUTOS_TEMP");
+        QTest::newRow("NOT NULL over NULLs") << QStringList{dropNotNull, QStringLiteral("insert into pedido_item (pedido_id) values ('00001')")}
+                                             << nullFlag << 0 << 19;
+        QTest::newRow("NOT NULL without NULLs")
+            << QStringList{dropNotNull, QStringLiteral("insert into pedido_item (pedido_id, produto_id) values ('00001','P1')")}
+            << nullFlag << 1 << 19;
+        QTest::newRow("key over duplicates")
+            << QStringList{dropKey, QStringLiteral("insert into produtos_temp (produto_id, quantidade) values ('P1',1)"),
+                           QStringLiteral("insert into produtos_temp (produto_id, quantidade) values ('P1',2)")}
+            << tempKey << 0 << 18;
+        QTest::newRow("key without duplicates")
+            << QStringList{dropKey, QStringLiteral("insert into produtos_temp (produto_id, quantidade) values ('P1',1)")}
+            << tempKey << 1 << 19;
+    }
+
+    void refusalsAtCommitAreIgnored()
+    {
+        QFETCH(QStringList, setup);
+        ProgramFolderFixture folder(ProgramFolderFixture::Database::Upgraded);
+        QSqlDatabase db = folder.open();
+        db::exec(db, QStringLiteral("update parametros set versao='1.0'"));
+        db::exec(db, QStringLiteral("alter table pedido drop obs"));
+        for (const QString &sql : setup)
+            db::exec(db, sql);
+        QVERIFY(db::SchemaUpgrade(db).run(QStringLiteral("2.0.0.0")));
+        QFETCH(QString, check);
+        QTEST(db::scalar(db, check).toInt(), "expected");
+        QCOMPARE(db::scalar(db, QStringLiteral("select versao from parametros")).toString(), QStringLiteral("2.0.0.0"));
+        QCOMPARE(db::scalar(db, QStringLiteral("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME='PEDIDO' "
+                                               "and RDB$FIELD_NAME='OBS'"))
+                     .toInt(),
+                 1);
+        QTEST(db::scalar(db, QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE='PRIMARY KEY'"))
+                  .toInt(),
+              "primaryKeys");
+        QCOMPARE(tablesOf(db).filter(QStringLiteral("VW_")).size(), 2);
+        // The connection goes on working: a later transaction commits.
+        db::exec(db, QStringLiteral("update parametros set versao='2.0.0.1'"));
+        QCOMPARE(db::scalar(db, QStringLiteral("select versao from parametros")).toString(), QStringLiteral("2.0.0.1"));
+    }
+
     // A column that cannot be added ends the upgrade with the error message
     // and keeps the old version.
     void failureKeepsVersion()

@@ -103,8 +103,9 @@ private:
     }
 
 private Q_SLOTS:
-    // A fresh program folder: the database is copied from DB_NOVO.FBD,
-    // upgraded to the current schema, and the folders are created.
+    // A fresh program folder: the database is copied from DB_NOVO.FBD, which
+    // is at the current schema already (no upgrade runs), and the folders
+    // are created.
     void freshFolderStartsOnCurrentSchema()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::Database::None);
@@ -117,6 +118,8 @@ private Q_SLOTS:
         const QString log = readText(folder.path(QStringLiteral("Logs/quorvel.log")));
         QVERIFY2(log.contains(QStringLiteral("INFO  quorvel.app: Started Quorvel Brenvale version ")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("INFO  quorvel.app: Ended with code 0")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("INFO  quorvel.db: Fresh database copied from DB_NOVO.FBD")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Schema upgraded")), qPrintable(log));
         // The engine kept its lock files in a folder of the user's own.
         const QString locks = folder.path(QStringLiteral("runtime/quorvel-firebird"));
         QVERIFY2(QFileInfo(locks).isDir(), qPrintable(locks));

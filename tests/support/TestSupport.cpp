@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
+#include "db/DatabaseFile.h"
 #include "db/Schema.h"
 #include "db/LocalIndexes.h"
 #include "db/SchemaUpgrade.h"
@@ -73,9 +74,12 @@ ProgramFolderFixture::ProgramFolderFixture(Database database, const QString &com
         f.open(QIODevice::WriteOnly);
         f.write(company.toUtf8() + "\r\n");
     }
-    if (database != Database::None) {
-        const QString source = database == Database::Fresh ? binaryDir() + QStringLiteral("/DB_NOVO.FBD") : upgradedTemplate();
-        QFile::copy(source, databasePath());
+    if (database == Database::Fresh) {
+        std::string error;
+        if (!db::createDatabaseFile(databasePath().toStdString(), std::string(), &error))
+            qFatal("cannot create a new database: %s", error.c_str());
+    } else if (database == Database::Upgraded) {
+        QFile::copy(upgradedTemplate(), databasePath());
         QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
     setProgramFolder(m_dir.path());

@@ -17,6 +17,9 @@ QString sourceDir();
 class ProgramFolderFixture
 {
 public:
+    // None: no db/DB.FBD. Fresh: a new file holding only an empty
+    // PARAMETROS, the starting point of the schema upgrade. Upgraded: a
+    // file at the current schema with the settings row.
     enum class Database { None, Fresh, Upgraded };
     explicit ProgramFolderFixture(Database database = Database::Upgraded, const QString &company = QStringLiteral("Brenvale"));
     ~ProgramFolderFixture();

@@ -1,14 +1,43 @@
-// Creates an empty database file with the settings table, the starting point
-// that the schema upgrade brings to the current schema. With --user the
-// settings row names a user (demo installations), so the first start
-// synchronises at once instead of asking for one.
+// Creates a database file at the program's current schema: a new file
+// holding the settings table, brought up to date by the program's own schema
+// upgrade, which records this build's version. A first start on a copy of it
+// (DB_NOVO.FBD) builds nothing; an older file still upgrades at its start.
+// With --user the settings row names a user (demo installations), so the
+// first start synchronises at once instead of asking for one.
 #include "db/Connection.h"
 #include "db/DatabaseFile.h"
+#include "db/SchemaUpgrade.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+const QString kConnection = QStringLiteral("mkdb");
+
+bool build(const QString &path, const QString &user, const QString &kind, QString *message)
+{
+    if (!quorvel::db::openConnection(kConnection, path, message))
+        return false;
+    bool ok = true;
+    {
+        QSqlDatabase db = quorvel::db::connection(kConnection);
+        if (!quorvel::db::SchemaUpgrade(db).run(QStringLiteral(QUORVEL_VERSION))) {
+            *message = QStringLiteral("A atualização do esquema falhou");
+            ok = false;
+        } else if (!user.isEmpty()) {
+            ok = quorvel::db::tryExec(db, QStringLiteral("update parametros set usuario_id=:u, tipo_conexao=:t"),
+                                      {{":u", user}, {":t", kind}}, message);
+        }
+    }
+    quorvel::db::closeConnection(kConnection);
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,23 +57,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (user.isEmpty())
-        return 0;
     QString message;
-    if (!quorvel::db::openConnection(QStringLiteral("mkdb"), path, &message)) {
+    if (!build(path, user, kind, &message)) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
+        // No half-built file is left where the build or a program folder
+        // would take it for a finished one.
+        QFile::remove(path);
         return 1;
     }
-    const bool ok = quorvel::db::tryExec(quorvel::db::connection(QStringLiteral("mkdb")),
-                                         QStringLiteral("insert into parametros (id) values ('1')"), {}, &message)
-        && quorvel::db::tryExec(quorvel::db::connection(QStringLiteral("mkdb")),
-                                QStringLiteral("alter table parametros add usuario_id varchar(10), add tipo_conexao varchar(20)"),
-                                {}, &message)
-        && quorvel::db::tryExec(quorvel::db::connection(QStringLiteral("mkdb")),
-                                QStringLiteral("update parametros set usuario_id=:u, tipo_conexao=:t"),
-                                {{":u", user}, {":t", kind}}, &message);
-    quorvel::db::closeConnection(QStringLiteral("mkdb"));
-    if (!ok)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    return ok ? 0 : 1;
+    return 0;
 }
