@@ -195,7 +195,7 @@ struct Input
                 std::memcpy(p, &length, sizeof length);
                 std::memcpy(p + 2, text.constData(), size_t(text.size()));
                 var.sqltype = SQL_VARYING | 1;
-                var.sqllen = ISC_SHORT(text.size());
+                var.sqllen = ISC_SHORT(qMax<qsizetype>(text.size(), 1)); // a declared length of 0 is refused
                 var.sqldata = p;
                 break;
             }

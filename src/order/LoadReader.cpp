@@ -14,6 +14,26 @@ namespace quorvel::order {
 
 namespace {
 
+// The values the Qt driver binds as NULL: besides a null QVariant, a null
+// text or byte array and an invalid date, time or moment.
+QVariant bound(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isNull() ? QVariant() : value;
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull() ? QVariant() : value;
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? value : QVariant();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? value : QVariant();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? value : QVariant();
+    default:
+        return value.isNull() ? QVariant() : value;
+    }
+}
+
 bool nameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -43,7 +63,7 @@ std::pair<QString, QVariantList> positional(const QString &sql, const LoadParams
                                         [&](const auto &p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
         if (found == params.end())
             throw db::DbError(QStringLiteral("O comando pede o valor %1, que não foi dado.").arg(name));
-        values << found->second;
+        values << bound(found->second);
         out += QLatin1Char('?');
         i = end - 1;
     }

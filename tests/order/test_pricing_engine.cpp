@@ -936,8 +936,9 @@ private Q_SLOTS:
     }
 
     // Named placeholders become the engine's positional ones (text in
-    // quotes left alone, a name used twice bound twice) and every kind of
-    // value reads back as the Qt driver gives it.
+    // quotes left alone, a name used twice bound twice), every kind of
+    // value is bound as the Qt driver binds it (a null text is NULL, an
+    // empty one is not) and reads back as the Qt driver gives it.
     void loadReaderValues()
     {
         PricingFixture f;
@@ -945,14 +946,17 @@ private Q_SLOTS:
             "SELECT CAST(':nao' AS VARCHAR(10)) AS LITERAL, CAST(:texto AS VARCHAR(40)) AS TEXTO, CAST(:dia AS DATE) AS DIA, "
             "CAST(:momento AS TIMESTAMP) AS MOMENTO, CAST(:valor AS NUMERIC(15,2)) AS VALOR, "
             "CAST(:inteiro AS INTEGER) AS INTEIRO, CAST(:nulo AS VARCHAR(5)) AS NULO, "
-            "CAST(:texto AS VARCHAR(40)) AS DE_NOVO, CAST(2.5 AS NUMERIC(10,1)) AS MEIO "
-            "FROM RDB$DATABASE");
+            "CAST(:texto AS VARCHAR(40)) AS DE_NOVO, CAST(2.5 AS NUMERIC(10,1)) AS MEIO, "
+            "CAST(:vazio AS VARCHAR(5)) AS VAZIO, CAST(:sem_texto AS VARCHAR(5)) AS SEM_TEXTO "
+            "FROM RDB$DATABASE WHERE :vazio = ''");
         const LoadParams params{{QStringLiteral(":texto"), QStringLiteral("São João ç")},
                                 {QStringLiteral(":dia"), QDate(2024, 2, 29)},
                                 {QStringLiteral(":momento"), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 765))},
                                 {QStringLiteral(":valor"), 1234.56},
                                 {QStringLiteral(":inteiro"), 42},
-                                {QStringLiteral(":nulo"), QVariant()}};
+                                {QStringLiteral(":nulo"), QVariant()},
+                                {QStringLiteral(":vazio"), QStringLiteral("")},
+                                {QStringLiteral(":sem_texto"), QString()}};
         for (const auto path : {LoadReader::Path::Automatic, LoadReader::Path::Connection}) {
             LoadReader reader(f.db, path);
             QCOMPARE(reader.native(), path == LoadReader::Path::Automatic);
@@ -972,6 +976,9 @@ private Q_SLOTS:
                               QVERIFY(r.isNull((*c)["NULO"]));
                               QCOMPARE(r.optMoney((*c)["NULO"]), std::optional<Money>());
                               QCOMPARE(r.optInt((*c)["MEIO"]), std::optional<qint64>(3));
+                              QCOMPARE(r.text((*c)["VAZIO"]), QString());
+                              QVERIFY(!r.isNull((*c)["VAZIO"]));
+                              QVERIFY(r.isNull((*c)["SEM_TEXTO"])); // a null QString is NULL, as the Qt driver binds it
                           });
             QCOMPARE(rows, 1);
             // A placeholder without a value and a column the statement does
