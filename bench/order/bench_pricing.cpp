@@ -1,6 +1,7 @@
 // Pricing engine at the "large" scale. Every figure is compared with a
 // baseline measured in this same run:
-//   load            vs one plain SELECT of the same product rows   (<= 2x)
+//   load            vs one SELECT of the same product rows through the
+//                   engine's own statement interface (NativeRows)  (<= 1.2x)
 //   re-price        vs load                                         (<= 1 %)
 //   search keystroke vs load                                        (<= 2 %)
 //   quantity change: the four source queries and the join per build
@@ -13,6 +14,7 @@
 #include "base/Clock.h"
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
+#include "db/NativeRows.h"
 #include "db/SchemaUpgrade.h"
 #include "demodata/DemoData.h"
 #include "order/GeneralBlocks.h"
@@ -246,9 +248,9 @@ const QString kMainSelect = QStringLiteral(
     "p.FABRICANTE_ID, p.NOME_FABRICANTE, p.FORNECEDOR_ID, p.GRUPO_ID, c.NOME_CATEGORIA, "
     "p.IMAGEM, p.TRIBUTACAO, p.BLOQUEADO, p.PROMOCIONAL_BLOQUEADO, p.FERIR_PRECO_MINIMO, "
     "p.PMC, p.DESCONTO_BLOQUEADO, p.EMBALAGEM_PADRAO, p.MULTIPLO_VENDA, p.QUANTIDADE_LIMITE_VENDA, "
-    "p.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, p.DATA_HORA_ALTERACAO, e.QUANTIDADE, "
+    "p.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, p.DATA_HORA_ALTERACAO, e.QUANTIDADE AS ESTOQUE, "
     "t.PRECO, t.PRECO_MINIMO, t.DESCONTO1, t.DESCONTO2, t.DESCONTO3, t.PRAZO, "
-    "s.PRODUTO_ID, s.IVA_INTERNO, s.REDUTOR_INTERNO, s.REDUTOR_INTERNO_ICMS, s.IVA_EXTERNO, "
+    "s.PRODUTO_ID AS PRODUTO_ID_ST, s.IVA_INTERNO, s.REDUTOR_INTERNO, s.REDUTOR_INTERNO_ICMS, s.IVA_EXTERNO, "
     "s.REDUTOR_EXTERNO, s.REDUTOR_EXTERNO_ICMS, s.ICMS, s.ICMS_INTERNO "
     "FROM TABELA_PRECO_ITEM t "
     "JOIN PRODUTOS p ON p.PRODUTO_ID = t.PRODUTO_ID "
@@ -257,6 +259,39 @@ const QString kMainSelect = QStringLiteral(
     "LEFT JOIN PRODUTOS_ST s ON s.PRODUTO_ID = p.PRODUTO_ID AND s.UF = :uf "
     "WHERE t.TABELA_ID = :tabela");
 
+// The floor: the same product rows through the engine's own statement
+// interface, on an attachment of its own as the engine's load opens one,
+// every cell unpacked and its text copied once.
+void BM_NativeSelect(benchmark::State &state)
+{
+    size_t rows = 0;
+    const QString sql = QString(kMainSelect).replace(QStringLiteral(":uf"), QStringLiteral("?")).replace(
+        QStringLiteral(":tabela"), QStringLiteral("?"));
+    for (auto _ : state) {
+        db::NativeRows native(ctx.db);
+        std::vector<QByteArray> texts;
+        texts.reserve(30000 * 16);
+        std::int64_t sum = 0;
+        rows = 0;
+        const bool ok = native.forEachRow(sql, {ctx.engine->customer().uf, ctx.tabela}, {},
+                                          [&](const db::NativeCell *cells, int count) {
+                                              ++rows;
+                                              for (int i = 0; i < count; ++i) {
+                                                  if (cells[i].type == db::NativeCell::Type::Text)
+                                                      texts.emplace_back(cells[i].text.data(), cells[i].text.size());
+                                                  else
+                                                      sum += cells[i].integer;
+                                              }
+                                          });
+        if (!ok)
+            state.SkipWithError(qPrintable(native.error()));
+        benchmark::DoNotOptimize(texts);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// The former floor: the same rows through the Qt driver into QVariantLists.
 void BM_PlainSelect(benchmark::State &state)
 {
     size_t rows = 0;
@@ -291,6 +326,17 @@ void BM_EngineLoad(benchmark::State &state)
     }
     state.counters["products"] = double(products);
     state.counters["promo_lines"] = double(items);
+}
+
+// The same load through the connection (as inside a caller's transaction).
+void BM_EngineLoadThroughQtDriver(benchmark::State &state)
+{
+    for (auto _ : state) {
+        PricingEngine e;
+        const auto r = e.load(ctx.db, ctx.cliente, ctx.tabela, ctx.settings, LoadReader::Path::Connection);
+        if (!r.ok)
+            state.SkipWithError(qPrintable(r.message));
+    }
 }
 
 void BM_Reprice(benchmark::State &state)
@@ -458,7 +504,11 @@ int main(int argc, char **argv)
         ctx.inOrderCandidates << i;
 
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("NativeSelect", BM_NativeSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     benchmark::RegisterBenchmark("PlainSelect", BM_PlainSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("EngineLoadThroughQtDriver", BM_EngineLoadThroughQtDriver)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
     benchmark::RegisterBenchmark("EngineLoad", BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     benchmark::RegisterBenchmark("Reprice", BM_Reprice)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RepriceWithWrite", BM_RepriceWithWrite)->Unit(benchmark::kMicrosecond);
@@ -476,7 +526,8 @@ int main(int argc, char **argv)
         const auto it = collector.seconds.find(name);
         return it == collector.seconds.end() ? 0.0 : it->second;
     };
-    const double load = s("EngineLoad"), plain = s("PlainSelect"), reprice = s("Reprice"),
+    const double load = s("EngineLoad"), native = s("NativeSelect"), plain = s("PlainSelect"),
+                 loadQt = s("EngineLoadThroughQtDriver"), reprice = s("Reprice"),
                  repriceWrite = s("RepriceWithWrite"), naive = s("StraightforwardQuantityChange"),
                  search = s("SearchKeystroke");
     const double heapMb = double(heapAfter - heapBefore) / (1024.0 * 1024.0);
@@ -485,13 +536,19 @@ int main(int argc, char **argv)
     std::printf("\nPricing engine, large scale (%d listed products, %zu promotional lines for the customer)\n",
                 ctx.engine->productCount(), ctx.engine->promoItems().size());
     std::printf("%-44s %12s %12s %10s %8s\n", "figure", "measured", "baseline", "ratio", "target");
+    if (load > 0 && native > 0)
+        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx %8s  (<= 1.2x)\n", "engine load vs native SELECT", load * 1e3,
+                    native * 1e3, load / native, verdict(load / native <= 1.2));
+    const double loadCpu = collector.cpuSeconds["EngineLoad"], nativeCpu = collector.cpuSeconds["NativeSelect"];
+    if (loadCpu > 0 && nativeCpu > 0)
+        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx   (same figure in CPU time)\n",
+                    "engine load vs native SELECT, CPU", loadCpu * 1e3, nativeCpu * 1e3, loadCpu / nativeCpu);
     if (load > 0 && plain > 0)
-        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx %8s  (<= 2x)\n", "engine load vs plain SELECT", load * 1e3,
-                    plain * 1e3, load / plain, verdict(load / plain <= 2.0));
-    const double loadCpu = collector.cpuSeconds["EngineLoad"], plainCpu = collector.cpuSeconds["PlainSelect"];
-    if (loadCpu > 0 && plainCpu > 0)
-        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx   (same figure in CPU time)\n", "engine load vs plain SELECT, CPU",
-                    loadCpu * 1e3, plainCpu * 1e3, loadCpu / plainCpu);
+        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx   (information: the former floor)\n",
+                    "engine load vs Qt-driver SELECT", load * 1e3, plain * 1e3, load / plain);
+    if (loadQt > 0 && plain > 0)
+        std::printf("%-44s %10.1f ms %10.1f ms %9.2fx   (information: inside a transaction)\n",
+                    "load through the Qt driver vs Qt SELECT", loadQt * 1e3, plain * 1e3, loadQt / plain);
     if (load > 0 && reprice > 0)
         std::printf("%-44s %10.2f us %10.1f ms %9.4f%% %8s  (<= 1 %%)\n", "re-price one quantity change vs load",
                     reprice * 1e6, load * 1e3, 100 * reprice / load, verdict(reprice / load <= 0.01));

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <ibase.h>
@@ -140,12 +141,129 @@ void unpack(const XSQLVAR &var, NativeCell &cell)
     }
 }
 
+// The input descriptor of a statement's placeholders with their values,
+// each written in the type the engine described for it (text as VARCHAR).
+struct Input
+{
+    std::vector<char> area;
+    std::vector<std::vector<std::int64_t>> data;
+    std::vector<ISC_SHORT> nulls;
+
+    XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(area.data()); }
+
+    void describe(int count)
+    {
+        area.assign(XSQLDA_LENGTH(qMax(count, 1)), 0);
+        sqlda()->version = SQLDA_VERSION1;
+        sqlda()->sqln = ISC_SHORT(qMax(count, 1));
+    }
+
+    template <typename T>
+    void put(XSQLVAR &var, std::vector<std::int64_t> &buffer, T value)
+    {
+        buffer.assign(1, 0);
+        std::memcpy(buffer.data(), &value, sizeof value);
+        var.sqldata = reinterpret_cast<ISC_SCHAR *>(buffer.data());
+        var.sqllen = ISC_SHORT(sizeof value);
+    }
+
+    // False for a value the placeholder's type cannot take.
+    bool bind(const QVariantList &params)
+    {
+        XSQLDA *da = sqlda();
+        data.assign(size_t(da->sqld), {});
+        nulls.assign(size_t(da->sqld), 0);
+        for (int i = 0; i < da->sqld; ++i) {
+            XSQLVAR &var = da->sqlvar[i];
+            std::vector<std::int64_t> &buffer = data[size_t(i)];
+            const QVariant &value = params.at(i);
+            var.sqlind = &nulls[size_t(i)];
+            var.sqltype |= 1;
+            if (value.isNull()) {
+                nulls[size_t(i)] = -1;
+                buffer.assign(1, 0);
+                var.sqldata = reinterpret_cast<ISC_SCHAR *>(buffer.data());
+                continue;
+            }
+            switch (var.sqltype & ~1) {
+            case SQL_TEXT:
+            case SQL_VARYING: {
+                const QByteArray text = value.toString().toUtf8();
+                buffer.assign((size_t(text.size()) + 2 + 7) / 8, 0);
+                char *p = reinterpret_cast<char *>(buffer.data());
+                const auto length = ISC_USHORT(text.size());
+                std::memcpy(p, &length, sizeof length);
+                std::memcpy(p + 2, text.constData(), size_t(text.size()));
+                var.sqltype = SQL_VARYING | 1;
+                var.sqllen = ISC_SHORT(qMax<qsizetype>(text.size(), 1)); // a declared length of 0 is refused
+                var.sqldata = p;
+                break;
+            }
+            case SQL_TYPE_DATE:
+                put(var, buffer, ISC_DATE(value.toDate().toJulianDay() - kJulianOfDayZero));
+                break;
+            case SQL_TIMESTAMP: {
+                const QDateTime moment = value.toDateTime();
+                ISC_TIMESTAMP stamp;
+                stamp.timestamp_date = ISC_DATE(moment.date().toJulianDay() - kJulianOfDayZero);
+                stamp.timestamp_time = ISC_TIME(moment.time().msecsSinceStartOfDay() * 10);
+                put(var, buffer, stamp);
+                break;
+            }
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: {
+                // A scaled placeholder takes the value's decimal text.
+                bool ok = false;
+                std::int64_t whole = value.toLongLong(&ok);
+                if (var.sqlscale < 0) {
+                    const QString text = value.toString();
+                    const qsizetype point = text.indexOf(QLatin1Char('.'));
+                    QString digits = point < 0 ? text : text.left(point) + text.mid(point + 1);
+                    int decimals = point < 0 ? 0 : int(text.size() - point - 1);
+                    for (; decimals < -var.sqlscale; ++decimals)
+                        digits += QLatin1Char('0');
+                    if (decimals != -var.sqlscale)
+                        return false;
+                    whole = digits.toLongLong(&ok);
+                }
+                if (!ok)
+                    return false;
+                var.sqltype = SQL_INT64 | 1;
+                put(var, buffer, ISC_INT64(whole));
+                break;
+            }
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                var.sqltype = SQL_DOUBLE | 1;
+                put(var, buffer, value.toDouble());
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+QStringList columnNames(XSQLDA *da)
+{
+    QStringList names;
+    names.reserve(da->sqld);
+    for (int i = 0; i < da->sqld; ++i) {
+        const XSQLVAR &var = da->sqlvar[i];
+        names << QString::fromUtf8(var.aliasname, var.aliasname_length).toUpper();
+    }
+    return names;
+}
+
 } // namespace
 
 struct NativeRows::Private
 {
     ISC_STATUS_ARRAY status{};
     isc_db_handle attachment = 0;
+    isc_tr_handle snapshot = 0;
     QString error;
 };
 
@@ -170,8 +288,35 @@ NativeRows::NativeRows(const QString &path, const QString &user, const QString &
 
 NativeRows::~NativeRows()
 {
+    endSnapshot();
     if (d->attachment)
         isc_detach_database(d->status, &d->attachment);
+}
+
+bool NativeRows::beginSnapshot()
+{
+    if (!d->attachment)
+        return false;
+    if (d->snapshot)
+        return true;
+    static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+    if (isc_start_transaction(d->status, &d->snapshot, 1, &d->attachment, ISC_USHORT(sizeof tpb), tpb)) {
+        d->error = statusText(d->status);
+        d->snapshot = 0;
+        return false;
+    }
+    return true;
+}
+
+void NativeRows::endSnapshot()
+{
+    if (!d->snapshot)
+        return;
+    ISC_STATUS_ARRAY status;
+    if (isc_commit_transaction(status, &d->snapshot)) {
+        isc_rollback_transaction(status, &d->snapshot);
+        d->snapshot = 0;
+    }
 }
 
 bool NativeRows::ok() const
@@ -186,10 +331,19 @@ QString NativeRows::error() const
 
 bool NativeRows::forEachRow(const QString &select, const std::function<void(const NativeCell *, int)> &row)
 {
+    return forEachRow(select, {}, {}, row);
+}
+
+bool NativeRows::forEachRow(const QString &select, const QVariantList &params,
+                            const std::function<void(const QStringList &)> &names,
+                            const std::function<void(const NativeCell *, int)> &row)
+{
     if (!d->attachment)
         return false;
     ISC_STATUS *status = d->status;
-    isc_tr_handle transaction = 0;
+    // A statement of the snapshot runs in it; any other in one of its own.
+    const bool own = d->snapshot == 0;
+    isc_tr_handle transaction = d->snapshot;
     isc_stmt_handle statement = 0;
     static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
     auto fail = [&] {
@@ -197,11 +351,11 @@ bool NativeRows::forEachRow(const QString &select, const std::function<void(cons
         ISC_STATUS_ARRAY ignored;
         if (statement)
             isc_dsql_free_statement(ignored, &statement, DSQL_drop);
-        if (transaction)
+        if (own && transaction)
             isc_rollback_transaction(ignored, &transaction);
         return false;
     };
-    if (isc_start_transaction(status, &transaction, 1, &d->attachment, ISC_USHORT(sizeof tpb), tpb))
+    if (own && isc_start_transaction(status, &transaction, 1, &d->attachment, ISC_USHORT(sizeof tpb), tpb))
         return fail();
     if (isc_dsql_allocate_statement(status, &d->attachment, &statement))
         return fail();
@@ -216,11 +370,27 @@ bool NativeRows::forEachRow(const QString &select, const std::function<void(cons
             return fail();
     }
     out.bind();
-    if (isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, nullptr))
+    Input in;
+    in.describe(int(params.size()));
+    if (isc_dsql_describe_bind(status, &statement, SQL_DIALECT_V6, in.sqlda()))
+        return fail();
+    if (in.sqlda()->sqld != params.size()) {
+        fail();
+        d->error = QStringLiteral("O comando pede %1 valores, recebeu %2.").arg(in.sqlda()->sqld).arg(params.size());
+        return false;
+    }
+    if (!in.bind(params)) {
+        fail();
+        d->error = QStringLiteral("Valor de tipo impróprio para o comando.");
+        return false;
+    }
+    if (isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, params.isEmpty() ? nullptr : in.sqlda()))
         return fail();
     const int columns = out.sqlda()->sqld;
     std::vector<NativeCell> cells(size_t(qMax(columns, 1)));
     try {
+        if (names)
+            names(columnNames(out.sqlda()));
         for (;;) {
             const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, out.sqlda());
             if (fetched == 100)
@@ -238,7 +408,7 @@ bool NativeRows::forEachRow(const QString &select, const std::function<void(cons
     if (isc_dsql_free_statement(status, &statement, DSQL_drop))
         return fail();
     statement = 0;
-    if (isc_commit_transaction(status, &transaction))
+    if (own && isc_commit_transaction(status, &transaction))
         return fail();
     return true;
 }

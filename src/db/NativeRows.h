@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -36,9 +38,11 @@ struct NativeCell
 
 // Reads the rows of SELECT statements on an attachment of its own to the
 // database file of a Qt connection (same file, user and password, UTF-8),
-// each statement in a read-only read-committed transaction. Used where a
-// whole table is read and every value is only compared, so the generic
-// driver's per-value conversions would cost more than the read itself.
+// each statement in a read-only read-committed transaction, or all of them
+// in one read-only snapshot between beginSnapshot() and endSnapshot(). Used
+// where whole tables are read, so the generic driver's per-value
+// conversions would cost more than the read itself. Being another
+// attachment, it never sees what the Qt connection has not committed.
 class NativeRows
 {
 public:
@@ -56,6 +60,18 @@ public:
     // during the call) in column order. Returns false with error() set when
     // the statement fails; nothing is written in any case.
     bool forEachRow(const QString &select, const std::function<void(const NativeCell *cells, int count)> &row);
+    // The same with the values of the statement's "?" placeholders in
+    // order (text, whole number, decimal, date, date and time; a null
+    // QVariant is NULL), and `columns` called once with the result's
+    // column names (aliases where given, upper case) before the rows.
+    bool forEachRow(const QString &select, const QVariantList &params,
+                    const std::function<void(const QStringList &names)> &columns,
+                    const std::function<void(const NativeCell *cells, int count)> &row);
+
+    // The statements until endSnapshot() share one read-only snapshot
+    // transaction: they see the database as it was at beginSnapshot().
+    bool beginSnapshot();
+    void endSnapshot();
 
 private:
     struct Private;

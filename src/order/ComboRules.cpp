@@ -2,8 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/Dialogs.h"
-#include "db/SessionSettings.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
+#include "db/SessionSettings.h"
 #include "order/CombosDesc.h"
 #include "order/GeneralBlocks.h"
 #include "order/OrderMessages.h"
@@ -45,8 +46,9 @@ QStringList currentCombos(const QSqlDatabase &db, const ComboSettings &s, const 
         ? db::exec(db, sql, {{":inicio", s.startBound(today)}, {":fim", s.endBound(today)}})
         : db::exec(db, sql, {{":inicio", s.startBound(today)}, {":fim", s.endBound(today)}, {":produto", produtoId}});
     QStringList out;
+    const int tabelaId = db::Columns(q)["TABELA_ID"];
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(tabelaId).toString();
     return out;
 }
 
@@ -108,10 +110,12 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
     QSqlQuery q = db::exec(
         m_db,
         QStringLiteral(
-            "SELECT i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, p.PRODUTO_ID, p.QUANTIDADE_LIMITE_VENDA, "
-            "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, e.QUANTIDADE, "
-            "(SELECT COUNT(*) FROM TABELA_PRECO_ITEM t WHERE t.TABELA_ID = :tabela AND t.PRODUTO_ID = i.PRODUTO_ID), "
+            "SELECT i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, p.PRODUTO_ID AS PRODUTO_CADASTRADO, "
+            "p.QUANTIDADE_LIMITE_VENDA, p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, e.QUANTIDADE AS ESTOQUE, "
+            "(SELECT COUNT(*) FROM TABELA_PRECO_ITEM t WHERE t.TABELA_ID = :tabela AND t.PRODUTO_ID = i.PRODUTO_ID) "
+            "AS NA_TABELA, "
             "(SELECT COUNT(*) FROM PRODUTOS_BLO_CLIENTE b WHERE b.CLIENTE_ID = :cliente AND b.PRODUTO_ID = i.PRODUTO_ID) "
+            "AS BLOQUEADO "
             "FROM TABELA_PROMOCIONAL_ITEM i "
             "JOIN TABELA_PROMOCIONAL tp ON tp.TABELA_ID = i.TABELA_ID "
             "LEFT JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
@@ -123,23 +127,29 @@ KitDecision ComboRules::checkKit(const QString &comboId, const QString &clienteI
          {":combo", comboId},
          {":inicio", m_settings.startBound(today)},
          {":fim", m_settings.endBound(today)}});
+    const db::Columns c(q);
+    const int produtoId = c["PRODUTO_ID"], quantidade = c["QUANTIDADE"], quantidadeMaxima = c["QUANTIDADE_MAXIMA"],
+              cadastrado = c["PRODUTO_CADASTRADO"], limiteVenda = c["QUANTIDADE_LIMITE_VENDA"],
+              fabricanteId = c["FABRICANTE_ID"], fornecedorId = c["FORNECEDOR_ID"], grupoId = c["GRUPO_ID"],
+              estoque = c["ESTOQUE"], naTabela = c["NA_TABELA"], bloqueado = c["BLOQUEADO"];
     while (q.next()) {
         Line line;
-        line.produtoId = q.value(0).toString();
-        line.quantidade = optInt(q.value(1)).value_or(0);
-        line.productExists = !q.value(3).isNull();
-        const qint64 lineMaximum = optInt(q.value(2)).value_or(0);
-        const bool ordered = line.productExists && marked.contains(line.produtoId) && q.value(9).toInt() > 0
-            && q.value(10).toInt() == 0
-            && blocks.allows(q.value(5).toString(), q.value(6).toString(), q.value(7).toString(), line.produtoId);
+        line.produtoId = q.value(produtoId).toString();
+        line.quantidade = optInt(q.value(quantidade)).value_or(0);
+        line.productExists = !q.value(cadastrado).isNull();
+        const qint64 lineMaximum = optInt(q.value(quantidadeMaxima)).value_or(0);
+        const bool ordered = line.productExists && marked.contains(line.produtoId) && q.value(naTabela).toInt() > 0
+            && q.value(bloqueado).toInt() == 0
+            && blocks.allows(q.value(fabricanteId).toString(), q.value(fornecedorId).toString(),
+                             q.value(grupoId).toString(), line.produtoId);
         const qint64 orderedQuantity = ordered ? marked.value(line.produtoId) : 0;
         if (ordered)
             ++present;
         if (line.quantidade > 0) {
             // A product without a stock figure sets no kit limit of its own.
-            const std::optional<qint64> stock = optInt(q.value(8));
+            const std::optional<qint64> stock = optInt(q.value(estoque));
             if (stock) {
-                const qint64 saleLimit = optInt(q.value(4)).value_or(0);
+                const qint64 saleLimit = optInt(q.value(limiteVenda)).value_or(0);
                 const qint64 maximum = std::min({saleLimit == 0 ? kNoLimit : saleLimit, *stock,
                                                  lineMaximum == 0 ? kNoLimit : lineMaximum});
                 const qint64 supportable = maximum / line.quantidade;
@@ -212,8 +222,8 @@ ComboCheck ComboRules::checkKits(const QString &clienteId, const QString &tabela
         QSqlQuery c = db::exec(m_db, QStringLiteral("SELECT UF, CIDADE_ID FROM CLIENTES WHERE CLIENTE_ID = :cliente"),
                                {{":cliente", clienteId}});
         if (c.next()) {
-            customer.uf = c.value(0).toString();
-            customer.cidadeId = c.value(1).toString();
+            customer.uf = db::field(c, "UF").toString();
+            customer.cidadeId = db::field(c, "CIDADE_ID").toString();
         }
         c.finish();
         blocks.load(m_db, customer);

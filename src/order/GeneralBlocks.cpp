@@ -1,20 +1,32 @@
 #include "order/GeneralBlocks.h"
 
-#include "db/Connection.h"
+#include "order/LoadReader.h"
 
 namespace quorvel::order {
 
 void GeneralBlocks::load(const QSqlDatabase &db, const Customer &customer)
 {
+    LoadReader reader(db, LoadReader::Path::Connection);
+    load(reader, customer);
+}
+
+void GeneralBlocks::load(LoadReader &reader, const Customer &customer)
+{
     clear();
-    QSqlQuery q = db::exec(db,
-                           QStringLiteral("SELECT ORIGEM_TIPO, ORIGEM_ID, AUTORIZADO FROM BLOQUEIOS_GERAIS "
-                                          "WHERE (TIPO = 'UF' AND CODIGO_ID = :uf) "
-                                          "OR (TIPO = 'CIDADE' AND CODIGO_ID = :cidade) "
-                                          "OR (TIPO = 'CLIENTE' AND CODIGO_ID = :cliente)"),
-                           {{":uf", customer.uf}, {":cidade", customer.cidadeId}, {":cliente", customer.clienteId}});
-    while (q.next())
-        add(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    int origemTipo = 0, origemId = 0, autorizado = 0;
+    reader.select(QStringLiteral("SELECT ORIGEM_TIPO, ORIGEM_ID, AUTORIZADO FROM BLOQUEIOS_GERAIS "
+                                 "WHERE (TIPO = 'UF' AND CODIGO_ID = :uf) "
+                                 "OR (TIPO = 'CIDADE' AND CODIGO_ID = :cidade) "
+                                 "OR (TIPO = 'CLIENTE' AND CODIGO_ID = :cliente)"),
+                  {{QStringLiteral(":uf"), customer.uf},
+                   {QStringLiteral(":cidade"), customer.cidadeId},
+                   {QStringLiteral(":cliente"), customer.clienteId}},
+                  [&](const LoadColumns &c) {
+                      origemTipo = c["ORIGEM_TIPO"];
+                      origemId = c["ORIGEM_ID"];
+                      autorizado = c["AUTORIZADO"];
+                  },
+                  [&](const LoadRow &r) { add(r.text(origemTipo), r.text(origemId), r.text(autorizado)); });
 }
 
 void GeneralBlocks::clear()
@@ -70,13 +82,19 @@ bool GeneralBlocks::allows(const QString &fabricanteId, const QString &fornecedo
 
 void CustomerAvailability::load(const QSqlDatabase &db, const GeneralBlocks::Customer &customer)
 {
+    LoadReader reader(db, LoadReader::Path::Connection);
+    load(reader, customer);
+}
+
+void CustomerAvailability::load(LoadReader &reader, const GeneralBlocks::Customer &customer)
+{
     clear();
-    QSqlQuery q = db::exec(db, QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE WHERE CLIENTE_ID = :cliente"),
-                           {{":cliente", customer.clienteId}});
-    while (q.next())
-        m_customerBlocked.insert(q.value(0).toString());
-    q.finish();
-    m_blocks.load(db, customer);
+    int produtoId = 0;
+    reader.select(QStringLiteral("SELECT PRODUTO_ID FROM PRODUTOS_BLO_CLIENTE WHERE CLIENTE_ID = :cliente"),
+                  {{QStringLiteral(":cliente"), customer.clienteId}},
+                  [&](const LoadColumns &c) { produtoId = c["PRODUTO_ID"]; },
+                  [&](const LoadRow &r) { m_customerBlocked.insert(r.text(produtoId)); });
+    m_blocks.load(reader, customer);
 }
 
 void CustomerAvailability::clear()

@@ -7,6 +7,8 @@
 
 namespace quorvel::order {
 
+class LoadReader;
+
 // The general blocks (BLOQUEIOS_GERAIS) that apply to one customer: rows of
 // the four origin kinds scoped to the customer's state, city or id. A
 // product is allowed when one applying row authorises it ('S') or when no
@@ -23,6 +25,7 @@ public:
 
     // Reads the applying rows; throws db::DbError.
     void load(const QSqlDatabase &db, const Customer &customer);
+    void load(LoadReader &reader, const Customer &customer);
     // Adds one row (for callers that read the rows themselves).
     void add(const QString &origemTipo, const QString &origemId, const QString &autorizado);
     void clear();
@@ -45,6 +48,7 @@ public:
     // Reads the customer's blocked products and the applying general
     // blocks; throws db::DbError.
     void load(const QSqlDatabase &db, const GeneralBlocks::Customer &customer);
+    void load(LoadReader &reader, const GeneralBlocks::Customer &customer);
     void clear();
 
     bool blockedForCustomer(const QString &produtoId) const { return m_customerBlocked.contains(produtoId); }

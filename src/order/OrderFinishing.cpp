@@ -9,6 +9,7 @@
 #include "order/SharedTransaction.h"
 #include "order/WorkingOrder.h"
 
+#include <utility>
 
 namespace quorvel::order {
 
@@ -84,6 +85,65 @@ void storeOrder(const QSqlDatabase &db, const OrderDocument &doc)
 
 OrderFinishing::OrderFinishing(OrderSession &session) : m_session(session) {}
 
+namespace {
+
+using ValueStop = std::pair<FinishOutcome::Result, FinishOutcome::Stop>;
+
+// The checks of the order's values, each with its notice when it fails:
+// something ordered, the average term, the minimum order (with what the
+// customer committed today; then with what the stock can serve) and the
+// minimum installment. The first that fails stops the finishing.
+std::optional<ValueStop> checkValues(const TotalsPanel &panel, const PaymentTerms &terms, const TotalsSettings &settings,
+                                     Money minimum, Money committed, bool &focusFirstDay)
+{
+    // Something must be ordered.
+    if (panel.totalPed <= Money()) {
+        notice(kMsgEmptyOrder, mtInformation);
+        return ValueStop{FinishOutcome::Result::NotSaved, FinishOutcome::Stop::EmptyOrder};
+    }
+    // Installments on average beyond the order's term.
+    if (terms.prazoMedioExcedido()) {
+        notice(QStringLiteral("Prazo médio parcelas está menor que prazo médio do pedido!"), mtWarning);
+        notice(terms.settings().prazoMultiplo <= Money(1)
+                   ? QStringLiteral("Verificar o prazo!")
+                   : QStringLiteral("Por favor, diminui a quantidade de parcelas ou diminui os dias de vencimento!"),
+               mtWarning);
+        focusFirstDay = true;
+        return ValueStop{FinishOutcome::Result::Aborted, FinishOutcome::Stop::AverageTermExceeded};
+    }
+    // Minimum order value, with what the customer committed today.
+    if (settings.exirgePedidoMinimo && minimum > panel.totalPed + committed) {
+        notice(QStringList{QStringLiteral("O total do pedido, não atingiu o valor mínimo."),
+                           QStringLiteral("Valor mínimo do pedido R$ ") + amountText(minimum) + QLatin1Char('.'),
+                           QStringLiteral("Valor do pedido R$ ") + amountText(panel.totalPed) + QLatin1Char('.')},
+               mtWarning);
+        return ValueStop{FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumOrder};
+    }
+    // The same with what the stock can serve.
+    if (settings.exirgePedidoMinimo && minimum > panel.totalDisp + committed) {
+        notice(QStringList{QStringLiteral("O total pedido atingiu o valor mínimo, mas alguns produtos estão com "
+                                          "estoque zerado ou baixo."),
+                           QStringLiteral("Valor mínimo do pedido R$ ") + amountText(minimum) + QLatin1Char('.'),
+                           QStringLiteral("Valor do pedido com estoque  R$ ") + amountText(panel.totalDisp)
+                               + QLatin1Char('.')},
+               mtWarning);
+        return ValueStop{FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumWithStock};
+    }
+    // Minimum installment value.
+    const int count = installmentCount(terms.count());
+    if (settings.exirgePedidoMinimo && terms.count() != QLatin1String("1")
+        && settings.valorMinimoParcelas > panel.totalPed / Money(count)) {
+        notice(QStringList{QStringLiteral("O valor por parcela, tem que ser igual ou superior a R$ ")
+                               + amountText(settings.valorMinimoParcelas) + QLatin1Char('.'),
+                           QStringLiteral("Por favor reduz o numero de parcelas!")},
+               mtWarning);
+        return ValueStop{FinishOutcome::Result::Aborted, FinishOutcome::Stop::InstallmentMinimum};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
 {
     FinishOutcome out;
@@ -136,50 +196,9 @@ FinishOutcome OrderFinishing::Finalizar(OrderContext &context)
                    mtWarning);
             return stop(FinishOutcome::Result::NotSaved, FinishOutcome::Stop::StaleData);
         }
-        const TotalsPanel &panel = m_session.panel();
-        // Something must be ordered.
-        if (panel.totalPed <= Money()) {
-            notice(kMsgEmptyOrder, mtInformation);
-            return stop(FinishOutcome::Result::NotSaved, FinishOutcome::Stop::EmptyOrder);
-        }
-        // Installments on average beyond the order's term.
-        if (terms.prazoMedioExcedido()) {
-            notice(QStringLiteral("Prazo médio parcelas está menor que prazo médio do pedido!"), mtWarning);
-            notice(terms.settings().prazoMultiplo <= Money(1)
-                       ? QStringLiteral("Verificar o prazo!")
-                       : QStringLiteral("Por favor, diminui a quantidade de parcelas ou diminui os dias de vencimento!"),
-                   mtWarning);
-            out.focusFirstDay = true;
-            return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::AverageTermExceeded);
-        }
-        // Minimum order value, with what the customer committed today.
-        if (settings.exirgePedidoMinimo && minimum > panel.totalPed + committed) {
-            notice(QStringList{QStringLiteral("O total do pedido, não atingiu o valor mínimo."),
-                               QStringLiteral("Valor mínimo do pedido R$ ") + amountText(minimum) + QLatin1Char('.'),
-                               QStringLiteral("Valor do pedido R$ ") + amountText(panel.totalPed) + QLatin1Char('.')},
-                   mtWarning);
-            return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumOrder);
-        }
-        // The same with what the stock can serve.
-        if (settings.exirgePedidoMinimo && minimum > panel.totalDisp + committed) {
-            notice(QStringList{QStringLiteral("O total pedido atingiu o valor mínimo, mas alguns produtos estão com "
-                                              "estoque zerado ou baixo."),
-                               QStringLiteral("Valor mínimo do pedido R$ ") + amountText(minimum) + QLatin1Char('.'),
-                               QStringLiteral("Valor do pedido com estoque  R$ ") + amountText(panel.totalDisp)
-                                   + QLatin1Char('.')},
-                   mtWarning);
-            return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::MinimumWithStock);
-        }
-        // Minimum installment value.
-        const int count = installmentCount(terms.count());
-        if (settings.exirgePedidoMinimo && terms.count() != QLatin1String("1")
-            && settings.valorMinimoParcelas > panel.totalPed / Money(count)) {
-            notice(QStringList{QStringLiteral("O valor por parcela, tem que ser igual ou superior a R$ ")
-                                   + amountText(settings.valorMinimoParcelas) + QLatin1Char('.'),
-                               QStringLiteral("Por favor reduz o numero de parcelas!")},
-                   mtWarning);
-            return stop(FinishOutcome::Result::Aborted, FinishOutcome::Stop::InstallmentMinimum);
-        }
+        if (const std::optional<ValueStop> failed =
+                checkValues(m_session.panel(), terms, settings, minimum, committed, out.focusFirstDay))
+            return stop(failed->first, failed->second);
         // The status: asked of the user, or from the integration for an imported order.
         QString status;
         if (!context.importacaoIntegrada) {

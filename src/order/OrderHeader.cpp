@@ -1,6 +1,7 @@
 #include "order/OrderHeader.h"
 
 #include "base/Log.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>
@@ -14,15 +15,18 @@ QList<CustomerEntry> customerList(const QSqlDatabase &db)
                                               "c.prazo_medio_maximo from clientes c "
                                               "where exists (select 1 from estados e where e.uf = c.uf) "
                                               "order by c.razao_social, c.cliente_id"));
+    const db::Columns col(q);
+    const int clienteId = col["CLIENTE_ID"], cnpj = col["CNPJ"], razaoSocial = col["RAZAO_SOCIAL"], uf = col["UF"],
+              cidadeId = col["CIDADE_ID"], st = col["ST"], prazoMedioMaximo = col["PRAZO_MEDIO_MAXIMO"];
     while (q.next()) {
         CustomerEntry c;
-        c.clienteId = q.value(0).toString();
-        c.cnpj = q.value(1).toString();
-        c.razaoSocial = q.value(2).toString();
-        c.uf = q.value(3).toString();
-        c.cidadeId = q.value(4).toString();
-        c.st = q.value(5).toString();
-        c.prazoMedioMaximo = q.value(6).toLongLong();
+        c.clienteId = q.value(clienteId).toString();
+        c.cnpj = q.value(cnpj).toString();
+        c.razaoSocial = q.value(razaoSocial).toString();
+        c.uf = q.value(uf).toString();
+        c.cidadeId = q.value(cidadeId).toString();
+        c.st = q.value(st).toString();
+        c.prazoMedioMaximo = q.value(prazoMedioMaximo).toLongLong();
         out << c;
     }
     return out;
@@ -48,13 +52,16 @@ QList<PriceTableEntry> priceTablesFor(const QSqlDatabase &db, const QString &cli
     if (!q.exec())
         throw db::DbError(sql);
     QList<PriceTableEntry> out;
+    const db::Columns col(q);
+    const int tabelaId = col["TABELA_ID"], nome = col["NOME_TABELA"], condicaoPgto = col["CONDICAO_PGTO"],
+              valorMinimo = col["VALOR_MINIMO"], prioridade = col["PRIORIDADE"];
     while (q.next()) {
         PriceTableEntry t;
-        t.tabelaId = q.value(0).toString();
-        t.nome = q.value(1).toString();
-        t.condicaoPgto = q.value(2).toString();
-        t.valorMinimo = Money::fromVariant(q.value(3));
-        t.prioridade = q.value(4).toLongLong();
+        t.tabelaId = q.value(tabelaId).toString();
+        t.nome = q.value(nome).toString();
+        t.condicaoPgto = q.value(condicaoPgto).toString();
+        t.valorMinimo = Money::fromVariant(q.value(valorMinimo));
+        t.prioridade = q.value(prioridade).toLongLong();
         out << t;
     }
     return out;
@@ -88,8 +95,9 @@ QStringList categoryNames(const QSqlDatabase &db)
 {
     QStringList out;
     QSqlQuery q = db::exec(db, QStringLiteral("select nome_categoria from categoria order by nome_categoria"));
+    const int nome = db::Columns(q)["NOME_CATEGORIA"];
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(nome).toString();
     return out;
 }
 
@@ -99,8 +107,9 @@ QStringList manufacturerNames(const QSqlDatabase &db)
     QSqlQuery q = db::exec(db, QStringLiteral("select distinct f.nome_fabricante from fabricante f "
                                               "join (select distinct fabricante_id from produtos) p "
                                               "on p.fabricante_id = f.fabricante_id order by 1"));
+    const int nome = db::Columns(q)["NOME_FABRICANTE"];
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(nome).toString();
     return out;
 }
 

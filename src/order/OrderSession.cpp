@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "db/Connection.h"
+#include "order/QuantityCommit.h"
 #include "order/SharedTransaction.h"
 
 #include <limits>
@@ -38,12 +39,24 @@ QString OrderSession::tabelaId() const
     return m_engine.isLoaded() ? m_engine.priceTable().tabelaId : QString();
 }
 
+QuantityOutcome OrderSession::finishQuantity(GridKind grid, const QuantityRow &row, const QuantityDecision &decision)
+{
+    QuantityOutcome out = m_quantities.finish(grid, row, decision, &m_engine);
+    if (out.result == QuantityOutcome::Result::Written && grid == GridKind::InOrder)
+        m_terms.colourPmParcelas();
+    return out;
+}
+
 QuantityOutcome OrderSession::commitQuantity(GridKind grid, int engineIndex, const QString &typed, bool barcodeReader)
 {
     const QuantityRow row = QuantityRow::fromEngine(m_engine, engineIndex, grid);
-    QuantityOutcome out = m_quantities.commit(grid, row, typed, barcodeReader, &m_engine);
-    if (out.result == QuantityOutcome::Result::Written && grid == GridKind::InOrder)
-        m_terms.colourPmParcelas();
+    QuantityAnswers answers;
+    QuantityDecision decision;
+    do
+        decision = m_quantities.decide(grid, row, typed, barcodeReader, answers);
+    while (askQuantityQuestions(decision, answers));
+    QuantityOutcome out = finishQuantity(grid, row, decision);
+    showQuantityError(out);
     return out;
 }
 

@@ -45,10 +45,14 @@ public:
     QString clienteId() const;
     QString tabelaId() const;
 
-    // "Qtde." committed in a grid: the chain, the working-order write and
-    // the re-pricing of that product. The caller then runs refresh() for
-    // the product grid or AtualizaTotais() (deferred) for the in-order grid,
-    // as the outcome says.
+    // "Qtde." committed in a grid: the chain's decision (quantities().decide
+    // on the product's QuantityRow, again with each answer), then
+    // finishQuantity: the working-order write and the re-pricing of that
+    // product. commitQuantity runs both, the chain's notices and questions
+    // shown through the message dialog (QuantityCommit.h). The caller then
+    // runs refresh() for the product grid or AtualizaTotais() (deferred) for
+    // the in-order grid, as the outcome says.
+    QuantityOutcome finishQuantity(GridKind grid, const QuantityRow &row, const QuantityDecision &decision);
     QuantityOutcome commitQuantity(GridKind grid, int engineIndex, const QString &typed, bool barcodeReader);
 
     // "Atualizar pedidos": the working order is re-read into the engine (only

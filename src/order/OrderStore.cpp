@@ -1,6 +1,7 @@
 #include "order/OrderStore.h"
 
 #include "base/Clock.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "order/SharedTransaction.h"
 
@@ -212,7 +213,7 @@ std::optional<StoredOrderHeader> OrderStore::orderUnderEdit() const
     QSqlQuery q = db::exec(m_db, QStringLiteral("SELECT PEDIDO_ID FROM PEDIDO WHERE STATUS='A'"));
     if (!q.next())
         return std::nullopt;
-    const QString id = q.value(0).toString();
+    const QString id = db::field(q, "PEDIDO_ID").toString();
     q.finish();
     return header(id);
 }
@@ -224,13 +225,16 @@ QList<StoredOrderItem> OrderStore::items(const QString &pedidoId) const
                            QStringLiteral("select produto_id, quantidade, tabela_promocional_id_combo, data_hora_gravacao "
                                           "from pedido_item where pedido_id = :pedido_id"),
                            {{":pedido_id", pedidoId}});
+    const db::Columns c(q);
+    const int produtoId = c["PRODUTO_ID"], quantidade = c["QUANTIDADE"], comboId = c["TABELA_PROMOCIONAL_ID_COMBO"],
+              gravacao = c["DATA_HORA_GRAVACAO"];
     while (q.next()) {
         StoredOrderItem it;
-        it.produtoId = q.value(0).toString();
-        if (!q.value(1).isNull())
-            it.quantidade = q.value(1).toLongLong();
-        it.comboId = q.value(2).toString();
-        it.dataHoraGravacao = q.value(3).toDateTime();
+        it.produtoId = q.value(produtoId).toString();
+        if (!q.value(quantidade).isNull())
+            it.quantidade = q.value(quantidade).toLongLong();
+        it.comboId = q.value(comboId).toString();
+        it.dataHoraGravacao = q.value(gravacao).toDateTime();
         out << it;
     }
     return out;
@@ -353,8 +357,10 @@ QList<SetAsideLine> OrderStore::setAsideLines(const QString &pedidoId) const
     QList<SetAsideLine> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select codigo_barra, quantidade from pedido_item_complemento where pedido_id=:pedido_id"),
                            {{":pedido_id", pedidoId}});
+    const db::Columns c(q);
+    const int codigoBarra = c["CODIGO_BARRA"], quantidade = c["QUANTIDADE"];
     while (q.next())
-        out.append({q.value(0).toString(), Money::fromVariant(q.value(1))});
+        out.append({q.value(codigoBarra).toString(), Money::fromVariant(q.value(quantidade))});
     return out;
 }
 
@@ -362,26 +368,31 @@ QList<StoredLineForReturn> OrderStore::linesForReturn(const QString &pedidoId, b
 {
     const QString sql = withStock
         ? QStringLiteral("select c.produto_id, b.codigo_barra, b.preco_venda, c.quantidade, c.quantidade_retorno, c.preco_liquido, "
-                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, e.quantidade from pedido_item c "
+                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, e.quantidade as estoque from pedido_item c "
                          "join produtos b on b.produto_id=c.produto_id join estoque e on e.produto_id=c.produto_id "
                          "where c.pedido_id=:pedido_id order by c.produto_id")
         : QStringLiteral("select c.produto_id, b.codigo_barra, b.preco_venda, c.quantidade, c.quantidade_retorno, c.preco_liquido, "
-                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, null from pedido_item c "
+                         "c.preco_liquido_retorno, c.desconto, c.desconto_retorno, null as estoque from pedido_item c "
                          "join produtos b on b.produto_id=c.produto_id where c.pedido_id=:pedido_id order by c.produto_id");
     QList<StoredLineForReturn> out;
     QSqlQuery q = db::exec(m_db, sql, {{":pedido_id", pedidoId}});
+    const db::Columns c(q);
+    const int produtoId = c["PRODUTO_ID"], codigoBarra = c["CODIGO_BARRA"], precoVenda = c["PRECO_VENDA"],
+              quantidade = c["QUANTIDADE"], quantidadeRetorno = c["QUANTIDADE_RETORNO"], precoLiquido = c["PRECO_LIQUIDO"],
+              precoLiquidoRetorno = c["PRECO_LIQUIDO_RETORNO"], desconto = c["DESCONTO"],
+              descontoRetorno = c["DESCONTO_RETORNO"], estoque = c["ESTOQUE"];
     while (q.next()) {
         StoredLineForReturn line;
-        line.produtoId = q.value(0).toString();
-        line.codigoBarra = q.value(1).toString();
-        line.precoVendaProduto = Money::fromVariant(q.value(2));
-        line.quantidade = Money::fromVariant(q.value(3));
-        line.quantidadeRetorno = Money::fromVariant(q.value(4));
-        line.precoLiquido = Money::fromVariant(q.value(5));
-        line.precoLiquidoRetorno = Money::fromVariant(q.value(6));
-        line.desconto = Money::fromVariant(q.value(7));
-        line.descontoRetorno = Money::fromVariant(q.value(8));
-        line.estoque = Money::fromVariant(q.value(9));
+        line.produtoId = q.value(produtoId).toString();
+        line.codigoBarra = q.value(codigoBarra).toString();
+        line.precoVendaProduto = Money::fromVariant(q.value(precoVenda));
+        line.quantidade = Money::fromVariant(q.value(quantidade));
+        line.quantidadeRetorno = Money::fromVariant(q.value(quantidadeRetorno));
+        line.precoLiquido = Money::fromVariant(q.value(precoLiquido));
+        line.precoLiquidoRetorno = Money::fromVariant(q.value(precoLiquidoRetorno));
+        line.desconto = Money::fromVariant(q.value(desconto));
+        line.descontoRetorno = Money::fromVariant(q.value(descontoRetorno));
+        line.estoque = Money::fromVariant(q.value(estoque));
         out << line;
     }
     return out;
@@ -392,8 +403,12 @@ QList<IntegratedOrderState> OrderStore::integratedOrdersAwaitingReturn() const
     QList<IntegratedOrderState> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select pedido_id, status_retorno, status, tipo_pedido_integracao from pedido "
                                                 "where pedido_integrado='S' and status_retorno not in('S') "));
+    const db::Columns c(q);
+    const int pedidoId = c["PEDIDO_ID"], statusRetorno = c["STATUS_RETORNO"], status = c["STATUS"],
+              tipo = c["TIPO_PEDIDO_INTEGRACAO"];
     while (q.next())
-        out.append({q.value(0).toString(), q.value(2).toString(), q.value(1).toString(), q.value(3).toString()});
+        out.append({q.value(pedidoId).toString(), q.value(status).toString(), q.value(statusRetorno).toString(),
+                    q.value(tipo).toString()});
     return out;
 }
 
@@ -416,8 +431,10 @@ QList<QPair<QString, QString>> OrderStore::pendingPublications() const
 {
     QList<QPair<QString, QString>> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select arquivo_preparado, arquivo from retorno_publicacao order by data_hora"));
+    const db::Columns c(q);
+    const int preparado = c["ARQUIVO_PREPARADO"], arquivo = c["ARQUIVO"];
     while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString()});
+        out.append({q.value(preparado).toString(), q.value(arquivo).toString()});
     return out;
 }
 

@@ -1,7 +1,8 @@
 #include "order/OrderTotals.h"
 
-#include "db/SessionSettings.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
+#include "db/SessionSettings.h"
 #include "order/OrderMessages.h"
 #include "order/OrderStore.h"
 
@@ -92,8 +93,9 @@ void AdditionalDiscountTiers::load(const QSqlDatabase &db, const QDate &day)
                            QStringLiteral("SELECT d.PEDIDO_MINIMO FROM DESC_ADICIONAL d WHERE ")
                                + campaignInForceCondition(QStringLiteral("d")),
                            {{":campaign_day", day}});
+    const int pedidoMinimo = db::Columns(q)["PEDIDO_MINIMO"];
     while (q.next())
-        minimums << Money::fromVariant(q.value(0));
+        minimums << Money::fromVariant(q.value(pedidoMinimo));
     setMinimums(std::move(minimums));
 }
 

@@ -3,6 +3,7 @@
 #include "base/Money.h"
 #include "db/SchemaNames.h"
 #include "order/GeneralBlocks.h"
+#include "order/LoadReader.h"
 #include "order/Pricing.h"
 #include "order/PricingSettings.h"
 #include "order/ProductSearch.h"
@@ -249,9 +250,10 @@ public:
     PricingEngine() = default;
 
     // Reads everything the prices of `clienteId` under `tabelaId` need. Any
-    // previous state is dropped first.
+    // previous state is dropped first. The reads see what the connection
+    // sees (see LoadReader); `path` Connection reads through the Qt driver.
     LoadResult load(const QSqlDatabase &db, const QString &clienteId, const QString &tabelaId,
-                    const PricingSettings &settings);
+                    const PricingSettings &settings, LoadReader::Path path = LoadReader::Path::Automatic);
     void clear();
     bool isLoaded() const { return m_loaded; }
     // Counts the clears (every load begins with one): a product index taken
@@ -318,9 +320,19 @@ public:
     size_t memoryUsage() const;
 
 private:
-    void loadCustomer(const QSqlDatabase &db, const QString &clienteId);
-    void loadProducts(const QSqlDatabase &db);
-    void loadPromotions(const QSqlDatabase &db);
+    // A promotional line read for a product, before the lines are grouped.
+    struct PendingPromoItem
+    {
+        int product;
+        bool combo;
+        PromoItem item;
+    };
+    bool loadCustomer(LoadReader &reader, const QString &clienteId);
+    bool loadPriceTable(LoadReader &reader, const QString &tabelaId);
+    void loadProducts(LoadReader &reader);
+    void indexProducts();
+    void loadPromotions(LoadReader &reader);
+    void groupPromoItems(std::vector<PendingPromoItem> &pending);
     void computeFlags();
     PricedItem computePrice(int index, GridKind kind, std::optional<qint64> at = std::nullopt) const;
     const PromoItem *bestItem(int begin, int end, qint64 q, bool skipUnavailable) const;

@@ -19,6 +19,22 @@ QuantityCommit QuantityCommit::run(OrderSession &session, GridKind grid, int eng
     return commit;
 }
 
+bool askQuantityQuestions(const QuantityDecision &decision, QuantityAnswers &answers)
+{
+    for (const QuantityNotice &n : decision.notices)
+        notice(n.text, n.kind);
+    if (decision.step != QuantityDecision::Step::Ask)
+        return false;
+    answers.answer(decision.question, askYesNo(decision.questionText, true));
+    return true;
+}
+
+void showQuantityError(const QuantityOutcome &outcome)
+{
+    if (!outcome.error.isEmpty())
+        PopUpMessage(outcome.error, mtError, mbClose, mrClose);
+}
+
 OrderSession::RefreshResult refreshOrder(OrderSession &session)
 {
     try {

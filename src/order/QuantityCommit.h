@@ -6,8 +6,9 @@
 
 namespace quorvel::order {
 
-// A quantity committed in a grid's "Qtde.": the quantity chain with its
-// questions, the working-order write and the re-pricing of the product,
+// A quantity committed in a grid's "Qtde.": the quantity chain's decision
+// with its notices shown and its questions asked (the chain decides again
+// with each answer), the working-order write and the re-pricing of the product,
 // then what a commit in the product list is followed by: the order refresh
 // and the totals. A commit in the in-order grid leaves the totals to the
 // caller's deferred run (outcome.deferredTotals). Database errors of the
@@ -25,6 +26,13 @@ struct QuantityCommit
     static QuantityCommit run(OrderSession &session, GridKind grid, int engineIndex, const QString &typed,
                               bool barcodeReader);
 };
+
+// Shows a decision of the quantity chain: its notices, each with a single
+// "&Fechar", then its question, if any, as Sim/Não with "&Sim" proposed.
+// Records the answer and returns true when the chain is to decide again.
+bool askQuantityQuestions(const QuantityDecision &decision, QuantityAnswers &answers);
+// A write the database refused, shown as an error.
+void showQuantityError(const QuantityOutcome &outcome);
 
 // The order refresh and the totals as the order window runs them: a
 // database error is shown and what there is stays shown.

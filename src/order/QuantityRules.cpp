@@ -1,8 +1,8 @@
 #include "order/QuantityRules.h"
 
 #include "base/Dialogs.h"
-#include "db/SessionSettings.h"
 #include "db/Connection.h"
+#include "db/SessionSettings.h"
 #include "order/OrderMessages.h"
 #include "order/WorkingOrder.h"
 
@@ -23,6 +23,30 @@ std::optional<qint64> parseQuantity(const QString &text)
         if (!c.isDigit())
             return std::nullopt;
     return value;
+}
+
+// The price shown for quantity v: its range's, unless the table's is
+// lower; without a range the table's, announced when the row showed less.
+ShownPrice shownPrice(const QuantityRow &row, qint64 v, bool clearing)
+{
+    ShownPrice shown;
+    const int range = applicableRange(row.ranges, v);
+    if (range >= 0) {
+        const RangeRow &r = row.ranges[range];
+        if (row.precoLiquidoTabela < r.precoLiquido) {
+            shown.preco = row.precoTabela;
+            shown.precoLiquido = row.precoLiquidoTabela;
+        } else {
+            shown.preco = r.preco;
+            shown.precoLiquido = r.precoLiquido;
+            shown.range = range;
+        }
+        return shown;
+    }
+    shown.noRangeNotice = !clearing && !row.ranges.isEmpty() && row.precoLiquidoTabela > row.precoLiquido;
+    shown.preco = row.precoTabela;
+    shown.precoLiquido = row.precoLiquidoTabela;
+    return shown;
 }
 
 } // namespace
@@ -148,11 +172,18 @@ QString QuantityChain::noRangeMessage(Money precoLiquidoTabela)
         + amountText(precoLiquidoTabela);
 }
 
-QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
-                                      PricingEngine *engine)
+void QuantityAnswers::answer(QuantityQuestion question, bool yes)
 {
-    QuantityOutcome out;
-    out.closeProductList = grid == GridKind::InOrder;
+    if (question == QuantityQuestion::Multiple)
+        multiple = yes;
+    else if (question == QuantityQuestion::Box)
+        box = yes;
+}
+
+QuantityDecision QuantityChain::decide(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
+                                       const QuantityAnswers &answers) const
+{
+    QuantityDecision out;
     if (row.comboItem || row.produtoId.isEmpty())
         return out;
 
@@ -162,7 +193,7 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
     const bool clearing = text.isEmpty() || (parsed && *parsed == 0);
     // Bar-code reader: a long text is a bar code to search for.
     if (!clearing && barcodeReader && text.size() > 5) {
-        out.result = QuantityOutcome::Result::BarcodeSearch;
+        out.step = QuantityDecision::Step::BarcodeSearch;
         out.barcode = text;
         return out;
     }
@@ -170,10 +201,23 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
         return out;
     qint64 v = clearing ? 1 : *parsed;
 
+    // Notices of the rounds already answered were shown with those rounds.
+    int passed = 0;
+    const auto tell = [&](const QString &message, int kind) {
+        if (passed == answers.count())
+            out.notices.append({message, kind});
+    };
+    const auto ask = [&](QuantityQuestion question, const QString &questionText) {
+        out.step = QuantityDecision::Step::Ask;
+        out.question = question;
+        out.questionText = questionText;
+        return out;
+    };
+
     if (!clearing) {
         // The daily sale limit caps the quantity.
         if (row.quantidadeLimiteVenda > 0 && v > row.quantidadeLimiteVenda) {
-            notice(limitMessage(grid, row.quantidadeLimiteVenda), mtWarning);
+            tell(limitMessage(grid, row.quantidadeLimiteVenda), mtWarning);
             v = row.quantidadeLimiteVenda;
         }
         // Low or zero stock is told, not refused. An empty stock counts as none.
@@ -181,14 +225,17 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
         const Money qty = quantityMoney(v);
         const bool enough = row.estoque && stock >= m_settings.qtdEstoquePopup && qty <= stock;
         if (!enough && stock < Money(100) && stock > Money() && (!row.quantidade || *row.quantidade != v))
-            notice(lowStockMessage(grid), mtInformation);
+            tell(lowStockMessage(grid), mtInformation);
         if (stock <= Money())
-            notice(kMsgZeroStock, mtWarning);
+            tell(kMsgZeroStock, mtWarning);
         // The sale multiple: the next multiple up is offered, or the entry is dropped.
         const qint64 m = row.multiploVenda;
         if (m > 1 && v % m != 0) {
             const qint64 n = (v / m + 1) * m;
-            if (!askYesNo(multipleQuestion(m, n), true))
+            if (!answers.multiple)
+                return ask(QuantityQuestion::Multiple, multipleQuestion(m, n));
+            ++passed;
+            if (!*answers.multiple)
                 return out;
             v = n;
         }
@@ -199,47 +246,55 @@ QuantityOutcome QuantityChain::commit(GridKind grid, const QuantityRow &row, con
                 || (row.quantidadeLimiteVenda > 0 && candidate < row.quantidadeLimiteVenda
                     && quantityMoney(candidate) < stock);
             if (offered) {
-                if (askYesNo(boxQuestion(candidate, box->boxes), true))
+                if (!answers.box)
+                    return ask(QuantityQuestion::Box, boxQuestion(candidate, box->boxes));
+                ++passed;
+                if (*answers.box)
                     v = candidate;
                 out.focusQuantity = grid == GridKind::InOrder;
             }
         }
     }
 
-    // The price shown for the quantity: its range's, unless the table's is lower.
-    const int range = applicableRange(row.ranges, v);
-    if (range >= 0) {
-        const RangeRow &r = row.ranges[range];
-        if (row.precoLiquidoTabela < r.precoLiquido) {
-            out.shown.preco = row.precoTabela;
-            out.shown.precoLiquido = row.precoLiquidoTabela;
-        } else {
-            out.shown.preco = r.preco;
-            out.shown.precoLiquido = r.precoLiquido;
-            out.shown.range = range;
-        }
-    } else {
-        if (!clearing && !row.ranges.isEmpty() && row.precoLiquidoTabela > row.precoLiquido) {
-            notice(noRangeMessage(row.precoLiquidoTabela), mtWarning);
-            out.shown.noRangeNotice = true;
-        }
-        out.shown.preco = row.precoTabela;
-        out.shown.precoLiquido = row.precoLiquidoTabela;
-    }
+    out.shown = shownPrice(row, v, clearing);
+    if (out.shown.noRangeNotice)
+        tell(noRangeMessage(row.precoLiquidoTabela), mtWarning);
+    out.step = QuantityDecision::Step::Write;
+    out.clearing = clearing;
+    out.quantity = clearing ? std::nullopt : std::optional<qint64>(v);
+    return out;
+}
 
+QuantityOutcome QuantityChain::finish(GridKind grid, const QuantityRow &row, const QuantityDecision &decision,
+                                      PricingEngine *engine)
+{
+    QuantityOutcome out;
+    out.closeProductList = grid == GridKind::InOrder;
+    out.focusQuantity = decision.focusQuantity;
+    out.shown = decision.shown;
+    switch (decision.step) {
+    case QuantityDecision::Step::BarcodeSearch:
+        out.result = QuantityOutcome::Result::BarcodeSearch;
+        out.barcode = decision.barcode;
+        return out;
+    case QuantityDecision::Step::Ask:
+    case QuantityDecision::Step::Abandon:
+        return out;
+    case QuantityDecision::Step::Write:
+        break;
+    }
     // The quantity goes into the working order and the engine.
-    const std::optional<qint64> value = clearing ? std::nullopt : std::optional<qint64>(v);
     try {
-        out.changedAt = WorkingOrder(m_db).setQuantity(row.produtoId, value);
+        out.changedAt = WorkingOrder(m_db).setQuantity(row.produtoId, decision.quantity);
     } catch (const db::DbError &e) {
-        PopUpMessage(e.message(), mtError, mbClose, mrClose);
+        out.error = e.message();
         return out;
     }
     if (engine)
-        engine->setQuantity(engine->indexOf(row.produtoId), value, out.changedAt);
+        engine->setQuantity(engine->indexOf(row.produtoId), decision.quantity, out.changedAt);
     out.result = QuantityOutcome::Result::Written;
-    out.quantity = value;
-    out.cleared = clearing;
+    out.quantity = decision.quantity;
+    out.cleared = decision.clearing;
     // Which grid refreshes what afterwards.
     out.orderRefresh = grid == GridKind::Products;
     out.deferredTotals = grid == GridKind::InOrder;

@@ -14,7 +14,10 @@
 // in-order grid: which keys it takes, what typing does to the range panel,
 // and the chain that runs when a value is committed (daily limit, stock,
 // sale multiple, closed boxes, price shown) before the working order is
-// written. Notices and questions go through PopUpMessage.
+// written. The chain itself shows nothing: it returns its decision with the
+// notices and the question it wants shown, and whoever commits shows them
+// (askQuantity in QuantityCommit.h). The key and typing rules show their
+// notices through PopUpMessage.
 namespace quorvel::order {
 
 inline const QString kMsgClosedPackage = QStringLiteral("Pacote fechado. Os itens não podem ser alterados!");
@@ -82,6 +85,55 @@ struct ShownPrice
     bool noRangeNotice = false;
 };
 
+// A notice of the chain: its text and message kind (mtWarning...), shown
+// with a single "&Fechar" button.
+struct QuantityNotice
+{
+    QString text;
+    int kind = 0;
+
+    friend bool operator==(const QuantityNotice &, const QuantityNotice &) = default;
+};
+
+// The questions of the chain, asked Sim/Não with "&Sim" proposed.
+enum class QuantityQuestion {
+    None,
+    Multiple, // multipleQuestion: the next multiple of the sale multiple?
+    Box,      // boxQuestion: the next closed box?
+};
+
+// The answers given so far, true for "&Sim".
+struct QuantityAnswers
+{
+    std::optional<bool> multiple;
+    std::optional<bool> box;
+
+    void answer(QuantityQuestion question, bool yes);
+    int count() const { return int(multiple.has_value()) + int(box.has_value()); }
+};
+
+// What the chain decided for a typed quantity with the answers it was given.
+struct QuantityDecision
+{
+    enum class Step {
+        Ask,           // show the notices, ask `question`, decide again with its answer
+        Abandon,       // show the notices; nothing is written
+        BarcodeSearch, // the text is a bar code: search it, nothing written
+        Write,         // show the notices, then write `quantity` (finish)
+    };
+    Step step = Step::Abandon;
+    // The notices to show now, in order: those that come after the last
+    // question answered (earlier ones were shown with the earlier rounds).
+    QVector<QuantityNotice> notices;
+    QuantityQuestion question = QuantityQuestion::None;
+    QString questionText;
+    QString barcode;                // BarcodeSearch
+    std::optional<qint64> quantity; // Write: empty when the item leaves the order
+    bool clearing = false;          // 0 or empty typed
+    ShownPrice shown;
+    bool focusQuantity = false; // in-order grid after the closed-box question
+};
+
 struct QuantityOutcome
 {
     enum class Result {
@@ -102,10 +154,12 @@ struct QuantityOutcome
     bool orderRefresh = false;
     bool deferredTotals = false;
     bool focusQuantity = false; // in-order grid after the closed-box question
+    QString error;              // the database refused the write (Abandoned): to be shown
 };
 
-// The commit chain. Writes the working order and, when an engine is given,
-// re-prices that one product in it (no rebuild of the lists).
+// The commit chain: decides, then writes the working order and, when an
+// engine is given, re-prices that one product in it (no rebuild of the
+// lists).
 class QuantityChain
 {
 public:
@@ -114,7 +168,13 @@ public:
     const QuantitySettings &settings() const { return m_settings; }
     void setPromocaoFechada(bool closed) { m_settings.promocaoFechada = closed; }
 
-    QuantityOutcome commit(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
+    // The decision for `typed` in `row` with the answers given so far;
+    // shows nothing and writes nothing.
+    QuantityDecision decide(GridKind grid, const QuantityRow &row, const QString &typed, bool barcodeReader,
+                            const QuantityAnswers &answers = {}) const;
+    // Carries out a decision that asks nothing more: writes the working
+    // order for Write, and tells the window what follows.
+    QuantityOutcome finish(GridKind grid, const QuantityRow &row, const QuantityDecision &decision,
                            PricingEngine *engine = nullptr);
 
     // Closed boxes of `e` units: when the units of `v` beyond its whole boxes

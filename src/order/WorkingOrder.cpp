@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Installation.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/SettingsStore.h"
@@ -50,16 +51,48 @@ void run(QSqlQuery &q)
         throw db::DbError(q.lastError().text());
 }
 
-WorkingItem itemFrom(const QSqlQuery &q)
+// The working-order items of a statement that selects kItemColumns.
+QList<WorkingItem> itemsFrom(QSqlQuery &q)
 {
-    WorkingItem it;
-    it.produtoId = q.value(0).toString();
-    it.quantidade = q.value(1).toLongLong();
-    it.tabelaPromocionalId = q.value(2).toString();
-    it.bloqueado = db::isYes(q.value(3));
-    it.dataHoraAlteracao = q.value(4).toDateTime();
-    return it;
+    const db::Columns c(q);
+    const int produtoId = c["PRODUTO_ID"], quantidade = c["QUANTIDADE"], combo = c["TABELA_PROMOCIONAL_ID"],
+              bloqueado = c["BLOQUEADO"], alteracao = c["DATA_HORA_ALTERACAO"];
+    QList<WorkingItem> out;
+    while (q.next()) {
+        WorkingItem it;
+        it.produtoId = q.value(produtoId).toString();
+        it.quantidade = q.value(quantidade).toLongLong();
+        it.tabelaPromocionalId = q.value(combo).toString();
+        it.bloqueado = db::isYes(q.value(bloqueado));
+        it.dataHoraAlteracao = q.value(alteracao).toDateTime();
+        out << it;
+    }
+    return out;
 }
+
+// The working-order row of a statement's current row.
+struct RowColumns
+{
+    explicit RowColumns(const QSqlQuery &q)
+    {
+        const db::Columns c(q);
+        produtoId = c["PRODUTO_ID"];
+        quantidade = c["QUANTIDADE"];
+        combo = c["TABELA_PROMOCIONAL_ID"];
+        alteracao = c["DATA_HORA_ALTERACAO"];
+    }
+    WorkingRow read(const QSqlQuery &q) const
+    {
+        WorkingRow row;
+        row.produtoId = q.value(produtoId).toString();
+        if (!q.value(quantidade).isNull())
+            row.quantidade = q.value(quantidade).toLongLong();
+        row.tabelaPromocionalId = q.value(combo).toString();
+        row.dataHoraAlteracao = q.value(alteracao).toDateTime();
+        return row;
+    }
+    int produtoId, quantidade, combo, alteracao;
+};
 
 // Every statement that looks for the working order starts from the rows a
 // local index on PRODUTOS lists (a few hundred at most) instead of the whole
@@ -233,12 +266,9 @@ void WorkingOrder::resetClosedPackage()
 
 QList<WorkingItem> WorkingOrder::items() const
 {
-    QList<WorkingItem> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + orderRows("quantidade > 0")
                                      + QStringLiteral(" order by data_hora_alteracao desc nulls last, produto_id"));
-    while (q.next())
-        out << itemFrom(q);
-    return out;
+    return itemsFrom(q);
 }
 
 QList<WorkingRow> WorkingOrder::markedRows() const
@@ -246,15 +276,9 @@ QList<WorkingRow> WorkingOrder::markedRows() const
     QList<WorkingRow> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, quantidade, tabela_promocional_id, data_hora_alteracao from produtos")
                                      + orderRows("quantidade is not null or tabela_promocional_id is not null"));
-    while (q.next()) {
-        WorkingRow row;
-        row.produtoId = q.value(0).toString();
-        if (!q.value(1).isNull())
-            row.quantidade = q.value(1).toLongLong();
-        row.tabelaPromocionalId = q.value(2).toString();
-        row.dataHoraAlteracao = q.value(3).toDateTime();
-        out << row;
-    }
+    const RowColumns columns(q);
+    while (q.next())
+        out << columns.read(q);
     return out;
 }
 
@@ -265,23 +289,14 @@ std::optional<WorkingRow> WorkingOrder::row(const QString &produtoId) const
                            {{":produto", produtoId}});
     if (!q.next())
         return std::nullopt;
-    WorkingRow row;
-    row.produtoId = q.value(0).toString();
-    if (!q.value(1).isNull())
-        row.quantidade = q.value(1).toLongLong();
-    row.tabelaPromocionalId = q.value(2).toString();
-    row.dataHoraAlteracao = q.value(3).toDateTime();
-    return row;
+    return RowColumns(q).read(q);
 }
 
 QList<WorkingItem> WorkingOrder::kitRows(const QString &comboId) const
 {
-    QList<WorkingItem> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select %1 from produtos").arg(kItemColumns) + orderRows("tabela_promocional_id = :combo"),
                            {{":combo", comboId}});
-    while (q.next())
-        out << itemFrom(q);
-    return out;
+    return itemsFrom(q);
 }
 
 QStringList WorkingOrder::comboMarks() const
@@ -289,8 +304,9 @@ QStringList WorkingOrder::comboMarks() const
     QStringList out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select distinct tabela_promocional_id from produtos")
                                      + orderRows("tabela_promocional_id is not null and tabela_promocional_id <> ''"));
+    const int combo = db::Columns(q)["TABELA_PROMOCIONAL_ID"];
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(combo).toString();
     return out;
 }
 
@@ -336,9 +352,9 @@ bool WorkingOrder::undoRunParking()
     if (!q.next())
         return false;
     db::ClosedPackageSnapshot closed;
-    closed.closed = q.value(0);
-    closed.paymentType = q.value(1);
-    closed.tableId = q.value(2);
+    closed.closed = db::field(q, "PROMOCAO_FECHADA");
+    closed.paymentType = db::field(q, "TIPO_PGTO_FECHADA");
+    closed.tableId = db::field(q, "TABELA_ID_FECHADA");
     q.finish();
     // Whatever an unfinished imported order left is not the user's.
     db::exec(m_db, QStringLiteral("update produtos set quantidade=null, tabela_promocional_id=null")
@@ -414,8 +430,9 @@ WorkingOrder::ProductWrite WorkingOrder::parkForProductWrite()
         // have not been told about yet: they count as left if they stay.
         if (db::scalar(m_db, QStringLiteral("select first 1 1 from produtos")).isValid()) {
             QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id from produtos_temp"));
+            const int produtoId = db::Columns(q)["PRODUTO_ID"];
             while (q.next())
-                out.waitingBefore << q.value(0).toString();
+                out.waitingBefore << q.value(produtoId).toString();
         }
         db::exec(m_db, QStringLiteral("insert into produtos_temp (%1) select %1 from produtos").arg(kParkedColumns)
                            + orderRows("quantidade is not null or tabela_promocional_id is not null")
@@ -429,15 +446,18 @@ QList<WorkingOrder::LeftProduct> WorkingOrder::productsLeft(const ProductWrite &
     QList<LeftProduct> out;
     QSqlQuery q = db::exec(m_db, QStringLiteral("select produto_id, nome_produto, quantidade, tabela_promocional_id "
                                                 "from produtos_temp order by nome_produto, produto_id"));
+    const db::Columns c(q);
+    const int produtoId = c["PRODUTO_ID"], nome = c["NOME_PRODUTO"], quantidade = c["QUANTIDADE"],
+              combo = c["TABELA_PROMOCIONAL_ID"];
     while (q.next()) {
         LeftProduct p;
-        p.produtoId = q.value(0).toString();
+        p.produtoId = q.value(produtoId).toString();
         if (before.waitingBefore.contains(p.produtoId))
             continue;
-        p.nomeProduto = q.value(1).toString();
-        if (!q.value(2).isNull())
-            p.quantidade = q.value(2).toLongLong();
-        p.tabelaPromocionalId = q.value(3).toString();
+        p.nomeProduto = q.value(nome).toString();
+        if (!q.value(quantidade).isNull())
+            p.quantidade = q.value(quantidade).toLongLong();
+        p.tabelaPromocionalId = q.value(combo).toString();
         out << p;
     }
     return out;

@@ -62,6 +62,60 @@ void load(PricingEngine &e, PricingFixture &f, const PricingSettings &s = Pricin
     QVERIFY2(r.ok, qPrintable(r.message));
 }
 
+// Everything a load put in the engine, one line per product, tax row and
+// promotional line, with the prices of both grids.
+QStringList engineText(const PricingEngine &e)
+{
+    QStringList out;
+    const CustomerInfo &c = e.customer();
+    out << QStringList{c.clienteId, c.cnpj, c.razaoSocial, c.uf, c.cidadeId, QString::number(c.st),
+                       QString::number(c.prazoMedioMaximo)}
+               .join(QLatin1Char('|'));
+    const PriceTableInfo &t = e.priceTable();
+    out << QStringList{t.tabelaId, t.nome, t.condicaoPgto, t.valorMinimo.toString(4)}.join(QLatin1Char('|'));
+    out << e.validUntil().toString(Qt::ISODateWithMs);
+    const auto opt = [](const auto &v) { return v ? QString::number(*v) : QStringLiteral("null"); };
+    const auto optMoney = [](const std::optional<Money> &v) { return v ? v->toString(4) : QStringLiteral("null"); };
+    for (int i = 0; i < e.productCount(); ++i) {
+        const Product &p = e.product(i);
+        out << QStringList{p.produtoId, p.nomeProduto, p.codigoBarra, p.referencia, p.principioAtivo, p.fabricanteId,
+                           p.nomeFabricante, p.fornecedorId, p.grupoId, p.nomeCategoria, p.imagem, p.tributacao,
+                           p.bloqueado, p.promocionalBloqueado, p.ferirPrecoMinimo, p.pmc.toString(4),
+                           p.descontoBloqueado.toString(4), QString::number(p.embalagemPadrao),
+                           QString::number(p.multiploVenda), QString::number(p.quantidadeLimiteVenda),
+                           optMoney(p.estoque), QString::number(p.estoqueNovo), p.precoTabela.toString(4),
+                           p.precoMinimoTabela.toString(4), optMoney(p.precoMinimoItem), p.descontoTabela.toString(4),
+                           p.precoLiquidoTabela.toString(4), optMoney(p.desconto3Tabela), QString::number(p.prazoTabela),
+                           p.effectiveNetTabela.toString(4), QString::number(p.promocao), QString::number(p.comboAny),
+                           QString::number(p.openEnd - p.openBegin), QString::number(p.comboEnd - p.comboBegin),
+                           opt(p.quantidade), p.comboMark, p.dataHoraAlteracao.toString(Qt::ISODateWithMs)}
+                   .join(QLatin1Char('|'));
+        if (const TaxRow *tax = e.taxRow(i))
+            out << QStringList{tax->produtoIdSt, tax->ivaInterno.toString(4), tax->redutorInterno.toString(4),
+                               tax->redutorInternoIcms.toString(4), tax->ivaExterno.toString(4),
+                               tax->redutorExterno.toString(4), tax->redutorExternoIcms.toString(4),
+                               tax->icms.toString(4), tax->icmsInterno.toString(4)}
+                       .join(QLatin1Char('|'));
+        for (const GridKind kind : {GridKind::Products, GridKind::InOrder}) {
+            const PricedItem &r = e.priced(i, kind);
+            out << QStringList{QString::number(r.promoTable), r.preco.toString(4), r.precoLiquido.toString(4),
+                               r.valorSt.toString(4), r.totalLiquido.toString(4), QString::number(r.prazoView)}
+                       .join(QLatin1Char('|'));
+        }
+        for (int j = p.openBegin; j < p.comboEnd; ++j) {
+            const PromoItem &it = e.promoItems()[size_t(j)];
+            const PromoTable &pt = e.promoTable(it.table);
+            out << QStringList{pt.id, QString(pt.tipo), pt.nome, pt.condicaoPgto, QString::number(it.quantidade),
+                               QString::number(it.quantidadeMaxima), it.preco.toString(4), optMoney(it.precoMinimo),
+                               it.desconto.toString(4), optMoney(it.desconto3), opt(it.prazo), it.precoLiquido.toString(4),
+                               it.preco1.toString(4), it.effectiveNet.toString(4), it.progressivoId, it.brinde,
+                               it.qtdMaxBloqueada}
+                       .join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
 // One promotion against the validity rules: its days around today, whom and
 // which table it is linked to, the settings that shift or require those
 // links, and whether its price applies.
@@ -801,6 +855,138 @@ private Q_SLOTS:
         const auto again = kept.ensure(f.db, QStringLiteral("1"), QStringLiteral("T1"), PricingSettings());
         QVERIFY(again.result.ok && !again.reused);
         QVERIFY(!rowOf(kept.engine(), "P1").estoqueNovo);
+    }
+
+    // The load reads through the engine's own interface and, while the
+    // connection has a transaction open, through the connection: both give
+    // the same engine, field by field, on data with NULLs, decimals,
+    // accents, times with milliseconds, blocks, group terms and both kinds
+    // of promotional lines.
+    void nativeAndConnectionLoadsAgree()
+    {
+        PricingFixture f;
+        basic(f);
+        ProductSpec accented = prod("P2", "");
+        accented.name = QStringLiteral("ÁGUA OXIGENADA 10 VOLUMES É BOA");
+        accented.principio = QStringLiteral("PERÓXIDO");
+        accented.referencia = QStringLiteral("REF-Ç");
+        accented.barcode = QStringLiteral("7891234567890");
+        f.product(accented);
+        f.tableItem(QStringLiteral("T1"), QStringLiteral("P2"), {12.34, 5.5, 2.25, 1.75, std::nullopt, 11.11});
+        ProductSpec noStockFigure = prod("P3", "SEM NUMERO DE ESTOQUE");
+        noStockFigure.stockNull = true;
+        noStockFigure.grupoId = QStringLiteral("G2");
+        f.product(noStockFigure);
+        f.tableItem(QStringLiteral("T1"), QStringLiteral("P3"), {7.77, 0, 0, std::nullopt, 45, std::nullopt});
+        ProductSpec blocked = prod("P4", "BLOQUEADO PELO FABRICANTE");
+        blocked.fabricanteId = QStringLiteral("F9");
+        f.product(blocked);
+        f.tableItem(QStringLiteral("T1"), QStringLiteral("P4"));
+        f.block(QStringLiteral("FABRICANTE"), QStringLiteral("F9"), QStringLiteral("UF"), QStringLiteral("SP"),
+                QStringLiteral("N"));
+        f.exec("insert into grupo_produto_prazo (grupo_id, prazo, tabela_id) values ('G2', 60, 'T1')");
+        f.tax(QStringLiteral("P2"), QStringLiteral("SP"), 35.37, 18, 10.5, 2.25);
+        f.promotion(QStringLiteral("PA"));
+        f.promoItem(QStringLiteral("PA"), QStringLiteral("P2"), {11.5, 3.33, 0, 2.5, 28, 9.99, 1, 10, QString()});
+        f.promoItem(QStringLiteral("PA"), QStringLiteral("P2"), {10.25, 0, 0, std::nullopt, std::nullopt, std::nullopt, 11, 0, QString()});
+        f.promotion(QStringLiteral("PF"), QStringLiteral("F"));
+        f.promoItem(QStringLiteral("PF"), QStringLiteral("P1"), {9.5, 1, 1, std::nullopt, 14, std::nullopt, 2, 6, QString()});
+        f.quantity(QStringLiteral("P2"), 4, QStringLiteral("PF"), QDateTime(QDate(2024, 5, 10), QTime(9, 1, 2, 345)));
+        f.exec("insert into estoque_novo (produto_id, quantidade, data_hora_atualizacao) values ('P3', 5, :d)",
+               {{":d", QDateTime(QDate(2024, 5, 9), QTime(8, 7, 6, 543))}});
+
+        QVERIFY(LoadReader(f.db).native());
+        PricingEngine native;
+        load(native, f);
+        PricingEngine connection;
+        const auto loaded = connection.load(f.db, QStringLiteral("1"), QStringLiteral("T1"), PricingSettings(),
+                                            LoadReader::Path::Connection);
+        QVERIFY2(loaded.ok, qPrintable(loaded.message));
+        QCOMPARE(native.productCount(), 3);
+        QCOMPARE(engineText(native), engineText(connection));
+        // A few figures by hand, so that both agreeing on nothing fails.
+        const Product &p2 = native.product(native.indexOf(QStringLiteral("P2")));
+        QCOMPARE(p2.nomeProduto, QStringLiteral("ÁGUA OXIGENADA 10 VOLUMES É BOA"));
+        QCOMPARE(p2.precoTabela, m("12.34"));
+        QCOMPARE(p2.dataHoraAlteracao, QDateTime(QDate(2024, 5, 10), QTime(9, 1, 2, 345)));
+        QCOMPARE(native.taxRow(native.indexOf(QStringLiteral("P2")))->ivaInterno, m("35.37"));
+        QCOMPARE(native.product(native.indexOf(QStringLiteral("P3"))).prazoTabela, 60);
+        QVERIFY(!native.product(native.indexOf(QStringLiteral("P3"))).estoque.has_value());
+        QCOMPARE(native.validUntil(), QDateTime(QDate(2024, 5, 11), QTime(0, 0)));
+        QCOMPARE(native.promoItems().size(), size_t(3));
+    }
+
+    // Another attachment would not see what the connection has not
+    // committed: a load inside the caller's transaction reads through the
+    // connection and sees the working quantity written in it.
+    void loadInsideAnOpenTransactionSeesItsWrites()
+    {
+        PricingFixture f;
+        basic(f);
+        QVERIFY(f.db.transaction());
+        f.quantity(QStringLiteral("P1"), 3);
+        QVERIFY(!LoadReader(f.db).native());
+        PricingEngine e;
+        load(e, f);
+        QCOMPARE(ids(e, e.inOrderList()), QStringList{"P1"});
+        QCOMPARE(e.orderSums().totalLiquido, m("30"));
+        QVERIFY(f.db.rollback());
+        load(e, f);
+        QVERIFY(e.inOrderList().isEmpty());
+    }
+
+    // Named placeholders become the engine's positional ones (text in
+    // quotes left alone, a name used twice bound twice), every kind of
+    // value is bound as the Qt driver binds it (a null text is NULL, an
+    // empty one is not) and reads back as the Qt driver gives it.
+    void loadReaderValues()
+    {
+        PricingFixture f;
+        const QString sql = QStringLiteral(
+            "SELECT CAST(':nao' AS VARCHAR(10)) AS LITERAL, CAST(:texto AS VARCHAR(40)) AS TEXTO, CAST(:dia AS DATE) AS DIA, "
+            "CAST(:momento AS TIMESTAMP) AS MOMENTO, CAST(:valor AS NUMERIC(15,2)) AS VALOR, "
+            "CAST(:inteiro AS INTEGER) AS INTEIRO, CAST(:nulo AS VARCHAR(5)) AS NULO, "
+            "CAST(:texto AS VARCHAR(40)) AS DE_NOVO, CAST(2.5 AS NUMERIC(10,1)) AS MEIO, "
+            "CAST(:vazio AS VARCHAR(5)) AS VAZIO, CAST(:sem_texto AS VARCHAR(5)) AS SEM_TEXTO "
+            "FROM RDB$DATABASE WHERE :vazio = ''");
+        const LoadParams params{{QStringLiteral(":texto"), QStringLiteral("São João ç")},
+                                {QStringLiteral(":dia"), QDate(2024, 2, 29)},
+                                {QStringLiteral(":momento"), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 765))},
+                                {QStringLiteral(":valor"), 1234.56},
+                                {QStringLiteral(":inteiro"), 42},
+                                {QStringLiteral(":nulo"), QVariant()},
+                                {QStringLiteral(":vazio"), QStringLiteral("")},
+                                {QStringLiteral(":sem_texto"), QString()}};
+        for (const auto path : {LoadReader::Path::Automatic, LoadReader::Path::Connection}) {
+            LoadReader reader(f.db, path);
+            QCOMPARE(reader.native(), path == LoadReader::Path::Automatic);
+            int rows = 0;
+            std::optional<LoadColumns> c;
+            reader.select(sql, params, [&](const LoadColumns &columns) { c.emplace(columns); },
+                          [&](const LoadRow &r) {
+                              ++rows;
+                              QCOMPARE(r.text((*c)["literal"]), QStringLiteral(":nao"));
+                              QCOMPARE(r.text((*c)["TEXTO"]), QStringLiteral("São João ç"));
+                              QCOMPARE(r.text((*c)["DE_NOVO"]), QStringLiteral("São João ç"));
+                              QCOMPARE(r.dateTime((*c)["DIA"]).date(), QDate(2024, 2, 29));
+                              QCOMPARE(r.dateTime((*c)["MOMENTO"]),
+                                       QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 765)));
+                              QCOMPARE(r.optMoney((*c)["VALOR"]), std::optional<Money>(m("1234.56")));
+                              QCOMPARE(r.optInt((*c)["INTEIRO"]), std::optional<qint64>(42));
+                              QVERIFY(r.isNull((*c)["NULO"]));
+                              QCOMPARE(r.optMoney((*c)["NULO"]), std::optional<Money>());
+                              QCOMPARE(r.optInt((*c)["MEIO"]), std::optional<qint64>(3));
+                              QCOMPARE(r.text((*c)["VAZIO"]), QString());
+                              QVERIFY(!r.isNull((*c)["VAZIO"]));
+                              QVERIFY(r.isNull((*c)["SEM_TEXTO"])); // a null QString is NULL, as the Qt driver binds it
+                          });
+            QCOMPARE(rows, 1);
+            // A placeholder without a value and a column the statement does
+            // not yield are faults of the statement.
+            QVERIFY_THROWS_EXCEPTION(db::DbError, reader.select(sql, {}, [](const LoadColumns &) {}, [](const LoadRow &) {}));
+            QVERIFY_THROWS_EXCEPTION(db::DbError, reader.select(sql, params, [](const LoadColumns &columns) { columns["OUTRA"]; },
+                                                                [](const LoadRow &) {}));
+        }
     }
 };
 

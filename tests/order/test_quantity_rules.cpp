@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "order/OrderSession.h"
+#include "order/QuantityCommit.h"
 #include "order/QuantityRules.h"
 #include "support/ScriptedDialogPresenter.h"
 
@@ -56,6 +57,38 @@ struct ChainCase
     int stored = -1;   // the quantity in the order after; -1: not in the order
     QStringList messages{};
 };
+
+// The chain run as the order window runs it: notices shown, questions asked
+// and the chain asked again with each answer, then the write.
+QuantityOutcome commitAsking(QuantityChain &chain, GridKind grid, const QuantityRow &row, const QString &typed,
+                             bool barcodeReader)
+{
+    QuantityAnswers answers;
+    QuantityDecision decision;
+    do
+        decision = chain.decide(grid, row, typed, barcodeReader, answers);
+    while (askQuantityQuestions(decision, answers));
+    const QuantityOutcome out = chain.finish(grid, row, decision);
+    showQuantityError(out);
+    return out;
+}
+
+// One round of the chain's decision: the notices it gives, the question it
+// asks (None on the last round) and the answer given to it.
+struct Round
+{
+    QStringList notices{};
+    QuantityQuestion question = QuantityQuestion::None;
+    bool yes = true;
+};
+
+QStringList texts(const QVector<QuantityNotice> &notices)
+{
+    QStringList out;
+    for (const QuantityNotice &n : notices)
+        out << n.text;
+    return out;
+}
 
 } // namespace
 
@@ -202,7 +235,7 @@ private Q_SLOTS:
 
         ScriptedDialogPresenter dialogs;
         dialogs.answers = c.answers;
-        const QuantityOutcome out = chain.commit(grid, row, typed, true);
+        const QuantityOutcome out = commitAsking(chain, grid, row, typed, true);
         QCOMPARE(int(out.result), int(c.result));
         QCOMPARE(dialogs.texts(), c.messages);
         QCOMPARE(storedQuantity(), opt(c.stored));
@@ -227,7 +260,7 @@ private Q_SLOTS:
         row.multiploVenda = 4;
         QuantityChain chain(m_f->db, {});
         ScriptedDialogPresenter dialogs;
-        chain.commit(GridKind::Products, row, QStringLiteral("7"), false);
+        commitAsking(chain, GridKind::Products, row, QStringLiteral("7"), false);
         QCOMPARE(dialogs.requests.size(), 3);
         QCOMPARE(dialogs.requests[0].kind, int(mtWarning)); // limit
         QCOMPARE(dialogs.requests[1].kind, int(mtWarning)); // zero stock
@@ -303,7 +336,7 @@ private Q_SLOTS:
         row.ranges = {range("PG2", 10, 0, 10, 9)};
         QuantityChain chain(m_f->db, {});
         ScriptedDialogPresenter dialogs;
-        const QuantityOutcome out = chain.commit(GridKind::Products, row, typed, false);
+        const QuantityOutcome out = commitAsking(chain, GridKind::Products, row, typed, false);
         QCOMPARE(out.result, Result::Written);
         QCOMPARE(out.shown.precoLiquido.toString(2), expectedNet);
         QCOMPARE(dialogs.texts(), messages);
@@ -401,8 +434,108 @@ private Q_SLOTS:
         row.produtoId = QStringLiteral("P1");
         row.comboItem = true;
         QuantityChain chain(m_f->db, {});
-        QCOMPARE(chain.commit(GridKind::InOrder, row, QStringLiteral("9"), false).result, Result::Abandoned);
+        QCOMPARE(commitAsking(chain, GridKind::InOrder, row, QStringLiteral("9"), false).result, Result::Abandoned);
         QCOMPARE(storedQuantity(), std::optional<qint64>(4));
+    }
+
+    // The chain itself shows nothing and writes nothing until it is
+    // finished: each round returns the notices not given yet and one
+    // question; the next round, with the answer, goes on from there.
+    void chainReturnsItsQuestions()
+    {
+        struct Case
+        {
+            const char *name;
+            GridKind grid;
+            const char *typed;
+            int limit, stock, multiple, box;
+            QList<Round> rounds;
+            QuantityDecision::Step last;
+            std::optional<qint64> quantity;
+        };
+        const GridKind P = GridKind::Products, O = GridKind::InOrder;
+        const QString lowStock = QuantityChain::lowStockMessage(P);
+        const QString noRange = QuantityChain::noRangeMessage(Money(10));
+        using Q = QuantityQuestion;
+        using Step = QuantityDecision::Step;
+        const std::vector<Case> cases = {
+            {"notices come with the first question only", P, "8", 7, 5, 3, 0,
+             {{{QuantityChain::limitMessage(P, 7), lowStock}, Q::Multiple, true}, {{noRange}}}, Step::Write, 9},
+            {"a refused multiple ends the chain", P, "8", 7, 5, 3, 0,
+             {{{QuantityChain::limitMessage(P, 7), lowStock}, Q::Multiple, false}, {}}, Step::Abandon, std::nullopt},
+            {"the multiple, then the box of the new quantity", O, "7", 0, 500, 5, 12,
+             {{{}, Q::Multiple, true}, {{}, Q::Box, true}, {{noRange}}}, Step::Write, 12},
+            {"a refused box keeps the quantity", O, "20", 0, 500, 1, 12, {{{}, Q::Box, false}, {{noRange}}}, Step::Write,
+             20},
+            {"nothing to ask", P, "4", 0, 500, 1, 0, {{{noRange}}}, Step::Write, 4},
+        };
+        for (const Case &c : cases) {
+            m_f->quantity(QStringLiteral("P1"), 2);
+            QuantityRow row;
+            row.produtoId = QStringLiteral("P1");
+            row.quantidade = 2;
+            row.estoque = Money(c.stock);
+            row.quantidadeLimiteVenda = c.limit;
+            row.multiploVenda = c.multiple;
+            row.embalagemPadrao = c.box;
+            row.precoTabela = Money(11);
+            row.precoLiquidoTabela = Money(10);
+            row.precoLiquido = Money(9);
+            row.ranges = {range("PG3", 100, 0, 10, 8)};
+            QuantitySettings settings;
+            settings.qtdEstoquePopup = Money(30);
+            settings.percEmbPadrao = Money(50);
+            QuantityChain chain(m_f->db, settings);
+
+            ScriptedDialogPresenter dialogs;
+            QuantityAnswers answers;
+            QuantityDecision d;
+            for (const Round &round : c.rounds) {
+                d = chain.decide(c.grid, row, QString::fromLatin1(c.typed), false, answers);
+                QVERIFY2(texts(d.notices) == round.notices, c.name);
+                QVERIFY2(d.question == round.question, c.name);
+                QVERIFY2((d.step == QuantityDecision::Step::Ask) == (round.question != Q::None), c.name);
+                if (d.step == QuantityDecision::Step::Ask) {
+                    QVERIFY2(!d.questionText.isEmpty(), c.name);
+                    answers.answer(d.question, round.yes);
+                }
+            }
+            QVERIFY2(d.step == c.last, c.name);
+            QVERIFY2(d.quantity == c.quantity, c.name);
+            QVERIFY2(dialogs.requests.isEmpty(), c.name);
+            QVERIFY2(storedQuantity() == std::optional<qint64>(2), c.name);
+
+            const QuantityOutcome out = chain.finish(c.grid, row, d);
+            QVERIFY2(dialogs.requests.isEmpty(), c.name);
+            QVERIFY2(storedQuantity() == (c.last == Step::Write ? c.quantity : std::optional<qint64>(2)), c.name);
+            QVERIFY2(out.result == (c.last == Step::Write ? Result::Written : Result::Abandoned), c.name);
+        }
+    }
+
+    // A write the database refuses leaves the order as it was; the chain
+    // hands the error over and the caller shows it.
+    void refusedWriteIsHandedOver()
+    {
+        m_f->quantity(QStringLiteral("P1"), 2);
+        QuantityRow row;
+        row.produtoId = QStringLiteral("P1");
+        row.estoque = Money(500);
+        QuantityChain chain(m_f->db, {});
+        QuantityDecision d = chain.decide(GridKind::Products, row, QStringLiteral("5"), false);
+        QCOMPARE(d.step, QuantityDecision::Step::Write);
+        m_f->exec("create exception e_recusa 'recusado'");
+        m_f->exec("create trigger t_recusa for produtos before update as begin exception e_recusa; end");
+        ScriptedDialogPresenter dialogs;
+        const QuantityOutcome out = chain.finish(GridKind::Products, row, d);
+        m_f->exec("drop trigger t_recusa");
+        m_f->exec("drop exception e_recusa");
+        QCOMPARE(out.result, Result::Abandoned);
+        QVERIFY(out.error.contains(QStringLiteral("recusado")));
+        QVERIFY(dialogs.requests.isEmpty());
+        showQuantityError(out);
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests[0].kind, int(mtError));
+        QCOMPARE(storedQuantity(), std::optional<qint64>(2));
     }
 };
 
