@@ -1,7 +1,9 @@
 #pragma once
 
 #include "db/SchemaNames.h"
+#include "db/TableDefinition.h"
 #include "sync/Dataset.h"
+#include "sync/SyncRequests.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -14,39 +16,6 @@
 #include <memory>
 
 namespace quorvel::sync {
-
-// The tables a synchronisation asks for, in request order: all 25 for a full
-// refresh, five for the stock refresh ("AtualizaEstoque").
-QStringList synchronisedTables(const QString &task);
-
-struct ServerQuery
-{
-    QString select;
-    QString where;
-    QString index; // key column names separated by ";"
-};
-// The query texts the server is asked to run for `table` (empty for a table
-// outside the list). The user's id is placed inside single quotes; only a
-// number is ever kept as the user's id.
-ServerQuery serverQuery(const QString &table, const QString &userId);
-
-// What a synchronisation asks the server for one table: the table, the key
-// columns named in "Index" and the columns the "Select" yields. An answer is
-// applied only within these bounds.
-struct TableRequest
-{
-    db::TableName table;
-    QList<db::ColumnName> keys;
-    QList<db::ColumnName> columns;
-};
-// The request of a synchronised table; nothing for any other table.
-std::optional<TableRequest> tableRequest(const QString &table);
-// The tables a task asks for, in request order.
-QList<TableRequest> taskRequest(const QString &task);
-
-// {"Atualizacoes": [{"Tabela", "Select", "Where", "Index"}, ...]} with the
-// three texts packed.
-nlohmann::ordered_json buildSyncRequest(const QString &task, const QString &userId);
 
 struct TableApplyResult
 {
@@ -62,14 +31,13 @@ struct TableApplyResult
     QStringList productsLeft;
 };
 
-struct ApplyHooks
+// The progress of the rows written, and the notices of what followed a
+// write (db::TableWriteNotices: new bonus campaigns, shortages to announce,
+// products in the order that left the distributor's list; AtualizacaoTabelas
+// tells the user of the last with productsLeftNotice()).
+struct ApplyHooks : db::TableWriteNotices
 {
     std::function<void(int position, int maximum)> progress; // throttled by the caller's taste
-    std::function<void()> bonusCampaigns;                    // new current bonus campaigns arrived
-    std::function<void()> backInStock;                       // shortages to announce
-    // Products in the order that left the distributor's list, as id and
-    // name (AtualizacaoTabelas tells the user with productsLeftNotice()).
-    std::function<void(const QList<QPair<QString, QString>> &idsAndNames)> productsLeft;
 };
 
 // The notice about products in the order that left the distributor's
@@ -123,31 +91,25 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
 // is the table the text names.
 std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable,
                                                 bool filled = true);
-// applyDataset's writing half. The local rows read ahead with the table
+// applyDataset's writing half (sync/TableWriter.h says how it writes and
+// through which statement backend). The local rows read ahead with the table
 // serve for the comparison; without them the table is read through the
 // driver. What the table holds is freed by whoever destroys it: the
 // synchronisation hands it back to its reader thread.
 TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &table, const ApplyHooks &hooks = {});
 
-// A statement with its named parameters.
-struct BoundStatement
-{
-    QString sql;
-    QList<QPair<QString, QVariant>> params;
-};
+using BoundStatement = db::BoundStatement;
 // The statements that begin a table's synchronisation inside its
-// transaction: DESC_ADICIONAL marks every campaign as announced, ESTOQUE
-// keeps the stock as it was (for the back-in-stock list) and forgets
-// returns to stock older than a week.
+// transaction, from its definition's follow-ups (DESC_ADICIONAL marks every
+// campaign as announced, ESTOQUE keeps the stock as it was for the
+// back-in-stock list and forgets returns to stock older than a week).
 QList<BoundStatement> tablePreparations(const QString &table);
 
-// What ends a table's synchronisation inside its transaction: PRODUTOS
-// merges the parked working order back (the working order's own step),
-// ESTOQUE refreshes the back-in-stock list from the stock copy taken before.
-// Throws db::DbError; returns the statements run.
+// What ends a table's synchronisation inside its transaction, from its
+// definition's follow-ups (PRODUTOS merges the parked working order back,
+// ESTOQUE refreshes the back-in-stock list from the stock copy taken
+// before). Throws db::DbError; returns the statements run.
 int runTableFollowUps(const QSqlDatabase &db, const QString &table);
-// The statements of tables whose follow-ups are plain statements.
-QStringList tableFollowUps(const QString &table);
 
 // What AtualizacaoTabelas wrote since the last reset, per table name: rows
 // inserted or updated, rows deleted and write statements run. A process-wide
