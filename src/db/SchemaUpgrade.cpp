@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Dialogs.h"
 #include "base/Log.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "db/LocalIndexes.h"
 #include "db/Schema.h"
@@ -131,14 +132,14 @@ QString SchemaUpgrade::currentType(const QString &table, const QString &column, 
     if (!q.exec() || !q.next())
         return QString();
     *exists = true;
-    *notNull = q.value(0).toInt() == 1;
-    const int type = q.value(1).toInt();
-    const int subType = q.value(2).toInt();
-    const int precision = q.value(3).toInt();
-    const int scale = -q.value(4).toInt();
+    *notNull = db::field(q, "RDB$NULL_FLAG").toInt() == 1;
+    const int type = db::field(q, "RDB$FIELD_TYPE").toInt();
+    const int subType = db::field(q, "RDB$FIELD_SUB_TYPE").toInt();
+    const int precision = db::field(q, "RDB$FIELD_PRECISION").toInt();
+    const int scale = -db::field(q, "RDB$FIELD_SCALE").toInt();
     switch (type) {
     case 37:
-        return QStringLiteral("VARCHAR(%1)").arg(q.value(5).toInt());
+        return QStringLiteral("VARCHAR(%1)").arg(db::field(q, "RDB$CHARACTER_LENGTH").toInt());
     case 12:
         return QStringLiteral("DATE");
     case 35:
