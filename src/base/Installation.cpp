@@ -43,6 +43,30 @@ QVariant configValue(const QString &key, const QVariant &fallback)
     return settings.value(key, fallback);
 }
 
+namespace config {
+
+ConfigKey defaultTerm(int n)
+{
+    return {QStringLiteral("Padrao/Prazo%1").arg(n), n == 1 ? QStringLiteral("7") : QStringLiteral("0")};
+}
+
+ConfigKey gridWidths(const QString &grid, int fontSize)
+{
+    return {QStringLiteral("Padrao/Colunas_%1_%2").arg(grid).arg(fontSize), {}};
+}
+
+} // namespace config
+
+QVariant configValue(const ConfigKey &key)
+{
+    return configValue(key.name, key.fallback);
+}
+
+void setConfigValue(const ConfigKey &key, const QVariant &value)
+{
+    setConfigValue(key.name, value);
+}
+
 void setConfigValue(const QString &key, const QVariant &value)
 {
     const QString path = configPath();
@@ -71,7 +95,7 @@ bool protectConfig()
 
 QString databasePassword()
 {
-    return configValue(QStringLiteral("Banco/Senha")).toString();
+    return configValue(config::DatabasePassword).toString();
 }
 
 } // namespace quorvel::installation

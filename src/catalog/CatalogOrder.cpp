@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/Log.h"
 #include "db/SessionSettings.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "order/CombosDesc.h"
@@ -40,7 +41,7 @@ CatalogSettings CatalogSettings::fromSession()
     CatalogSettings out;
     // The bands are those of open promotions whatever the package state.
     out.pricing = order::PricingSettings::fromSession(s, false);
-    out.percEmbPadrao = s.number(QStringLiteral("PERC_EMB_PADRAO"));
+    out.percEmbPadrao = s.number(setting::PercEmbPadrao);
     return out;
 }
 
@@ -145,14 +146,14 @@ CatalogOrder::AddOutcome CatalogOrder::add(const QString &code, qint64 quantidad
             out.result = AddOutcome::Result::NotForSale;
             return out;
         }
-        if (!product.value(2).toString().trimmed().isEmpty()) {
+        if (!db::field(product, "TABELA_PROMOCIONAL_ID").toString().trimmed().isEmpty()) {
             notice(kMsgComboItem, mtInformation);
             out.result = AddOutcome::Result::ComboItem;
             return out;
         }
-        const qint64 box = product.value(0).toLongLong();
-        const qint64 limit = product.value(1).toLongLong();
-        out.nomeProduto = product.value(3).toString();
+        const qint64 box = db::field(product, "EMBALAGEM_PADRAO").toLongLong();
+        const qint64 limit = db::field(product, "QUANTIDADE_LIMITE_VENDA").toLongLong();
+        out.nomeProduto = db::field(product, "NOME_PRODUTO").toString();
         product.finish();
 
         // Full boxes first, then the daily limit, as the order window does
@@ -213,8 +214,9 @@ QString CatalogOrder::combosToOpen(const ProductLine &line) const
     if (!q.exec())
         throw db::DbError(q.lastError().text());
     QString out;
+    const int tabela = db::Columns(q)["TABELA_ID"];
     while (q.next())
-        out += q.value(0).toString() + QLatin1Char(',');
+        out += q.value(tabela).toString() + QLatin1Char(',');
     return out;
 }
 

@@ -6,8 +6,6 @@ namespace quorvel::catalog {
 
 namespace {
 
-const QString kKey = QStringLiteral("Catalogo/Imagens");
-
 bool isWebAddress(const QString &text)
 {
     const QUrl url(text);
@@ -19,13 +17,13 @@ bool isWebAddress(const QString &text)
 
 QString pictureStoreBase()
 {
-    const QString base = installation::configValue(kKey).toString().trimmed();
+    const QString base = installation::configValue(installation::config::PictureStore).toString().trimmed();
     return isWebAddress(base) ? base : QString();
 }
 
 void setPictureStoreBase(const QString &base)
 {
-    installation::setConfigValue(kKey, base);
+    installation::setConfigValue(installation::config::PictureStore, base);
 }
 
 QUrl pictureAddress(const QString &base, const QString &produtoId)

@@ -86,8 +86,14 @@ bool tryExec(const QSqlDatabase &db, const QString &sql, Params params, QString 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, Params params)
 {
     QSqlQuery q = exec(db, sql, params);
+    // The statement's one column is its value; a statement that yields
+    // more is a fault in the statement, not a read by position.
+    const int columns = q.record().count();
+    if (columns != 1)
+        throw DbError(QStringLiteral("O comando devolve %1 colunas onde se espera uma.").arg(columns));
+    const int only = columns - 1;
     if (q.next())
-        return q.value(0);
+        return q.value(only);
     return QVariant();
 }
 

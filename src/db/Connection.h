@@ -24,7 +24,8 @@ using Params = std::initializer_list<std::pair<const char *, QVariant>>;
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, Params params = {});
 // Same, but reports failure through the return value.
 bool tryExec(const QSqlDatabase &db, const QString &sql, Params params = {}, QString *error = nullptr);
-// First column of the first row, or an invalid QVariant.
+// The one column of the first row, or an invalid QVariant without a row. The
+// statement yields exactly one column; more throw DbError.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, Params params = {});
 
 class DbError : public std::exception

@@ -39,12 +39,14 @@ QList<ColumnDef> parseColumnList(const QString &text)
             out.append(def);
             continue;
         }
+        // table|column|type|size|NULL or NOT NULL; a missing field reads empty.
+        enum Field { Table, Column, Type, Size, Nullability };
         const QStringList f = line.split(QLatin1Char('|'));
-        def.table = f.value(0).trimmed().toUpper();
-        def.column = f.value(1).trimmed().toUpper();
-        def.type = f.value(2).trimmed().toUpper();
-        def.size = f.value(3).trimmed();
-        def.notNull = f.value(4).trimmed().toUpper() != QLatin1String("NULL");
+        def.table = f.value(Table).trimmed().toUpper();
+        def.column = f.value(Column).trimmed().toUpper();
+        def.type = f.value(Type).trimmed().toUpper();
+        def.size = f.value(Size).trimmed();
+        def.notNull = f.value(Nullability).trimmed().toUpper() != QLatin1String("NULL");
         out.append(def);
     }
     return out;

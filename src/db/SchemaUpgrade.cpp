@@ -293,8 +293,9 @@ bool SchemaUpgrade::readColumns(QString *error)
         *error = relations.lastError().text();
         return false;
     }
+    const int name = db::Columns(relations)["NOME"];
     while (relations.next())
-        m_relations.insert(relations.value(0).toString());
+        m_relations.insert(relations.value(name).toString());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral(

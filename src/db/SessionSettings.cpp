@@ -61,43 +61,49 @@ void SessionSettings::clear()
 
 namespace {
 
-enum class Kind { Text, Number, Days, ShortText };
-
-struct Entry
-{
-    const char *name;
-    Kind kind;
-};
-
-const Entry kEntries[] = {
-    {"vinculo_prom_tabela_tipo", Kind::Text}, {"vinculo_prom_tabela", Kind::Text},
-    {"tabela_promo_brinde_separada", Kind::Text}, {"prazo_param", Kind::Text},
-    {"valor_minimo_pedido", Kind::Number}, {"valor_minimo_ped_param", Kind::Text},
-    {"qtde_parcelas", Kind::Number}, {"prazo", Kind::Number}, {"estoque_zerado", Kind::Text},
-    {"ver_estoque", Kind::Text}, {"perc_emb_padrao", Kind::ShortText}, {"valor_minimo_parcelas", Kind::Number},
-    {"proporcao_brinde", Kind::Text}, {"DIF_DATA_INICIAL_PROMO", Kind::Days}, {"DIF_DATA_FINAL_PROMO", Kind::Days},
-    {"VALOR_MINIMO_PAR_PARAM", Kind::Text}, {"autenticacao", Kind::Text}, {"prazo_tipo", Kind::Text},
-    {"prazo_multiplo", Kind::Number}, {"prazo_limite", Kind::Number}, {"usuario_id", Kind::Text},
-    {"integrado", Kind::Text}, {"dir_pedidos", Kind::Text}, {"dir_retornos", Kind::Text},
-    {"dir_notas", Kind::Text}, {"nome_arq_ped", Kind::Text}, {"nome_arq_ret", Kind::Text},
-    {"nome_arq_not", Kind::Text}, {"extencao_ped", Kind::Text}, {"extencao_ret", Kind::Text},
-    {"extencao_not", Kind::Text}, {"layout_integracao", Kind::Text}, {"campos_default", Kind::Text},
-    {"parcelas_layout", Kind::Text}, {"status_retorno", Kind::Text}, {"qtd_estoque_popup", Kind::Number},
-    {"exirge_pedido_minimo", Kind::Text}, {"uf", Kind::Text}, {"link_catalogo", Kind::Text},
-    {"RESPEITA_PRECO_MIN_PRODUTO", Kind::Text}, {"COR_PADRAO", Kind::Text}, {"COR_BACKGROUND", Kind::Text},
-    {"TABELA_PROMO_COMBO_SEPARADA", Kind::Text}, {"VARIOS_COMBOS", Kind::Text},
-};
-
 struct MissingColumn
 {
     QString name;
 };
 
-QVariant field(const db::SettingsRecord &record, const QString &name)
+QVariant field(const db::SettingsRecord &record, const setting::Key &key)
 {
-    if (!record.has(name))
-        throw MissingColumn{name};
-    return record.value(name);
+    if (!record.has(key))
+        throw MissingColumn{key.name()};
+    return record.value(key);
+}
+
+// Every cached setting takes its column's value, or its fallback when the
+// row leaves it empty.
+void cache(const db::SettingsRecord &record, SessionSettings &settings)
+{
+    using setting::Kind;
+    for (const setting::Key *key : setting::Cached) {
+        const QVariant v = field(record, *key);
+        switch (key->kind) {
+        case Kind::Text:
+            settings.setText(*key, v.isNull() ? QString() : v.toString());
+            break;
+        case Kind::ShortText:
+            settings.setText(*key, v.isNull() ? QString() : Money::fromVariant(v).toShortString());
+            break;
+        case Kind::Number:
+            settings.setNumber(*key, Money::fromVariant(v));
+            break;
+        case Kind::Days:
+            settings.setNumber(*key, Money(int(Money::fromVariant(v).toInt64())));
+            break;
+        }
+        if (!key->fallback)
+            continue;
+        const QString fallback = QString::fromLatin1(key->fallback);
+        if (key->kind == Kind::Text || key->kind == Kind::ShortText) {
+            if (settings.text(*key).isEmpty())
+                settings.setText(*key, fallback);
+        } else if (settings.number(*key).isZero()) {
+            settings.setNumber(*key, Money::fromText(fallback));
+        }
+    }
 }
 
 const char *const kWipe[] = {
@@ -127,65 +133,41 @@ HomeState ValidacaoInicial(QSqlDatabase db, SessionSettings &settings, const QSt
         if (!row)
             return state;
         const db::SettingsRecord &record = *row;
-        // Every cached setting takes its column's value.
-        for (const Entry &e : kEntries) {
-            const QString name = QString::fromLatin1(e.name);
-            const QVariant v = field(record, name.toUpper());
-            switch (e.kind) {
-            case Kind::Text:
-                settings.setText(name, v.isNull() ? QString() : v.toString());
-                break;
-            case Kind::ShortText:
-                settings.setText(name, v.isNull() ? QString() : Money::fromVariant(v).toShortString());
-                break;
-            case Kind::Number:
-                settings.setNumber(name, Money::fromVariant(v));
-                break;
-            case Kind::Days:
-                settings.setNumber(name, Money(int(Money::fromVariant(v).toInt64())));
-                break;
-            }
-        }
-        if (settings.number(QStringLiteral("prazo_multiplo")).isZero())
-            settings.setNumber(QStringLiteral("prazo_multiplo"), Money(1));
-        if (settings.number(QStringLiteral("prazo_limite")).isZero())
-            settings.setNumber(QStringLiteral("prazo_limite"), Money(5000));
-        if (settings.text(QStringLiteral("prazo_tipo")) == QLatin1String("M"))
-            settings.setNumber(QStringLiteral("prazo_limite"), Money(5000));
+        cache(record, settings);
+        // Terms counted in months have no day limit of their own.
+        if (settings.text(setting::PrazoTipo) == QLatin1String("M"))
+            settings.setNumber(setting::PrazoLimite, Money::fromText(QString::fromLatin1(setting::PrazoLimite.fallback)));
 
         // The home buttons the settings switch on.
-        const QString status = field(record, QStringLiteral("STATUS")).toString();
+        const QString status = field(record, setting::Status).toString();
         state.statusActive = status == QLatin1String("S");
         if (state.statusActive) {
-            if (db::flagFromStored(field(record, QStringLiteral("PORTIFOLIO"))))
+            if (db::flagFromStored(field(record, setting::Portifolio)))
                 state.visibleButtons << HomeButton::Portfolio;
-            if (db::flagFromStored(field(record, QStringLiteral("CATALOGO")))
-                && !field(record, QStringLiteral("LINK_CATALOGO")).toString().isEmpty())
+            if (db::flagFromStored(field(record, setting::Catalogo))
+                && !field(record, setting::LinkCatalogo).toString().isEmpty())
                 state.visibleButtons << HomeButton::Catalogo;
-            if (db::flagFromStored(field(record, QStringLiteral("CONEXAO_REMOTA"))))
+            if (db::flagFromStored(field(record, setting::ConexaoRemota)))
                 state.visibleButtons << HomeButton::TeamViewer;
             state.visibleButtons << HomeButton::NovoPedido << HomeButton::Pedidos << HomeButton::Promocoes
                                  << HomeButton::Titulos;
         }
         if (supportMode)
             state.visibleButtons << HomeButton::Configuracoes << HomeButton::Utilitarios;
-        // Defaults for settings the server left empty.
-        if (settings.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).isEmpty())
-            settings.setText(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO"), QStringLiteral("S"));
-        if (settings.text(QStringLiteral("link_catalogo")).isEmpty())
+        if (settings.text(setting::LinkCatalogo).isEmpty())
             state.visibleButtons.remove(HomeButton::Catalogo);
         // The integration timers run in an integrated installation.
-        state.integrationTimers = settings.yes(QStringLiteral("integrado"));
+        state.integrationTimers = settings.yes(setting::Integrado);
         // The logo shown when the program folder has one.
         const QString logo = programPath(QStringLiteral("\\logo\\logo.png"));
         state.logoPath = QFile::exists(logo) ? logo : QString();
         // Colours of the background and the window headers.
-        state.backgroundColor = colorFromSetting(settings.text(QStringLiteral("COR_BACKGROUND")));
-        state.standardColor = colorFromSetting(settings.text(QStringLiteral("COR_PADRAO")));
+        state.backgroundColor = colorFromSetting(settings.text(setting::CorBackground));
+        state.standardColor = colorFromSetting(settings.text(setting::CorPadrao));
         // The home window's caption: company, user and last update.
-        state.caption = homeCaption(companyName, field(record, QStringLiteral("USUARIO_ID")).toString(),
-                                    field(record, QStringLiteral("NOME_USUARIO")).toString(),
-                                    field(record, QStringLiteral("DATA_HORA_ATUALIZACAO")).toDateTime());
+        state.caption = homeCaption(companyName, field(record, setting::UsuarioId).toString(),
+                                    field(record, setting::NomeUsuario).toString(),
+                                    field(record, setting::DataHoraAtualizacao).toDateTime());
         // A user switched off loses the commercial data.
         if (status == QLatin1String("N")) {
             for (const char *sql : kWipe)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "db/SettingKeys.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -14,11 +15,21 @@
 namespace quorvel {
 
 // Process-wide cache of the settings row PARAMETROS. Values are kept under
-// the column's name, case-insensitively; numbers as four-decimal Money.
+// the column's name, case-insensitively; numbers as four-decimal Money. The
+// program names its columns with the keys of setting:: (SettingKeys.h);
+// the names as text serve the loader and the tests' fixtures.
 class SessionSettings
 {
 public:
     static SessionSettings &instance();
+
+    QString text(const setting::Key &key) const { return text(key.name()); }
+    Money number(const setting::Key &key) const { return number(key.name()); }
+    int integer(const setting::Key &key) const { return integer(key.name()); }
+    bool yes(const setting::Key &key) const { return yes(key.name()); }
+    bool has(const setting::Key &key) const { return has(key.name()); }
+    void setText(const setting::Key &key, const QString &value) { setText(key.name(), value); }
+    void setNumber(const setting::Key &key, Money value) { setNumber(key.name(), value); }
 
     QString text(const QString &name) const;
     Money number(const QString &name) const;

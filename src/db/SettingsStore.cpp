@@ -1,5 +1,6 @@
 #include "db/SettingsStore.h"
 
+#include "db/Columns.h"
 #include "db/Connection.h"
 
 #include <QSqlError>
@@ -137,10 +138,12 @@ std::optional<RefreshMoments> SettingsStore::refreshMoments() const
     if (!q.next())
         return std::nullopt;
     RefreshMoments moments;
-    if (!q.value(0).isNull())
-        moments.full = q.value(0).toDateTime();
-    if (!q.value(1).isNull())
-        moments.stock = q.value(1).toDateTime();
+    const QVariant full = field(q, "DATA_HORA_ATUALIZACAO");
+    const QVariant stock = field(q, "DATA_HORA_ATUALIZACAO_ESTOQUE");
+    if (!full.isNull())
+        moments.full = full.toDateTime();
+    if (!stock.isNull())
+        moments.stock = stock.toDateTime();
     q.finish();
     return moments;
 }
@@ -168,9 +171,9 @@ ClosedPackage SettingsStore::closedPackage() const
     QSqlQuery q = exec(m_db, QStringLiteral("select promocao_fechada, tipo_pgto_fechada, tabela_id_fechada from parametros"));
     ClosedPackage c;
     if (q.next()) {
-        c.closed = flagFromStored(q.value(0));
-        c.paymentType = q.value(1).toString();
-        c.tableId = q.value(2).toString();
+        c.closed = flagFromStored(field(q, "PROMOCAO_FECHADA"));
+        c.paymentType = field(q, "TIPO_PGTO_FECHADA").toString();
+        c.tableId = field(q, "TABELA_ID_FECHADA").toString();
     }
     return c;
 }
@@ -185,9 +188,9 @@ ClosedPackageSnapshot SettingsStore::closedPackageSnapshot() const
     QSqlQuery q = exec(m_db, QStringLiteral("select promocao_fechada, tipo_pgto_fechada, tabela_id_fechada from parametros"));
     ClosedPackageSnapshot s;
     if (q.next()) {
-        s.closed = q.value(0);
-        s.paymentType = q.value(1);
-        s.tableId = q.value(2);
+        s.closed = field(q, "PROMOCAO_FECHADA");
+        s.paymentType = field(q, "TIPO_PGTO_FECHADA");
+        s.tableId = field(q, "TABELA_ID_FECHADA");
     }
     return s;
 }
@@ -204,7 +207,7 @@ bool SettingsStore::integrated() const
 {
     // A file not yet upgraded may lack the column: it is not integrated.
     const std::optional<SettingsRecord> row = read();
-    return row && row->has(QStringLiteral("INTEGRADO")) && row->flag(QStringLiteral("INTEGRADO"));
+    return row && row->has(setting::Integrado) && row->flag(setting::Integrado);
 }
 
 std::optional<IntegrationFiles> SettingsStore::integrationFiles() const
@@ -216,26 +219,25 @@ std::optional<IntegrationFiles> SettingsStore::integrationFiles() const
                                             "integrado, iniciar_com_windows from parametros"));
     if (!q.next())
         return std::nullopt;
-    int i = 0;
-    auto text = [&q, &i] { return q.value(i++).toString(); };
+    auto text = [&q](const char *column) { return field(q, column).toString(); };
     IntegrationFiles f;
-    f.ordersFolder = text();
-    f.returnsFolder = text();
-    f.invoicesFolder = text();
-    f.reportsFolder = text();
-    f.orderFileName = text();
-    f.returnFileName = text();
-    f.invoiceFileName = text();
-    f.reportFileName = text();
-    f.orderExtension = text();
-    f.returnExtension = text();
-    f.invoiceExtension = text();
-    f.reportExtension = text();
-    f.layout = text();
-    f.instalments = text();
-    f.returnState = text();
-    f.integrated = flagFromStored(q.value(i++));
-    f.startWithSession = flagFromStored(q.value(i++));
+    f.ordersFolder = text("DIR_PEDIDOS");
+    f.returnsFolder = text("DIR_RETORNOS");
+    f.invoicesFolder = text("DIR_NOTAS");
+    f.reportsFolder = text("DIR_RELATORIOS");
+    f.orderFileName = text("NOME_ARQ_PED");
+    f.returnFileName = text("NOME_ARQ_RET");
+    f.invoiceFileName = text("NOME_ARQ_NOT");
+    f.reportFileName = text("NOME_ARQ_REL");
+    f.orderExtension = text("EXTENCAO_PED");
+    f.returnExtension = text("EXTENCAO_RET");
+    f.invoiceExtension = text("EXTENCAO_NOT");
+    f.reportExtension = text("EXTENCAO_REL");
+    f.layout = text("LAYOUT_INTEGRACAO");
+    f.instalments = text("PARCELAS_LAYOUT");
+    f.returnState = text("STATUS_RETORNO");
+    f.integrated = flagFromStored(field(q, "INTEGRADO"));
+    f.startWithSession = flagFromStored(field(q, "INICIAR_COM_WINDOWS"));
     return f;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "db/SettingKeys.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -32,6 +33,13 @@ public:
     bool flag(const QString &column) const { return flagFromStored(value(column)); }
     Money number(const QString &column) const { return Money::fromVariant(value(column)); }
     QDateTime moment(const QString &column) const;
+
+    bool has(const setting::Key &key) const { return has(key.name()); }
+    QVariant value(const setting::Key &key) const { return value(key.name()); }
+    QString text(const setting::Key &key) const { return text(key.name()); }
+    bool flag(const setting::Key &key) const { return flag(key.name()); }
+    Money number(const setting::Key &key) const { return number(key.name()); }
+    QDateTime moment(const setting::Key &key) const { return moment(key.name()); }
 
 private:
     QSqlRecord m_record;

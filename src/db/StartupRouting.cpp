@@ -30,7 +30,7 @@ StartupRoute StartupRouting::run(bool closingAsksToQuit)
     QString version;
     try {
         if (const std::optional<SettingsRecord> row = settings.read())
-            version = row->text(QStringLiteral("VERSAO"));
+            version = row->text(setting::Versao);
     } catch (const DbError &e) {
         // No settings row to read (a database without the table): the
         // first-run window, unless closing is meant to ask first.

@@ -23,17 +23,17 @@ namespace {
 template <typename Text> IntegrationSettings fill(Text text)
 {
     IntegrationSettings s;
-    s.integrated = text("INTEGRADO");
-    s.layout = text("LAYOUT_INTEGRACAO");
-    s.orderFolder = installationFolder(text("DIR_PEDIDOS"));
-    s.orderExtension = text("EXTENCAO_PED");
-    s.returnFolder = installationFolder(text("DIR_RETORNOS"));
-    s.returnExtension = text("EXTENCAO_RET");
-    s.invoiceFolder = installationFolder(text("DIR_NOTAS"));
-    s.invoiceExtension = text("EXTENCAO_NOT");
-    s.returnState = text("STATUS_RETORNO");
-    s.defaultFields = text("CAMPOS_DEFAULT");
-    s.closedPaymentType = text("TIPO_PGTO_FECHADA");
+    s.integrated = text(setting::Integrado);
+    s.layout = text(setting::LayoutIntegracao);
+    s.orderFolder = installationFolder(text(setting::DirPedidos));
+    s.orderExtension = text(setting::ExtencaoPed);
+    s.returnFolder = installationFolder(text(setting::DirRetornos));
+    s.returnExtension = text(setting::ExtencaoRet);
+    s.invoiceFolder = installationFolder(text(setting::DirNotas));
+    s.invoiceExtension = text(setting::ExtencaoNot);
+    s.returnState = text(setting::StatusRetorno);
+    s.defaultFields = text(setting::CamposDefault);
+    s.closedPaymentType = text(setting::TipoPgtoFechada);
     return s;
 }
 
@@ -44,12 +44,12 @@ IntegrationSettings IntegrationSettings::load(const QSqlDatabase &db)
     const std::optional<db::SettingsRecord> row = db::SettingsStore(db).read();
     if (!row)
         return IntegrationSettings();
-    return fill([&row](const char *column) { return row->text(QLatin1String(column)); });
+    return fill([&row](const setting::Key &key) { return row->text(key); });
 }
 
 IntegrationSettings IntegrationSettings::fromSession(const SessionSettings &session)
 {
-    return fill([&session](const char *column) { return session.text(QLatin1String(column)); });
+    return fill([&session](const setting::Key &key) { return session.text(key); });
 }
 
 } // namespace quorvel::integration

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Money.h"
 #include "base/ProgramFolder.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "integration/AnsiText.h"
 #include "integration/TextFormat.h"
@@ -264,11 +265,13 @@ DictionaryResult exportProductDictionary(const QSqlDatabase &db, const QString &
     try {
         QSqlQuery q = db::exec(db, QStringLiteral("select produto_id,codigo_barra,embalagem_padrao from produtos group by "
                                                   "produto_id,codigo_barra,embalagem_padrao"));
+        const db::Columns c(q);
+        const int produto = c["PRODUTO_ID"], codigoBarra = c["CODIGO_BARRA"], embalagem = c["EMBALAGEM_PADRAO"];
         while (q.next()) {
-            const QVariant package = q.value(2);
+            const QVariant package = q.value(embalagem);
             const QString packageText =
                 package.isNull() ? QString() : QString::number(Money::fromVariant(package).toInt64(Rounding::HalfAwayFromZero));
-            lines.append(toAnsi(q.value(0).toString() + QLatin1Char(';') + q.value(1).toString() + QLatin1Char(';') + packageText
+            lines.append(toAnsi(q.value(produto).toString() + QLatin1Char(';') + q.value(codigoBarra).toString() + QLatin1Char(';') + packageText
                                 + QStringLiteral(";SIM\r\n")));
         }
     } catch (const db::DbError &e) {

@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Installation.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "integration/AnsiText.h"
 #include "integration/TextFormat.h"
@@ -152,11 +153,13 @@ TakenProgress takenProgress(const QString &orderFolder, const QString &name)
     TakenProgress p;
     if (!file.open(QIODevice::ReadOnly))
         return p;
+    // "<offset> <lines>"
+    enum Part { Offset, Lines };
     const QList<QByteArray> parts = file.read(64).trimmed().split(' ');
     bool okOffset = false;
     bool okLines = false;
-    const qint64 offset = parts.value(0).toLongLong(&okOffset);
-    const int lines = parts.value(1).toInt(&okLines);
+    const qint64 offset = parts.value(Offset).toLongLong(&okOffset);
+    const int lines = parts.value(Lines).toInt(&okLines);
     if (okOffset && okLines && offset >= 0 && lines >= 0)
         p = {offset, lines};
     return p;
@@ -238,7 +241,7 @@ QString OrderFileImporter::defaultTableFor(const IntegrationSettings &settings)
 {
     if (settings.defaultFields != QLatin1String("S"))
         return QString();
-    return installation::configValue(QStringLiteral("Padrao/Tabela")).toString();
+    return installation::configValue(installation::config::DefaultTable).toString();
 }
 
 OrderFileImporter::OrderFileImporter(QSqlDatabase db, IntegrationSettings settings, QString defaultTable, OrderFinisher *finisher)
@@ -292,8 +295,8 @@ OrderFileImporter::Step OrderFileImporter::header(const OrderFileRecord &r, Orde
         ++result.ordersSkipped;
         return Step::Next;
     }
-    m_customerId = customer.value(0).toString();
-    m_cnpj = customer.value(1).toString();
+    m_customerId = db::field(customer, "CLIENTE_ID").toString();
+    m_cnpj = db::field(customer, "CNPJ").toString();
     customer.finish();
 
     // The customer's price tables, under a closed package only those of its
@@ -311,7 +314,7 @@ OrderFileImporter::Step OrderFileImporter::header(const OrderFileRecord &r, Orde
             m_finisher->refresh();
         return stop(result, QStringLiteral("Informe uma tabela de preços e feche a tela de cadastro de pedidos!"), true);
     }
-    m_tableId = table.value(0).toString();
+    m_tableId = db::field(table, "TABELA_ID").toString();
     table.finish();
 
     if (layout != OrderLayout::Standard)
@@ -334,8 +337,9 @@ OrderFileImporter::Step OrderFileImporter::item(const OrderFileRecord &r, OrderL
                                                 "t.produto_id=p.produto_id) and not exists (select 1 from produtos_blo_cliente b "
                                                 "where b.cliente_id=:cliente_id and b.produto_id=p.produto_id)"),
                            {{":chave", r.productKey}, {":tabela_id", m_tableId}, {":cliente_id", m_customerId}});
+    const int produto = db::Columns(q)["PRODUTO_ID"];
     while (q.next())
-        products << q.value(0).toString();
+        products << q.value(produto).toString();
     q.finish();
 
     // A negative quantity cannot be ordered: the line is set aside like a

@@ -57,7 +57,7 @@ std::optional<OrderReturnData> loadOrderReturnData(const QSqlDatabase &db, const
     data.integrationType = header->tipoPedidoIntegracao;
     data.customerId = header->clienteId;
     data.distributorOrder = header->pedidoDistribuidora;
-    data.firstTerm = header->prazos.value(0);
+    data.firstTerm = header->prazos.isEmpty() ? QString() : header->prazos.constFirst();
     data.invoiceNumber = header->nfe;
     for (const order::StoredLineForReturn &line : orders.linesForReturn(orderId, withStock)) {
         ReturnItem item;

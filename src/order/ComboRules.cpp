@@ -58,8 +58,8 @@ ComboSettings ComboSettings::fromSession()
 {
     const SessionSettings &s = SessionSettings::instance();
     ComboSettings out;
-    out.difDataInicialPromo = s.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
-    out.difDataFinalPromo = s.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
+    out.difDataInicialPromo = s.integer(setting::DifDataInicialPromo);
+    out.difDataFinalPromo = s.integer(setting::DifDataFinalPromo);
     return out;
 }
 

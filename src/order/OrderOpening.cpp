@@ -42,7 +42,7 @@ OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest
 
     // The customer and table to start with: the defaults file, unless the
     // order list hands over the order being edited or cloned.
-    const OrderDefaults defaults = OrderDefaults::read(settings.yes(QStringLiteral("CAMPOS_DEFAULT")));
+    const OrderDefaults defaults = OrderDefaults::read(settings.yes(setting::CamposDefault));
     QString cnpj = defaults.cnpj;
     QString tabela = defaults.tabela;
     if (request.editsOrder()) {
@@ -54,7 +54,7 @@ OrderOpening OrderOpening::read(const QSqlDatabase &db, const OrderWindowRequest
     } catch (const db::DbError &e) {
         qCWarning(lcOrder) << "order window: closed-package settings not read:" << e.message();
     }
-    o.headerColour = settings.text(QStringLiteral("COR_PADRAO"));
+    o.headerColour = settings.text(setting::CorPadrao);
 
     try {
         o.categories = kept.categories.get([&] { return categoryNames(db); });

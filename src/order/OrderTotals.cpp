@@ -17,10 +17,10 @@ TotalsSettings TotalsSettings::fromSession()
 {
     const SessionSettings &s = SessionSettings::instance();
     TotalsSettings out;
-    out.valorMinimoPedParam = s.yes(QStringLiteral("VALOR_MINIMO_PED_PARAM"));
-    out.valorMinimoPedido = s.number(QStringLiteral("VALOR_MINIMO_PEDIDO"));
-    out.valorMinimoParcelas = s.number(QStringLiteral("VALOR_MINIMO_PARCELAS"));
-    out.exirgePedidoMinimo = s.yes(QStringLiteral("EXIRGE_PEDIDO_MINIMO"));
+    out.valorMinimoPedParam = s.yes(setting::ValorMinimoPedParam);
+    out.valorMinimoPedido = s.number(setting::ValorMinimoPedido);
+    out.valorMinimoParcelas = s.number(setting::ValorMinimoParcelas);
+    out.exirgePedidoMinimo = s.yes(setting::ExirgePedidoMinimo);
     return out;
 }
 

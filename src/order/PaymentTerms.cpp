@@ -29,11 +29,11 @@ PaymentTermSettings PaymentTermSettings::fromSession()
 {
     const SessionSettings &s = SessionSettings::instance();
     PaymentTermSettings out;
-    out.prazoLimite = s.number(QStringLiteral("PRAZO_LIMITE"));
-    out.prazoMultiplo = s.number(QStringLiteral("PRAZO_MULTIPLO"));
-    out.prazoTipo = s.text(QStringLiteral("PRAZO_TIPO"));
-    out.qtdeParcelas = s.integer(QStringLiteral("QTDE_PARCELAS"));
-    out.parcelasLayout = s.text(QStringLiteral("PARCELAS_LAYOUT"));
+    out.prazoLimite = s.number(setting::PrazoLimite);
+    out.prazoMultiplo = s.number(setting::PrazoMultiplo);
+    out.prazoTipo = s.text(setting::PrazoTipo);
+    out.qtdeParcelas = s.integer(setting::QtdeParcelas);
+    out.parcelasLayout = s.text(setting::ParcelasLayout);
     out.normalise();
     return out;
 }
@@ -117,9 +117,9 @@ void TermSettingChanges::add(const TermSettingChanges &later)
 void TermSettingChanges::applyTo(SessionSettings &settings) const
 {
     if (prazoLimite)
-        settings.setNumber(QStringLiteral("PRAZO_LIMITE"), *prazoLimite);
+        settings.setNumber(setting::PrazoLimite, *prazoLimite);
     if (prazoMultiplo)
-        settings.setNumber(QStringLiteral("PRAZO_MULTIPLO"), *prazoMultiplo);
+        settings.setNumber(setting::PrazoMultiplo, *prazoMultiplo);
 }
 
 TermSettingChanges PaymentTerms::applyCustomerMaximum(qint64 prazoMedioMaximo)

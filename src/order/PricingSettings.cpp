@@ -10,15 +10,15 @@ namespace quorvel::order {
 PricingSettings PricingSettings::fromSettingsRecord(const db::SettingsRecord &r)
 {
     PricingSettings s;
-    s.verEstoque = r.flag(QStringLiteral("VER_ESTOQUE"));
-    s.estoqueZerado = r.flag(QStringLiteral("ESTOQUE_ZERADO"));
-    s.vinculoPromTabela = r.flag(QStringLiteral("VINCULO_PROM_TABELA"));
-    s.vinculoPromTabelaTipo = r.flag(QStringLiteral("VINCULO_PROM_TABELA_TIPO"));
-    s.difDataInicialPromo = r.value(QStringLiteral("DIF_DATA_INICIAL_PROMO")).toInt();
-    s.difDataFinalPromo = r.value(QStringLiteral("DIF_DATA_FINAL_PROMO")).toInt();
-    const QString respeita = r.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).trimmed();
+    s.verEstoque = r.flag(setting::VerEstoque);
+    s.estoqueZerado = r.flag(setting::EstoqueZerado);
+    s.vinculoPromTabela = r.flag(setting::VinculoPromTabela);
+    s.vinculoPromTabelaTipo = r.flag(setting::VinculoPromTabelaTipo);
+    s.difDataInicialPromo = r.value(setting::DifDataInicialPromo).toInt();
+    s.difDataFinalPromo = r.value(setting::DifDataFinalPromo).toInt();
+    const QString respeita = r.text(setting::RespeitaPrecoMinProduto).trimmed();
     s.respeitaPrecoMinProduto = respeita.isEmpty() || respeita == QLatin1String("S");
-    s.promocaoFechada = r.flag(QStringLiteral("PROMOCAO_FECHADA"));
+    s.promocaoFechada = r.flag(setting::PromocaoFechada);
     return s;
 }
 
@@ -31,13 +31,13 @@ PricingSettings PricingSettings::read(const QSqlDatabase &db)
 PricingSettings PricingSettings::fromSession(const SessionSettings &session, bool promocaoFechada)
 {
     PricingSettings s;
-    s.verEstoque = session.yes(QStringLiteral("VER_ESTOQUE"));
-    s.estoqueZerado = session.yes(QStringLiteral("ESTOQUE_ZERADO"));
-    s.vinculoPromTabela = session.yes(QStringLiteral("VINCULO_PROM_TABELA"));
-    s.vinculoPromTabelaTipo = session.yes(QStringLiteral("VINCULO_PROM_TABELA_TIPO"));
-    s.difDataInicialPromo = session.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
-    s.difDataFinalPromo = session.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
-    const QString respeita = session.text(QStringLiteral("RESPEITA_PRECO_MIN_PRODUTO")).trimmed();
+    s.verEstoque = session.yes(setting::VerEstoque);
+    s.estoqueZerado = session.yes(setting::EstoqueZerado);
+    s.vinculoPromTabela = session.yes(setting::VinculoPromTabela);
+    s.vinculoPromTabelaTipo = session.yes(setting::VinculoPromTabelaTipo);
+    s.difDataInicialPromo = session.integer(setting::DifDataInicialPromo);
+    s.difDataFinalPromo = session.integer(setting::DifDataFinalPromo);
+    const QString respeita = session.text(setting::RespeitaPrecoMinProduto).trimmed();
     s.respeitaPrecoMinProduto = respeita.isEmpty() || respeita == QLatin1String("S");
     s.promocaoFechada = promocaoFechada;
     return s;

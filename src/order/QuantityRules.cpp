@@ -55,8 +55,8 @@ QuantitySettings QuantitySettings::fromSession(bool promocaoFechada)
 {
     const SessionSettings &s = SessionSettings::instance();
     QuantitySettings out;
-    out.qtdEstoquePopup = s.number(QStringLiteral("QTD_ESTOQUE_POPUP"));
-    out.percEmbPadrao = s.number(QStringLiteral("PERC_EMB_PADRAO"));
+    out.qtdEstoquePopup = s.number(setting::QtdEstoquePopup);
+    out.percEmbPadrao = s.number(setting::PercEmbPadrao);
     out.promocaoFechada = promocaoFechada;
     return out;
 }

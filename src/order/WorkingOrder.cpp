@@ -522,13 +522,12 @@ OrderDefaults OrderDefaults::read(bool camposDefault)
     using installation::configValue;
     OrderDefaults d;
     if (camposDefault) {
-        d.cnpj = configValue(QStringLiteral("Padrao/CNPJ"), QString()).toString();
-        d.tabela = configValue(QStringLiteral("Padrao/Tabela"), QString()).toString();
+        d.cnpj = configValue(installation::config::DefaultCnpj).toString();
+        d.tabela = configValue(installation::config::DefaultTable).toString();
     }
-    d.qtdPrazo = configValue(QStringLiteral("Padrao/Qtd_prazo"), QStringLiteral("1")).toString();
+    d.qtdPrazo = configValue(installation::config::DefaultTermCount).toString();
     for (int i = 1; i <= 12; ++i) {
-        QString value = configValue(QStringLiteral("Padrao/Prazo%1").arg(i), i == 1 ? QStringLiteral("7") : QStringLiteral("0"))
-                            .toString();
+        QString value = configValue(installation::config::defaultTerm(i)).toString();
         if (i == 1) {
             const QString compact = QString(value).remove(QLatin1Char(' '));
             if (compact.isEmpty() || compact == QLatin1String("0"))
@@ -538,19 +537,20 @@ OrderDefaults OrderDefaults::read(bool camposDefault)
         }
         d.prazos[i - 1] = value;
     }
-    d.font = configValue(QStringLiteral("Padrao/Font"), QStringLiteral("10")).toString();
+    d.font = configValue(installation::config::DefaultFont).toString();
     return d;
 }
 
 void OrderDefaults::write() const
 {
     using installation::setConfigValue;
-    setConfigValue(QStringLiteral("Padrao/CNPJ"), cnpj);
-    setConfigValue(QStringLiteral("Padrao/Tabela"), tabela);
-    setConfigValue(QStringLiteral("Padrao/Qtd_prazo"), qtdPrazo);
+    namespace config = installation::config;
+    setConfigValue(config::DefaultCnpj, cnpj);
+    setConfigValue(config::DefaultTable, tabela);
+    setConfigValue(config::DefaultTermCount, qtdPrazo);
     for (int i = 1; i <= 12; ++i)
-        setConfigValue(QStringLiteral("Padrao/Prazo%1").arg(i), prazos.value(i - 1));
-    setConfigValue(QStringLiteral("Padrao/Font"), font);
+        setConfigValue(config::defaultTerm(i), prazos.value(i - 1));
+    setConfigValue(config::DefaultFont, font);
 }
 
 } // namespace quorvel::order

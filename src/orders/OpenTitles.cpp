@@ -1,5 +1,6 @@
 #include "orders/OpenTitles.h"
 
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "orders/OrderList.h"
 
@@ -22,13 +23,16 @@ QList<TitleRow> loadTitles(const QSqlDatabase &db, const QDate &today)
                                           " from titulos t join clientes c on c.cliente_id=t.cliente_id"
                                           " order by 6, c.razao_social, t.vencimento, t.documento"),
                            {{":limite", today.addDays(-2)}});
+    const db::Columns c(q);
+    const int emissao = c["EMISSAO"], vencimento = c["VENCIMENTO"], documento = c["DOCUMENTO"], valor = c["VALOR"],
+              razaoSocial = c["RAZAO_SOCIAL"];
     while (q.next()) {
         TitleRow r;
-        r.emissao = q.value(0).toDate();
-        r.vencimento = q.value(1).toDate();
-        r.documento = q.value(2).toString();
-        r.valor = Money::fromVariant(q.value(3));
-        r.razaoSocial = q.value(4).toString();
+        r.emissao = q.value(emissao).toDate();
+        r.vencimento = q.value(vencimento).toDate();
+        r.documento = q.value(documento).toString();
+        r.valor = Money::fromVariant(q.value(valor));
+        r.razaoSocial = q.value(razaoSocial).toString();
         r.overdue = isOverdue(r.vencimento, today);
         rows << r;
     }
@@ -50,38 +54,12 @@ QString titleCountText(qint64 count)
     return wholeText(count);
 }
 
-void OpenTitlesModel::setRows(QList<TitleRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-const TitleRow *OpenTitlesModel::titleAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
-}
-
-int OpenTitlesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int OpenTitlesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-Qt::ItemFlags OpenTitlesModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
 QVariant OpenTitlesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const TitleRow *row = rowFor(index);
+    if (!row)
         return {};
-    const TitleRow &r = m_rows.at(index.row());
+    const TitleRow &r = *row;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Money.h"
+#include "orders/RowTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -34,7 +34,7 @@ QString titleValueText(Money value);
 QString titleSumText(Money value);
 QString titleCountText(qint64 count);
 
-class OpenTitlesModel : public QAbstractTableModel
+class OpenTitlesModel : public RowTableModel<TitleRow>
 {
     Q_OBJECT
 public:
@@ -42,19 +42,10 @@ public:
     // The value as a number, for sums and sorting; dates as QDate.
     enum Role { SortRole = Qt::UserRole + 1, OverdueRole };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit OpenTitlesModel(QObject *parent = nullptr) : RowTableModel(ColumnCount, parent) {}
 
-    void setRows(QList<TitleRow> rows);
-    const TitleRow *titleAt(int row) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    QList<TitleRow> m_rows;
 };
 
 // Sum of "Valor" and number of rows over the rows a (filtered) model shows.

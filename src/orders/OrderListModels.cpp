@@ -8,46 +8,20 @@ const Qt::Alignment kNumber = Qt::AlignRight | Qt::AlignVCenter;
 
 } // namespace
 
-void OrderMasterModel::setRows(QList<OrderRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-const OrderRow *OrderMasterModel::orderAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
-}
-
 int OrderMasterModel::rowOf(const QString &pedidoId) const
 {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).pedidoId == pedidoId)
+    for (int i = 0; i < rows().size(); ++i)
+        if (rows().at(i).pedidoId == pedidoId)
             return i;
     return -1;
 }
 
-int OrderMasterModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int OrderMasterModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-Qt::ItemFlags OrderMasterModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
 QVariant OrderMasterModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const OrderRow *row = rowFor(index);
+    if (!row)
         return {};
-    const OrderRow &r = m_rows.at(index.row());
+    const OrderRow &r = *row;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -100,38 +74,12 @@ QVariant OrderMasterModel::headerData(int section, Qt::Orientation orientation, 
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(captions[section]) : QVariant();
 }
 
-void OrderItemsModel::setItems(QList<OrderItemRow> items)
-{
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-}
-
-const OrderItemRow *OrderItemsModel::itemAt(int row) const
-{
-    return row >= 0 && row < m_items.size() ? &m_items.at(row) : nullptr;
-}
-
-int OrderItemsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
-int OrderItemsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-Qt::ItemFlags OrderItemsModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
 QVariant OrderItemsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    const OrderItemRow *row = rowFor(index);
+    if (!row)
         return {};
-    const OrderItemRow &it = m_items.at(index.row());
+    const OrderItemRow &it = *row;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "orders/OrderList.h"
-
-#include <QAbstractTableModel>
+#include "orders/RowTableModel.h"
 
 namespace quorvel::orders {
 
 // The orders of the order list, one row each, in the list's order.
-class OrderMasterModel : public QAbstractTableModel
+class OrderMasterModel : public RowTableModel<OrderRow>
 {
     Q_OBJECT
 public:
@@ -30,24 +29,16 @@ public:
     };
     enum Role { StatusLetterRole = Qt::UserRole + 1, PedidoIdRole };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit OrderMasterModel(QObject *parent = nullptr) : RowTableModel(ColumnCount, parent) {}
 
-    void setRows(QList<OrderRow> rows);
-    const OrderRow *orderAt(int row) const;
     int rowOf(const QString &pedidoId) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    QList<OrderRow> m_rows;
 };
 
 // The items of one order.
-class OrderItemsModel : public QAbstractTableModel
+class OrderItemsModel : public RowTableModel<OrderItemRow>
 {
     Q_OBJECT
 public:
@@ -70,19 +61,10 @@ public:
         ColumnCount
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit OrderItemsModel(QObject *parent = nullptr) : RowTableModel(ColumnCount, parent) {}
 
-    void setItems(QList<OrderItemRow> items);
-    const OrderItemRow *itemAt(int row) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    QList<OrderItemRow> m_items;
 };
 
 } // namespace quorvel::orders

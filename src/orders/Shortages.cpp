@@ -1,5 +1,6 @@
 #include "orders/Shortages.h"
 
+#include "db/Columns.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>
@@ -17,43 +18,21 @@ QList<ShortageRow> loadShortages(const QSqlDatabase &db, const QDateTime &now)
                                           " group by p.codigo_barra, p.produto_id, p.nome_produto, f.nome_fabricante"
                                           " order by f.nome_fabricante, p.nome_produto"),
                            {{":desde", now.addDays(-2)}});
+    const db::Columns c(q);
+    const int codigoBarra = c["CODIGO_BARRA"], produto = c["PRODUTO_ID"], nomeProduto = c["NOME_PRODUTO"],
+              nomeFabricante = c["NOME_FABRICANTE"];
     while (q.next())
-        rows << ShortageRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        rows << ShortageRow{q.value(codigoBarra).toString(), q.value(produto).toString(), q.value(nomeProduto).toString(),
+                            q.value(nomeFabricante).toString()};
     return rows;
-}
-
-void ShortagesModel::setRows(QList<ShortageRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-const ShortageRow *ShortagesModel::rowAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
-}
-
-int ShortagesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int ShortagesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-Qt::ItemFlags ShortagesModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 QVariant ShortagesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    const ShortageRow *row = rowFor(index);
+    if (!row || role != Qt::DisplayRole)
         return {};
-    const ShortageRow &r = m_rows.at(index.row());
+    const ShortageRow &r = *row;
     switch (index.column()) {
     case CodigoBarra: return r.codigoBarra;
     case NomeProduto: return r.nomeProduto;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "orders/RowTableModel.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -21,25 +22,16 @@ struct ShortageRow
 // each, by manufacturer and product name. Throws db::DbError.
 QList<ShortageRow> loadShortages(const QSqlDatabase &db, const QDateTime &now);
 
-class ShortagesModel : public QAbstractTableModel
+class ShortagesModel : public RowTableModel<ShortageRow>
 {
     Q_OBJECT
 public:
     enum Column { CodigoBarra, NomeProduto, Fabricante, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ShortagesModel(QObject *parent = nullptr) : RowTableModel(ColumnCount, parent) {}
 
-    void setRows(QList<ShortageRow> rows);
-    const ShortageRow *rowAt(int row) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    QList<ShortageRow> m_rows;
 };
 
 } // namespace quorvel::orders

@@ -1,5 +1,6 @@
 #include "promo/BonusCampaigns.h"
 
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "order/OrderTotals.h"
 
@@ -106,15 +107,19 @@ void BonusCampaigns::load(const QSqlDatabase &db, const QDate &today)
                                    + order::campaignInForceCondition(QStringLiteral("d"))
                                    + QStringLiteral(" ORDER BY d.DESC_ID DESC"),
                                {{":campaign_day", today}});
+        const db::Columns col(q);
+        const int descId = col["DESC_ID"], inicial = col["DATA_INICIAL"], fim = col["DATA_FINAL"],
+                  todos = col["TODOS_REQUISITOS"], desconto = col["DESCONTO"], minimo = col["PEDIDO_MINIMO"],
+                  novo = col["NOVO"];
         while (q.next()) {
             BonusCampaign c;
-            c.descId = Money::fromVariant(q.value(0)).toInt64(Rounding::Truncate);
-            c.dataInicial = q.value(1).toDate();
-            c.dataFinal = q.value(2).toDate();
-            c.todosRequisitos = q.value(3).toString().trimmed();
-            c.descontoCampanha = Money::fromVariant(q.value(4));
-            c.pedidoMinimo = Money::fromVariant(q.value(5));
-            c.novo = q.value(6).toString().trimmed();
+            c.descId = Money::fromVariant(q.value(descId)).toInt64(Rounding::Truncate);
+            c.dataInicial = q.value(inicial).toDate();
+            c.dataFinal = q.value(fim).toDate();
+            c.todosRequisitos = q.value(todos).toString().trimmed();
+            c.descontoCampanha = Money::fromVariant(q.value(desconto));
+            c.pedidoMinimo = Money::fromVariant(q.value(minimo));
+            c.novo = q.value(novo).toString().trimmed();
             if (c.novo.isEmpty())
                 c.novo = QStringLiteral("S");
             m_campaigns << c;
@@ -126,11 +131,13 @@ void BonusCampaigns::load(const QSqlDatabase &db, const QDate &today)
     {
         QSqlQuery q = db::exec(db, QStringLiteral("SELECT f.FABRICANTE_ID, f.NOME_FABRICANTE, CASE WHEN EXISTS "
                                                   "(SELECT 1 FROM PRODUTOS p WHERE p.FABRICANTE_ID = f.FABRICANTE_ID) "
-                                                  "THEN 1 ELSE 0 END FROM FABRICANTE f"));
+                                                  "THEN 1 ELSE 0 END AS TEM_PRODUTOS FROM FABRICANTE f"));
+        const db::Columns col(q);
+        const int fabricante = col["FABRICANTE_ID"], nome = col["NOME_FABRICANTE"], temProdutos = col["TEM_PRODUTOS"];
         while (q.next()) {
-            const QString id = q.value(0).toString();
-            names.manufacturers.insert(id, q.value(1).toString());
-            if (q.value(2).toInt() == 1)
+            const QString id = q.value(fabricante).toString();
+            names.manufacturers.insert(id, q.value(nome).toString());
+            if (q.value(temProdutos).toInt() == 1)
                 names.manufacturersWithProducts.insert(id);
         }
     }
@@ -139,8 +146,10 @@ void BonusCampaigns::load(const QSqlDatabase &db, const QDate &today)
                                                   "(SELECT 1 FROM DESC_ADICIONAL_ITEM i WHERE i.TIPO = 'PRO' AND i.CODIGO_ID = p.PRODUTO_ID) "
                                                   "OR EXISTS (SELECT 1 FROM DESC_ADICIONAL_ITEM_BLOQUEIO b WHERE b.TIPO = 'PRO' "
                                                   "AND b.CODIGO_ID = p.PRODUTO_ID)"));
+        const db::Columns col(q);
+        const int produto = col["PRODUTO_ID"], nome = col["NOME_PRODUTO"];
         while (q.next())
-            names.products.insert(q.value(0).toString(), q.value(1).toString());
+            names.products.insert(q.value(produto).toString(), q.value(nome).toString());
     }
 
     QHash<qint64, int> byId;
@@ -149,18 +158,20 @@ void BonusCampaigns::load(const QSqlDatabase &db, const QDate &today)
             byId.insert(m_campaigns[i].descId, i);
     if (!byId.isEmpty()) {
         QSqlQuery q = db::exec(db, QStringLiteral("SELECT DESC_ID, CODIGO_ID, TIPO, DESCONTO FROM DESC_ADICIONAL_ITEM"));
+        const db::Columns col(q);
+        const int descId = col["DESC_ID"], codigo = col["CODIGO_ID"], tipo = col["TIPO"], desconto = col["DESCONTO"];
         while (q.next()) {
-            const int c = byId.value(Money::fromVariant(q.value(0)).toInt64(Rounding::Truncate), -1);
+            const int c = byId.value(Money::fromVariant(q.value(descId)).toInt64(Rounding::Truncate), -1);
             if (c < 0)
                 continue;
             BonusItem item;
-            item.codigo = q.value(1).toString();
-            item.tipo = q.value(2).toString().trimmed();
+            item.codigo = q.value(codigo).toString();
+            item.tipo = q.value(tipo).toString().trimmed();
             const std::optional<QString> name = names.listed(item.tipo, item.codigo);
             if (!name)
                 continue;
             item.descricao = *name;
-            item.desconto = Money::fromVariant(q.value(3));
+            item.desconto = Money::fromVariant(q.value(desconto));
             if (item.desconto == Money())
                 item.desconto = m_campaigns[c].descontoCampanha;
             m_campaigns[c].items << item;
@@ -172,10 +183,12 @@ void BonusCampaigns::load(const QSqlDatabase &db, const QDate &today)
     {
         QSqlQuery q = db::exec(db, QStringLiteral("SELECT CODIGO_ID, TIPO FROM DESC_ADICIONAL_ITEM_BLOQUEIO"));
         QSet<QString> seen;
+        const db::Columns col(q);
+        const int codigo = col["CODIGO_ID"], tipo = col["TIPO"];
         while (q.next()) {
             BonusItem item;
-            item.codigo = q.value(0).toString();
-            item.tipo = q.value(1).toString().trimmed();
+            item.codigo = q.value(codigo).toString();
+            item.tipo = q.value(tipo).toString().trimmed();
             if (seen.contains(item.codigo))
                 continue;
             seen.insert(item.codigo);

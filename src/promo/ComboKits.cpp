@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Log.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "order/OrderMessages.h"
 #include "order/Pricing.h"
@@ -59,8 +60,9 @@ void ComboKits::open(const PromoContext &context, const QStringList &unavailable
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT tp.TABELA_ID, tp.NOME_TABELA, i.PRODUTO_ID, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, "
-                                  "i.PRECO, i.DESCONTO1, i.DESCONTO2, e.QUANTIDADE, p.PRODUTO_ID, p.CODIGO_BARRA, "
-                                  "p.NOME_PRODUTO, p.NOME_FABRICANTE, e.PRODUTO_ID "
+                                  "i.PRECO, i.DESCONTO1, i.DESCONTO2, e.QUANTIDADE AS ESTOQUE, "
+                                  "p.PRODUTO_ID AS PRODUTO_CADASTRADO, p.CODIGO_BARRA, p.NOME_PRODUTO, "
+                                  "p.NOME_FABRICANTE, e.PRODUTO_ID AS PRODUTO_ESTOQUE "
                                   "FROM TABELA_PROMOCIONAL tp "
                                   "JOIN TABELA_PROMOCIONAL_ITEM i ON i.TABELA_ID = tp.TABELA_ID "
                                   "LEFT JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
@@ -80,45 +82,51 @@ void ComboKits::open(const PromoContext &context, const QStringList &unavailable
         std::optional<qint64> maximum;
     };
     QVector<Building> building;
+    const db::Columns c(q);
+    const int tabela = c["TABELA_ID"], nome = c["NOME_TABELA"], produto = c["PRODUTO_ID"],
+              quantidadeLinha = c["QUANTIDADE"], maximoLinha = c["QUANTIDADE_MAXIMA"], precoLinha = c["PRECO"],
+              desconto1 = c["DESCONTO1"], desconto2 = c["DESCONTO2"], estoque = c["ESTOQUE"],
+              cadastrado = c["PRODUTO_CADASTRADO"], codigoBarra = c["CODIGO_BARRA"], nomeProduto = c["NOME_PRODUTO"],
+              nomeFabricante = c["NOME_FABRICANTE"], comEstoque = c["PRODUTO_ESTOQUE"];
     while (q.next()) {
-        const QString id = q.value(0).toString();
+        const QString id = q.value(tabela).toString();
         // Only lines whose product has a stock row count.
-        if (unavailable.contains(id) || q.value(13).isNull())
+        if (unavailable.contains(id) || q.value(comEstoque).isNull())
             continue;
         int k = m_byId.value(id, -1);
         if (k < 0) {
             Building b;
             b.kit.tabelaId = id;
-            b.kit.nome = q.value(1).toString();
+            b.kit.nome = q.value(nome).toString();
             b.kit.ordem = id == kFirstCombo ? 0 : 1;
             k = int(building.size());
             m_byId.insert(id, k);
             building << b;
         }
         Building &b = building[k];
-        const Money quantity = Money::fromVariant(q.value(3));
-        const Money lineMaximum = Money::fromVariant(q.value(4));
-        const Money d1 = Money::fromVariant(q.value(6));
-        const Money d2 = Money::fromVariant(q.value(7));
-        const Money preco = Money::fromVariant(q.value(5));
+        const Money quantity = Money::fromVariant(q.value(quantidadeLinha));
+        const Money lineMaximum = Money::fromVariant(q.value(maximoLinha));
+        const Money d1 = Money::fromVariant(q.value(desconto1));
+        const Money d2 = Money::fromVariant(q.value(desconto2));
+        const Money preco = Money::fromVariant(q.value(precoLinha));
         const Money net = order::netPrice(preco, d1, d2);
         b.kit.totalCombo += quantity * net;
         // The line's limit: the stock, or the line's own maximum when that
         // is set and lower. A line without a stock figure sets no limit.
-        if (!q.value(8).isNull()) {
-            const Money stock = Money::fromVariant(q.value(8));
+        if (!q.value(estoque).isNull()) {
+            const Money stock = Money::fromVariant(q.value(estoque));
             const Money limit = lineMaximum != Money() && lineMaximum < stock ? lineMaximum : stock;
             const qint64 kits = truncatedRatio(limit, quantity == Money() ? hundredth : quantity);
             b.maximum = b.maximum ? std::min(*b.maximum, kits) : kits;
         }
-        if (q.value(9).isNull())
+        if (q.value(cadastrado).isNull())
             continue;
         ComboKitLine line;
         line.tabelaId = id;
-        line.produtoId = q.value(2).toString();
-        line.codigoBarra = q.value(10).toString();
-        line.nomeProduto = q.value(11).toString();
-        line.nomeFabricante = q.value(12).toString();
+        line.produtoId = q.value(produto).toString();
+        line.codigoBarra = q.value(codigoBarra).toString();
+        line.nomeProduto = q.value(nomeProduto).toString();
+        line.nomeFabricante = q.value(nomeFabricante).toString();
         line.quantidade = quantity.toInt64(Rounding::Truncate);
         line.quantidadeMaxima = lineMaximum.toInt64(Rounding::Truncate);
         line.preco = preco;
@@ -234,13 +242,15 @@ KitCountOutcome ComboKits::setKitCount(const QString &tabelaId, const QString &t
                                                         "JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
                                                         "WHERE i.TABELA_ID = :combo ORDER BY i.PRODUTO_ID"),
                                    {{":combo", tabelaId}});
+            const db::Columns c(q);
+            const int produto = c["PRODUTO_ID"], quantidade = c["QUANTIDADE"], bloqueio = c["TABELA_PROMOCIONAL_ID"];
             while (q.next()) {
-                const QString id = q.value(0).toString();
+                const QString id = q.value(produto).toString();
                 if (!products.isEmpty() && products.last().produtoId == id) {
-                    products.last().perKit += intOr0(q.value(1));
+                    products.last().perKit += intOr0(q.value(quantidade));
                     continue;
                 }
-                products << Product{id, intOr0(q.value(1)), q.value(2).toString().trimmed()};
+                products << Product{id, intOr0(q.value(quantidade)), q.value(bloqueio).toString().trimmed()};
             }
         }
         if (value > 0) {

@@ -1,6 +1,7 @@
 #include "promo/PromoContext.h"
 
 #include "db/SessionSettings.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 
 #include <QSqlQuery>
@@ -12,9 +13,9 @@ PromoSettings PromoSettings::fromSession()
     const SessionSettings &s = SessionSettings::instance();
     PromoSettings out;
     out.pricing = order::PricingSettings::fromSession(s, false);
-    out.qtdEstoquePopup = s.number(QStringLiteral("QTD_ESTOQUE_POPUP"));
-    out.percEmbPadrao = s.number(QStringLiteral("PERC_EMB_PADRAO"));
-    out.corPadrao = s.text(QStringLiteral("COR_PADRAO"));
+    out.qtdEstoquePopup = s.number(setting::QtdEstoquePopup);
+    out.percEmbPadrao = s.number(setting::PercEmbPadrao);
+    out.corPadrao = s.text(setting::CorPadrao);
     return out;
 }
 
@@ -43,16 +44,16 @@ std::optional<PromoContext> PromoContext::read(const QSqlDatabase &db, const QSt
                                {{":tabela", tabelaId}});
         if (!q.next())
             return std::nullopt;
-        c.tabelaId = q.value(0).toString();
-        c.condicaoPgto = q.value(1).toString();
+        c.tabelaId = db::field(q, "TABELA_ID").toString();
+        c.condicaoPgto = db::field(q, "CONDICAO_PGTO").toString();
     }
     QSqlQuery q = db::exec(db, QStringLiteral("SELECT CLIENTE_ID, UF, CIDADE_ID FROM CLIENTES WHERE CNPJ = :cnpj"),
                            {{":cnpj", cnpj}});
     if (!q.next())
         return std::nullopt;
-    c.clienteId = q.value(0).toString();
-    c.uf = q.value(1).toString();
-    c.cidadeId = q.value(2).toString();
+    c.clienteId = db::field(q, "CLIENTE_ID").toString();
+    c.uf = db::field(q, "UF").toString();
+    c.cidadeId = db::field(q, "CIDADE_ID").toString();
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "promo/Promotions.h"
 
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "order/Pricing.h"
 #include "order/StoredValues.h"
@@ -111,26 +112,31 @@ void PromotionCatalog::open(const PromoContext &context, const QStringList &unav
     run(q);
     const QSet<QString> unavailable(unavailableCombos.begin(), unavailableCombos.end());
     QSet<QString> decided;
+    const db::Columns c(q);
+    const int tabela = c["TABELA_ID"], nome = c["NOME_TABELA"], condicao = c["CONDICAO_PGTO"],
+              dataFinal = c["DATA_FINAL"], tipo = c["TIPO"], respeita = c["RESPEITA_PRECO_MIN_PRODUTO"],
+              produto = c["PRODUTO_ID"], fabricante = c["FABRICANTE_ID"], fornecedor = c["FORNECEDOR_ID"],
+              grupo = c["GRUPO_ID"];
     while (q.next()) {
-        const QString id = q.value(0).toString();
+        const QString id = q.value(tabela).toString();
         if (decided.contains(id))
             continue;
-        const bool combo = q.value(4).toString() == QLatin1String("F");
+        const bool combo = q.value(tipo).toString() == QLatin1String("F");
         if (combo && unavailable.contains(id)) {
             decided.insert(id);
             continue;
         }
-        if (!m_availability.allows(q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
-                                   q.value(9).toString()))
+        if (!m_availability.allows(q.value(produto).toString(), q.value(fabricante).toString(),
+                                   q.value(fornecedor).toString(), q.value(grupo).toString()))
             continue;
         decided.insert(id);
         PromotionRow row;
         row.tabelaId = id;
-        row.nome = q.value(1).toString();
-        row.condicaoPgto = q.value(2).toString();
-        row.dataFinal = q.value(3).toDate();
+        row.nome = q.value(nome).toString();
+        row.condicaoPgto = q.value(condicao).toString();
+        row.dataFinal = q.value(dataFinal).toDate();
         row.combo = combo;
-        row.respeitaPrecoMinimo = q.value(5).toString() == QLatin1String("S");
+        row.respeitaPrecoMinimo = q.value(respeita).toString() == QLatin1String("S");
         m_promotions << row;
     }
     std::sort(m_promotions.begin(), m_promotions.end(), [](const PromotionRow &a, const PromotionRow &b) {
@@ -161,9 +167,10 @@ QVector<PromotionLine> PromotionCatalog::lines(const QString &tabelaId) const
     QSqlQuery q = prepared(
         m_db, QStringLiteral("SELECT i.PRODUTO_ID, p.CODIGO_BARRA, p.NOME_PRODUTO, p.NOME_FABRICANTE, p.EMBALAGEM_PADRAO, "
                              "i.PRAZO, i.QUANTIDADE, i.QUANTIDADE_MAXIMA, i.PRECO, i.DESCONTO1, i.DESCONTO2, "
-                             "p.QUANTIDADE, i.BRINDE, e.QUANTIDADE, p.TABELA_PROMOCIONAL_ID, p.MULTIPLO_VENDA, "
+                             "p.QUANTIDADE AS QUANTIDADE_PEDIDA, i.BRINDE, e.QUANTIDADE AS ESTOQUE, p.TABELA_PROMOCIONAL_ID, "
+                             "p.MULTIPLO_VENDA, "
                              "p.QUANTIDADE_LIMITE_VENDA, i.PRECO_MINIMO, p.FERIR_PRECO_MINIMO, p.DATA_HORA_ALTERACAO, "
-                             "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, p.PRODUTO_ID "
+                             "p.FABRICANTE_ID, p.FORNECEDOR_ID, p.GRUPO_ID, p.PRODUTO_ID AS PRODUTO_CADASTRADO "
                              "FROM TABELA_PROMOCIONAL_ITEM i "
                              "LEFT JOIN PRODUTOS p ON p.PRODUTO_ID = i.PRODUTO_ID "
                              "LEFT JOIN ESTOQUE e ON e.PRODUTO_ID = i.PRODUTO_ID "
@@ -174,36 +181,46 @@ QVector<PromotionLine> PromotionCatalog::lines(const QString &tabelaId) const
     // The outer joins keep the plan on the promotion's lines; products
     // without a row or without stock above the line's minimum are left out
     // here.
+    const db::Columns c(q);
+    const int produto = c["PRODUTO_ID"], codigoBarra = c["CODIGO_BARRA"], nomeProduto = c["NOME_PRODUTO"],
+              nomeFabricante = c["NOME_FABRICANTE"], embalagem = c["EMBALAGEM_PADRAO"], prazo = c["PRAZO"],
+              qtdMin = c["QUANTIDADE"], qtdMax = c["QUANTIDADE_MAXIMA"], preco = c["PRECO"], d1 = c["DESCONTO1"],
+              d2 = c["DESCONTO2"], pedida = c["QUANTIDADE_PEDIDA"], brinde = c["BRINDE"], estoque = c["ESTOQUE"],
+              bloqueio = c["TABELA_PROMOCIONAL_ID"], multiplo = c["MULTIPLO_VENDA"],
+              limite = c["QUANTIDADE_LIMITE_VENDA"], precoMinimo = c["PRECO_MINIMO"],
+              ferir = c["FERIR_PRECO_MINIMO"], alteracao = c["DATA_HORA_ALTERACAO"], fabricante = c["FABRICANTE_ID"],
+              fornecedor = c["FORNECEDOR_ID"], grupo = c["GRUPO_ID"], cadastrado = c["PRODUTO_CADASTRADO"];
     while (q.next()) {
-        if (q.value(23).isNull())
+        if (q.value(cadastrado).isNull())
             continue;
-        if (q.value(13).isNull() || !(Money::fromVariant(q.value(13)) > Money::fromVariant(q.value(6))))
+        if (q.value(estoque).isNull() || !(Money::fromVariant(q.value(estoque)) > Money::fromVariant(q.value(qtdMin))))
             continue;
         PromotionLine l;
-        l.produtoId = q.value(0).toString();
-        if (!m_availability.allows(l.produtoId, q.value(20).toString(), q.value(21).toString(), q.value(22).toString()))
+        l.produtoId = q.value(produto).toString();
+        if (!m_availability.allows(l.produtoId, q.value(fabricante).toString(), q.value(fornecedor).toString(),
+                                   q.value(grupo).toString()))
             continue;
         l.tabelaId = tabelaId;
-        l.codigoBarra = q.value(1).toString();
-        l.nomeProduto = q.value(2).toString();
-        l.nomeFabricante = q.value(3).toString();
-        l.caixa = intOr0(q.value(4));
-        l.prazo = optInt(q.value(5));
-        l.qtdMin = intOr0(q.value(6));
-        l.qtdMax = intOr0(q.value(7));
-        l.preco = Money::fromVariant(q.value(8));
+        l.codigoBarra = q.value(codigoBarra).toString();
+        l.nomeProduto = q.value(nomeProduto).toString();
+        l.nomeFabricante = q.value(nomeFabricante).toString();
+        l.caixa = intOr0(q.value(embalagem));
+        l.prazo = optInt(q.value(prazo));
+        l.qtdMin = intOr0(q.value(qtdMin));
+        l.qtdMax = intOr0(q.value(qtdMax));
+        l.preco = Money::fromVariant(q.value(preco));
         l.combo = promo->combo;
-        l.quantidade = l.combo ? std::optional<qint64>(0) : optInt(q.value(11));
-        l.brinde = q.value(12).toString() == QLatin1String("S");
-        l.estoque = optMoney(q.value(13));
-        l.bloqueado = !q.value(14).toString().trimmed().isEmpty();
-        l.multiploVenda = intOr0(q.value(15));
-        l.quantidadeLimiteVenda = intOr0(q.value(16));
-        l.precoMinimo = optMoney(q.value(17));
-        l.ferirPrecoMinimo = q.value(18).toString();
-        l.dataHoraAlteracao = q.value(19).toDateTime();
+        l.quantidade = l.combo ? std::optional<qint64>(0) : optInt(q.value(pedida));
+        l.brinde = q.value(brinde).toString() == QLatin1String("S");
+        l.estoque = optMoney(q.value(estoque));
+        l.bloqueado = !q.value(bloqueio).toString().trimmed().isEmpty();
+        l.multiploVenda = intOr0(q.value(multiplo));
+        l.quantidadeLimiteVenda = intOr0(q.value(limite));
+        l.precoMinimo = optMoney(q.value(precoMinimo));
+        l.ferirPrecoMinimo = q.value(ferir).toString();
+        l.dataHoraAlteracao = q.value(alteracao).toDateTime();
         const bool applyMinimum = m_settings.pricing.respeitaPrecoMinProduto || l.ferirPrecoMinimo == QLatin1String("N");
-        const NetFigures net = promotionNet(l.preco, Money::fromVariant(q.value(9)), Money::fromVariant(q.value(10)),
+        const NetFigures net = promotionNet(l.preco, Money::fromVariant(q.value(d1)), Money::fromVariant(q.value(d2)),
                                             l.precoMinimo, applyMinimum);
         l.precoLiquido = net.precoLiquido;
         l.desconto = net.desconto;
@@ -236,22 +253,27 @@ QVector<GiftLine> PromotionCatalog::gifts(const QString &produtoRefId) const
                              "WHERE b.PRODUTO_REF_ID = :ref"));
     q.bindValue(QStringLiteral(":ref"), produtoRefId);
     run(q);
+    const db::Columns c(q);
+    const int tabela = c["TABELA_ID"], produto = c["PRODUTO_ID"], codigoBarra = c["CODIGO_BARRA"],
+              nomeProduto = c["NOME_PRODUTO"], nomeFabricante = c["NOME_FABRICANTE"], prazo = c["PRAZO"],
+              quantidade = c["QUANTIDADE"], preco = c["PRECO"], d1 = c["DESCONTO1"], d2 = c["DESCONTO2"],
+              precoMinimo = c["PRECO_MINIMO"], respeita = c["RESPEITA_PRECO_MIN_PRODUTO"];
     while (q.next()) {
         GiftLine g;
-        g.tabelaId = q.value(0).toString();
-        g.produtoId = q.value(1).toString();
-        g.codigoBarra = q.value(2).toString();
-        g.nomeProduto = q.value(3).toString();
-        g.nomeFabricante = q.value(4).toString();
-        g.prazo = optInt(q.value(5));
-        g.quantidade = intOr0(q.value(6));
-        g.preco = Money::fromVariant(q.value(7));
-        g.precoMinimo = optMoney(q.value(10));
+        g.tabelaId = q.value(tabela).toString();
+        g.produtoId = q.value(produto).toString();
+        g.codigoBarra = q.value(codigoBarra).toString();
+        g.nomeProduto = q.value(nomeProduto).toString();
+        g.nomeFabricante = q.value(nomeFabricante).toString();
+        g.prazo = optInt(q.value(prazo));
+        g.quantidade = intOr0(q.value(quantidade));
+        g.preco = Money::fromVariant(q.value(preco));
+        g.precoMinimo = optMoney(q.value(precoMinimo));
         // The gift product's minimum counts only when both the setting and
         // the promotion ask for it.
         const bool applyMinimum =
-            m_settings.pricing.respeitaPrecoMinProduto && q.value(11).toString() == QLatin1String("S");
-        const NetFigures net = promotionNet(g.preco, Money::fromVariant(q.value(8)), Money::fromVariant(q.value(9)),
+            m_settings.pricing.respeitaPrecoMinProduto && q.value(respeita).toString() == QLatin1String("S");
+        const NetFigures net = promotionNet(g.preco, Money::fromVariant(q.value(d1)), Money::fromVariant(q.value(d2)),
                                             g.precoMinimo, applyMinimum);
         g.precoLiquido = net.precoLiquido;
         g.desconto = net.desconto;

@@ -99,8 +99,8 @@ bool BuscaBannersPromocional(ServerSession &s, bool *changed)
     if (!changed)
         changed = &local;
     const SessionSettings &settings = SessionSettings::instance();
-    const int startOffset = settings.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO"));
-    const int endOffset = settings.integer(QStringLiteral("DIF_DATA_FINAL_PROMO"));
+    const int startOffset = settings.integer(setting::DifDataInicialPromo);
+    const int endOffset = settings.integer(setting::DifDataFinalPromo);
     if (!banners::removeExpiredPromotional(s.database(), startOffset, endOffset).isEmpty())
         *changed = true;
 

@@ -21,11 +21,11 @@ using json = nlohmann::ordered_json;
 ServerConfig ServerConfig::fromInstallation()
 {
     ServerConfig c;
-    c.directoryUrl = installation::configValue(QStringLiteral("Conexao/DiretorioUrl")).toString().trimmed();
-    c.directoryUser = installation::configValue(QStringLiteral("Conexao/DiretorioUsuario")).toString();
-    c.directoryPassword = installation::configValue(QStringLiteral("Conexao/DiretorioSenha")).toString();
-    c.apiUser = installation::configValue(QStringLiteral("Conexao/ApiUsuario")).toString();
-    c.apiPassword = installation::configValue(QStringLiteral("Conexao/ApiSenha")).toString();
+    c.directoryUrl = installation::configValue(installation::config::DirectoryUrl).toString().trimmed();
+    c.directoryUser = installation::configValue(installation::config::DirectoryUser).toString();
+    c.directoryPassword = installation::configValue(installation::config::DirectoryPassword).toString();
+    c.apiUser = installation::configValue(installation::config::ApiUser).toString();
+    c.apiPassword = installation::configValue(installation::config::ApiPassword).toString();
     while (c.directoryUrl.endsWith(QLatin1Char('/')))
         c.directoryUrl.chop(1);
     return c;

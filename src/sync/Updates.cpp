@@ -8,6 +8,7 @@
 #include "base/PackagedInstallation.h"
 #include "base/ProgramFolder.h"
 #include "base/WorkerTaskList.h"
+#include "db/Columns.h"
 #include "platform/FirebirdServices.h"
 #include "sync/FileDownloads.h"
 #include "sync/PackedText.h"
@@ -137,7 +138,7 @@ bool listedName(const QStringList &list, const QString &name)
 
 QString publicKeySetting()
 {
-    return installation::configValue(QStringLiteral("Atualizacao/ChavePublica")).toString().trimmed();
+    return installation::configValue(installation::config::UpdatePublicKey).toString().trimmed();
 }
 
 Signature checkSignature(const QByteArray &bytes, const std::optional<QByteArray> &signature, const QString &publicKeyBase64)
@@ -207,7 +208,7 @@ QString engineVersion(QSqlDatabase db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION')as versao FROM RDB$DATABASE")) && q.next()) {
-        const QString version = q.value(0).toString().trimmed();
+        const QString version = db::field(q, "VERSAO").toString().trimmed();
         if (!version.isEmpty())
             return version;
     }

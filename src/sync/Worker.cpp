@@ -106,19 +106,18 @@ void TTred_Comunica::startSteps()
     try {
         const std::optional<db::SettingsRecord> row = db::SettingsStore(s.database()).read();
         const db::SettingsRecord r = row.value_or(db::SettingsRecord());
-        auto value = [&r](const char *name) { return r.value(QLatin1String(name)); };
-        const QString address = value("ENDERECO_CONEXAO").toString();
+        const QString address = r.value(setting::EnderecoConexao).toString();
         if (!address.isEmpty()) {
             if (const auto decoded = decodeAddress(address))
                 s.setServerBaseUrl(decoded->baseUrl());
         }
-        const QString userId = value("USUARIO_ID").toString().trimmed();
+        const QString userId = r.value(setting::UsuarioId).toString().trimmed();
         if (!userId.isEmpty()) {
             s.setFirstRunCnpj(QString());
             s.setCurrentUserId(userId);
         }
-        const QString version = value("VERSAO").toString();
-        const QVariant full = value("DATA_HORA_ATUALIZACAO");
+        const QString version = r.value(setting::Versao).toString();
+        const QVariant full = r.value(setting::DataHoraAtualizacao);
         if (version != programVersion()) {
             m_ui.showStartupWindow();
         } else if (userId.isEmpty()) {

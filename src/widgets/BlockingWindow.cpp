@@ -51,7 +51,7 @@ void BlockingWindow::openCentred(WindowHost *home, BlockingWindow *window)
 
 void BlockingWindow::applyPanelColour(QWidget *panel)
 {
-    const QString name = SessionSettings::instance().text(QStringLiteral("COR_PADRAO"));
+    const QString name = SessionSettings::instance().text(setting::CorPadrao);
     if (name.isEmpty())
         return;
     panel->setAutoFillBackground(true);

@@ -2,6 +2,7 @@
 #include "app/HomeChecks.h"
 #include "db/SessionSettings.h"
 #include "db/Connection.h"
+#include "db/SettingsStore.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -78,6 +79,24 @@ private Q_SLOTS:
         const HomeState support = ValidacaoInicial(db, settings, QStringLiteral("x"), true);
         QVERIFY(support.visibleButtons.contains(HomeButton::Configuracoes));
         QVERIFY(support.visibleButtons.contains(HomeButton::Utilitarios));
+    }
+
+    // Every key names a column of the settings row the program ships, once:
+    // a key that does not would stop the reading of the whole row.
+    void everyKeyIsAColumnOfTheRow()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        const std::optional<db::SettingsRecord> row = db::SettingsStore(db).read();
+        QVERIFY(row);
+        QSet<QString> seen;
+        for (const setting::Key *key : setting::All) {
+            QVERIFY2(row->has(*key), key->column);
+            QVERIFY2(!seen.contains(key->name()), key->column);
+            seen.insert(key->name());
+        }
+        for (const setting::Key *key : setting::Cached)
+            QVERIFY2(seen.contains(key->name()), key->column);
     }
 
     void missingColumnHidesButtons()

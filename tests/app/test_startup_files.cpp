@@ -197,6 +197,41 @@ private Q_SLOTS:
         QCOMPARE(installation::configValue(QStringLiteral("Banco/Senha")).toString(), QStringLiteral("x"));
     }
 
+    // Config.ini as installations have it: each typed key reads its own
+    // line, and a key the file lacks reads its fallback.
+    void configKeysReadTheInstalledFile()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::Database::None);
+        touch(installation::configPath(), "[Padrao]\nTabela=0042\nQtd_prazo=3\nPrazo2=14\nColunas_grade_12=NOME=80\n"
+                                          "[Conexao]\nApiUsuario=loja\n[Suporte]\nMostrarConfiguracoes=S\n");
+        namespace config = installation::config;
+        const struct
+        {
+            installation::ConfigKey key;
+            QVariant expected;
+        } cases[] = {
+            {config::DefaultTable, QStringLiteral("0042")},
+            {config::DefaultTermCount, QStringLiteral("3")},
+            {config::defaultTerm(2), QStringLiteral("14")},
+            {config::gridWidths(QStringLiteral("grade"), 12), QStringLiteral("NOME=80")},
+            {config::ApiUser, QStringLiteral("loja")},
+            {config::ShowSupportButtons, QStringLiteral("S")},
+            // Not in the file: the fallbacks.
+            {config::DefaultCnpj, QString()},
+            {config::DefaultFont, QStringLiteral("10")},
+            {config::defaultTerm(1), QStringLiteral("7")},
+            {config::defaultTerm(12), QStringLiteral("0")},
+            {config::gridWidths(QStringLiteral("grade"), 10), QVariant()},
+        };
+        for (const auto &c : cases)
+            QVERIFY2(installation::configValue(c.key) == c.expected, qPrintable(c.key.name));
+
+        // Written through a key, read back by the line's text.
+        installation::setConfigValue(config::DefaultCnpj, QStringLiteral("12345678000190"));
+        QCOMPARE(installation::configValue(QStringLiteral("Padrao/CNPJ")).toString(), QStringLiteral("12345678000190"));
+        QCOMPARE(installation::configValue(config::DefaultTable).toString(), QStringLiteral("0042"));
+    }
+
     void singleInstancePerTitle()
     {
         platform::SingleInstance first(QStringLiteral("Quorvel Teste A"));

@@ -362,11 +362,11 @@ public:
         // The order list shows what was served: red for nothing, yellow for
         // less than ordered.
         orders::OrderItemsModel model;
-        model.setItems(orders::loadOrderItems(db).value(QStringLiteral("00001")));
+        model.setRows(orders::loadOrderItems(db).value(QStringLiteral("00001")));
         QCOMPARE(model.rowCount(), 12);
         int none = 0, shorter = 0, full = 0;
         for (int row = 0; row < model.rowCount(); ++row) {
-            const orders::OrderItemRow *item = model.itemAt(row);
+            const orders::OrderItemRow *item = model.rowAt(row);
             QVERIFY(item->quantidadeRetorno.has_value());
             const QVariant colour = model.index(row, orders::OrderItemsModel::QtdeRet).data(Qt::BackgroundRole);
             if (*item->quantidadeRetorno == 0) {

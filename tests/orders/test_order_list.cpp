@@ -2,7 +2,9 @@
 #include "base/Dialogs.h"
 #include "base/WorkerTaskList.h"
 #include "orders/OrderList.h"
+#include "orders/OpenTitles.h"
 #include "orders/OrderListModels.h"
+#include "orders/Shortages.h"
 #include "orders/OrdersFixture.h"
 #include "support/ScriptedDialogPresenter.h"
 #include "support/TestSupport.h"
@@ -25,6 +27,34 @@ OrderRow rowOf(const QSqlDatabase &db, const QString &id)
         if (r.pedidoId == id)
             return r;
     return {};
+}
+
+// The read-only list models share one contract: the rows are replaced as a
+// whole (one reset), a row is found by position and nothing past either
+// end, every cell is selectable and none editable, and each column has its
+// caption.
+template <typename Model, typename Row> void checkRowTable(const QList<Row> &rows)
+{
+    Model model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setRows(rows);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.rowCount(), int(rows.size()));
+    QCOMPARE(model.columnCount(), int(Model::ColumnCount));
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    QCOMPARE(model.rowAt(int(rows.size()) - 1), &model.rows().last());
+    QVERIFY(!model.rowAt(-1));
+    QVERIFY(!model.rowAt(int(rows.size())));
+    QCOMPARE(model.flags(model.index(0, 0)), Qt::ItemFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    QCOMPARE(model.flags(QModelIndex()), Qt::ItemFlags(Qt::NoItemFlags));
+    for (int column = 0; column < model.columnCount(); ++column)
+        QVERIFY2(!model.headerData(column, Qt::Horizontal).toString().isEmpty(), qPrintable(QString::number(column)));
+    QVERIFY(!model.headerData(model.columnCount(), Qt::Horizontal).isValid());
+    model.setRows({});
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.rowAt(0));
 }
 
 } // namespace
@@ -239,14 +269,29 @@ private Q_SLOTS:
 
         OrderItemsModel items;
         QAbstractItemModelTester itemsTester(&items, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        items.setItems(loadOrderItems(m_db).value(QStringLiteral("00001")));
+        items.setRows(loadOrderItems(m_db).value(QStringLiteral("00001")));
         QCOMPARE(items.rowCount(), 2);
         QCOMPARE(items.headerData(OrderItemsModel::QtdeRet, Qt::Horizontal).toString(), QStringLiteral("Qtde. Ret."));
         QCOMPARE(items.index(0, OrderItemsModel::QtdeRet).data(Qt::BackgroundRole).value<QColor>(), QColor("#FF7575"));
         QCOMPARE(items.index(1, OrderItemsModel::QtdeRet).data(Qt::BackgroundRole).value<QColor>(), QColor("#FFE495"));
         QVERIFY(!items.index(1, OrderItemsModel::Qtde).data(Qt::BackgroundRole).isValid());
-        items.setItems({});
+        items.setRows({});
         QCOMPARE(items.rowCount(), 0);
+    }
+
+    void readOnlyListModels()
+    {
+        OrderRow order;
+        order.pedidoId = QStringLiteral("00001");
+        OrderItemRow item;
+        item.produtoId = QStringLiteral("P1");
+        TitleRow title;
+        title.documento = QStringLiteral("D1");
+        ShortageRow shortage{QStringLiteral("789"), QStringLiteral("P1"), QStringLiteral("Dipirona"), QStringLiteral("F1")};
+        checkRowTable<OrderMasterModel>(QList<OrderRow>{order, order});
+        checkRowTable<OrderItemsModel>(QList<OrderItemRow>{item, item, item});
+        checkRowTable<OpenTitlesModel>(QList<TitleRow>{title});
+        checkRowTable<ShortagesModel>(QList<ShortageRow>{shortage, shortage});
     }
 
     // "Editar Pedido": the paths by status and by what is already being

@@ -250,9 +250,9 @@ private Q_SLOTS:
 
         QCOMPARE(list->focusedOrder()->pedidoId, QStringLiteral("00002"));
         QCOMPARE(list->focusedOrder()->status, QStringLiteral("Enviado"));
-        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00003")))->status,
+        QCOMPARE(list->masterModel()->rowAt(list->masterModel()->rowOf(QStringLiteral("00003")))->status,
                  QStringLiteral("Enviado"));
-        QCOMPARE(list->masterModel()->orderAt(list->masterModel()->rowOf(QStringLiteral("00001")))->status,
+        QCOMPARE(list->masterModel()->rowAt(list->masterModel()->rowOf(QStringLiteral("00001")))->status,
                  QStringLiteral("A Enviar"));
         QCOMPARE(list->searchBox()->text(), QStringLiteral("o"));
         QCOMPARE(list->itemsProxy()->rowCount(), 2);

@@ -127,8 +127,8 @@ TFHome::TFHome(QWidget *parent) : WindowHost(parent)
     statusBar()->addPermanentWidget(m_strip, 1);
     setConnectionStrip(false, QString());
 
-    SessionSettings::instance().setText(QStringLiteral("COR_PADRAO"), QStringLiteral("clWhite"));
-    SessionSettings::instance().setText(QStringLiteral("COR_BACKGROUND"), QStringLiteral("clWhite"));
+    SessionSettings::instance().setText(setting::CorPadrao, QStringLiteral("clWhite"));
+    SessionSettings::instance().setText(setting::CorBackground, QStringLiteral("clWhite"));
     WorkerTaskList::instance().clear();
     m_companyName = installation::readCompanyName();
     home::createStandardFolders();
@@ -281,7 +281,7 @@ void TFHome::applyState()
 
 void TFHome::ValidacaoInicial()
 {
-    const bool support = installation::configValue(QStringLiteral("Suporte/MostrarConfiguracoes")).toString()
+    const bool support = installation::configValue(installation::config::ShowSupportButtons).toString()
         == QLatin1String("S");
     m_state = quorvel::ValidacaoInicial(db::connection(), SessionSettings::instance(), m_companyName, support);
     applyState();
@@ -293,8 +293,8 @@ void TFHome::ProcessaBanners()
     m_slider->turnTimer.stop();
     m_slider->clear();
     const SessionSettings &s = SessionSettings::instance();
-    banners::removeExpiredPromotional(db::connection(), s.integer(QStringLiteral("DIF_DATA_INICIAL_PROMO")),
-                                      s.integer(QStringLiteral("DIF_DATA_FINAL_PROMO")));
+    banners::removeExpiredPromotional(db::connection(), s.integer(setting::DifDataInicialPromo),
+                                      s.integer(setting::DifDataFinalPromo));
     QStringList paths;
     const QStringList entries = banners::slideEntries(&paths);
     for (int i = 0; i < entries.size(); ++i) {
@@ -412,9 +412,11 @@ void TFHome::showAlert(const QString &text, const QString &action)
 
 void TFHome::openAlertAction(const QString &action)
 {
+    // "<kind>|<argument>"
+    enum Part { KindPart, ArgumentPart };
     const QStringList parts = action.split(QLatin1Char('|'));
-    const QString kind = parts.value(0);
-    const QString argument = parts.value(1);
+    const QString kind = parts.value(KindPart);
+    const QString argument = parts.value(ArgumentPart);
     if (kind == QLatin1String("Ped") || kind == QLatin1String("Ret")) {
         // An order sent or returned: the order list, on that order.
         if (openOrderList)
@@ -480,7 +482,7 @@ void TFHome::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_terminate)
         return;
-    applyBackground(colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_BACKGROUND"))));
+    applyBackground(colorFromSetting(SessionSettings::instance().text(setting::CorBackground)));
     ValidacaoInicial();
     ProcessaBanners();
     startWorker();
@@ -546,7 +548,7 @@ void TFHome::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (SessionSettings::instance().yes(QStringLiteral("integrado")) && m_tray) {
+    if (SessionSettings::instance().yes(setting::Integrado) && m_tray) {
         hide();
         event->ignore();
         return;

@@ -59,7 +59,7 @@ void TFPortifolio::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     QPalette pal = m_panel->palette();
-    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
+    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(setting::CorPadrao)));
     m_panel->setPalette(pal);
 }
 

@@ -217,7 +217,7 @@ TMainForm *TMainForm::open(WindowHost *home)
 
 QUrl TMainForm::homeAddress() const
 {
-    const QUrl url(SessionSettings::instance().text(QStringLiteral("LINK_CATALOGO")).trimmed());
+    const QUrl url(SessionSettings::instance().text(setting::LinkCatalogo).trimmed());
     const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
     return web && !url.host().isEmpty() ? url : QUrl();
 }

@@ -58,7 +58,7 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Configurações de Integração"));
     setFixedSize(737, 496);
-    maximumInstalments = [] { return SessionSettings::instance().number(QStringLiteral("QTDE_PARCELAS")).toInt64(); };
+    maximumInstalments = [] { return SessionSettings::instance().number(setting::QtdeParcelas).toInt64(); };
     restartProgram = relaunch;
     applicationTitle = installation::applicationTitle(installation::readCompanyName());
 
@@ -71,7 +71,7 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     header->setObjectName(QStringLiteral("cabecalho"));
     header->setAutoFillBackground(true);
     QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
+    headerPalette.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(setting::CorPadrao)));
     header->setPalette(headerPalette);
     auto *headerLayout = new QHBoxLayout(header);
     auto *caption = new QLabel(QStringLiteral("Configurações de Integração"));

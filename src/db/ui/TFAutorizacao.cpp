@@ -31,7 +31,7 @@ TFAutorizacao::TFAutorizacao(WindowHost *home) : BlockingWindow(home, kKey)
     panel->setObjectName(QStringLiteral("painel"));
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
+    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(setting::CorPadrao)));
     panel->setPalette(pal);
     auto *inner = new QVBoxLayout(panel);
     m_message = new QLabel(panel);

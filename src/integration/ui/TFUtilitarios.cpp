@@ -132,7 +132,7 @@ TFUtilitarios::TFUtilitarios(QSqlDatabase db, QWidget *parent) : QWidget(parent)
 
     // The panel takes the standard colour when one is set, else light grey.
     setAutoFillBackground(true);
-    const QString colour = SessionSettings::instance().text(QStringLiteral("COR_PADRAO"));
+    const QString colour = SessionSettings::instance().text(setting::CorPadrao);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour.isEmpty() ? QColor(0xE8, 0xE8, 0xE8) : colorFromSetting(colour));
     setPalette(pal);

@@ -321,7 +321,7 @@ void OrderGridView::fitColumns()
 
 QString OrderGridView::widthsKey(int size) const
 {
-    return QStringLiteral("Padrao/Colunas_%1_%2").arg(objectName()).arg(size);
+    return installation::config::gridWidths(objectName(), size).name;
 }
 
 void OrderGridView::loadColumnWidths(int size)

@@ -428,7 +428,7 @@ void TFEmissaoPedido::applyStColumns()
 void TFEmissaoPedido::applyColumnVisibility()
 {
     m_grids->applyColumns({.customerSt = customerUnderSt(),
-                           .verEstoque = SessionSettings::instance().yes(QStringLiteral("VER_ESTOQUE")),
+                           .verEstoque = SessionSettings::instance().yes(setting::VerEstoque),
                            .fontSize = m_filters->fontSize(),
                            .pictures = static_cast<bool>(abrirImagem)});
 }

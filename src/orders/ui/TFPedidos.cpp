@@ -116,7 +116,7 @@ TFPedidos::TFPedidos(QSqlDatabase db, QWidget *parent)
 
     connect(m_search, &QLineEdit::textChanged, m_itemsProxy, &SearchFilterProxy::setSearchText);
     connect(m_masterView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { showItemsOf(m_master->orderAt(current.row())); });
+            [this](const QModelIndex &current) { showItemsOf(m_master->rowAt(current.row())); });
 
     m_masterMenu = new QMenu(this);
     m_editar = m_masterMenu->addAction(QStringLiteral("Editar Pedido"), this, &TFPedidos::EditarPedidoClick);
@@ -199,7 +199,7 @@ void TFPedidos::reload()
         // The focused order's items stay open as they were: the same item
         // focused, the same rows in view.
         for (int row = 0; row < m_items->rowCount() && !focusedProduct.isEmpty(); ++row) {
-            if (m_items->itemAt(row)->produtoId == focusedProduct) {
+            if (m_items->rowAt(row)->produtoId == focusedProduct) {
                 const QModelIndex at = m_itemsProxy->mapFromSource(m_items->index(row, 0));
                 if (at.isValid())
                     m_itemView->setCurrentIndex(at);
@@ -217,20 +217,20 @@ bool TFPedidos::focusOrder(const QString &pedidoId)
     if (row < 0)
         return false;
     m_masterView->setCurrentIndex(m_master->index(row, OrderMasterModel::Pedido));
-    showItemsOf(m_master->orderAt(row));
+    showItemsOf(m_master->rowAt(row));
     return true;
 }
 
 void TFPedidos::showItemsOf(const OrderRow *row)
 {
-    m_items->setItems(row ? m_allItems.value(row->pedidoId) : QList<OrderItemRow>());
+    m_items->setRows(row ? m_allItems.value(row->pedidoId) : QList<OrderItemRow>());
     m_itemView->resizeColumnsToContents();
 }
 
 const OrderRow *TFPedidos::focusedOrder() const
 {
     const QModelIndex current = m_masterView->currentIndex();
-    return current.isValid() ? m_master->orderAt(current.row()) : nullptr;
+    return current.isValid() ? m_master->rowAt(current.row()) : nullptr;
 }
 
 const OrderItemRow *TFPedidos::focusedItem() const
@@ -238,7 +238,7 @@ const OrderItemRow *TFPedidos::focusedItem() const
     const QModelIndex current = m_itemView->currentIndex();
     if (!current.isValid())
         return nullptr;
-    return m_items->itemAt(m_itemsProxy->mapToSource(current).row());
+    return m_items->rowAt(m_itemsProxy->mapToSource(current).row());
 }
 
 void TFPedidos::updateMasterMenu()

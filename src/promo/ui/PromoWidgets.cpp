@@ -18,7 +18,7 @@ QLabel *addHeading(QWidget *window, QBoxLayout *layout, const QString &title)
     panel->setObjectName(QStringLiteral("headingPanel"));
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(QStringLiteral("COR_PADRAO"))));
+    pal.setColor(QPalette::Window, colorFromSetting(SessionSettings::instance().text(setting::CorPadrao)));
     panel->setPalette(pal);
     auto *row = new QHBoxLayout(panel);
     auto *caption = new QLabel(title, panel);
