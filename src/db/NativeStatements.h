@@ -31,24 +31,24 @@ class NativeStatement;
 //
 // Errors throw DbError (the engine's message, or a text of our own for a
 // value the statement cannot take).
-class NativeAttachment {
+class NativeAttachment
+{
 public:
-  // Attaches at once; ok() tells whether it worked.
-  explicit NativeAttachment(const QSqlDatabase &like);
-  NativeAttachment(const QString &path, const QString &user,
-                   const QString &password);
-  ~NativeAttachment();
-  NativeAttachment(const NativeAttachment &) = delete;
-  NativeAttachment &operator=(const NativeAttachment &) = delete;
+    // Attaches at once; ok() tells whether it worked.
+    explicit NativeAttachment(const QSqlDatabase &like);
+    NativeAttachment(const QString &path, const QString &user, const QString &password);
+    ~NativeAttachment();
+    NativeAttachment(const NativeAttachment &) = delete;
+    NativeAttachment &operator=(const NativeAttachment &) = delete;
 
-  bool ok() const;
-  QString error() const;
+    bool ok() const;
+    QString error() const;
 
-  struct Private;
+    struct Private;
 
 private:
-  std::unique_ptr<Private> d;
-  friend class NativeTransaction;
+    std::unique_ptr<Private> d;
+    friend class NativeTransaction;
 };
 
 // A read-write transaction (snapshot, waits for locks: what the Qt driver
@@ -56,30 +56,31 @@ private:
 // also when an exception leaves the scope, so nothing of a failed write
 // stays. Statements prepared in it run in it; once it is over they refuse to
 // run. Neither may outlive the attachment.
-class NativeTransaction {
+class NativeTransaction
+{
 public:
-  // Starts the transaction; throws DbError when the attachment failed or
-  // the engine refuses.
-  explicit NativeTransaction(NativeAttachment &attachment);
-  ~NativeTransaction();
-  NativeTransaction(const NativeTransaction &) = delete;
-  NativeTransaction &operator=(const NativeTransaction &) = delete;
+    // Starts the transaction; throws DbError when the attachment failed or
+    // the engine refuses.
+    explicit NativeTransaction(NativeAttachment &attachment);
+    ~NativeTransaction();
+    NativeTransaction(const NativeTransaction &) = delete;
+    NativeTransaction &operator=(const NativeTransaction &) = delete;
 
-  // Runs a statement without parameters (or results). Throws DbError.
-  void exec(const QString &sql);
-  // Prepares `sql` with `?` placeholders. Throws DbError.
-  NativeStatement prepare(const QString &sql);
-  // Throws DbError; the transaction is over either way.
-  void commit();
-  // Never throws; a no-op once over.
-  void rollback() noexcept;
-  bool active() const;
+    // Runs a statement without parameters (or results). Throws DbError.
+    void exec(const QString &sql);
+    // Prepares `sql` with `?` placeholders. Throws DbError.
+    NativeStatement prepare(const QString &sql);
+    // Throws DbError; the transaction is over either way.
+    void commit();
+    // Never throws; a no-op once over.
+    void rollback() noexcept;
+    bool active() const;
 
-  struct Private;
+    struct Private;
 
 private:
-  std::shared_ptr<Private> d; // shared with its statements
-  friend class NativeStatement;
+    std::shared_ptr<Private> d; // shared with its statements
+    friend class NativeStatement;
 };
 
 // A statement prepared in a NativeTransaction with a typed input message
@@ -93,43 +94,46 @@ private:
 // floating one, a date into a timestamp at midnight. Anything else (a text
 // longer than the column, a number out of the column's range, a text for a
 // number) throws DbError when bound: the value is never cut.
-class NativeStatement {
+class NativeStatement
+{
 public:
-  NativeStatement();
-  NativeStatement(NativeStatement &&) noexcept;
-  NativeStatement &operator=(NativeStatement &&) noexcept;
-  ~NativeStatement();
+    NativeStatement();
+    NativeStatement(NativeStatement &&) noexcept;
+    NativeStatement &operator=(NativeStatement &&) noexcept;
+    ~NativeStatement();
 
-  int parameterCount() const;
+    int parameterCount() const;
 
-  void bindNull(int index);
-  // `value` × 10^scale: bindInteger(i, 1250, -2) is 12.50.
-  void bindInteger(int index, std::int64_t value, int scale = 0);
-  void bindDouble(int index, double value);
-  void bindText(int index, QStringView text);
-  void bindUtf8(int index, QByteArrayView utf8);
-  void bindDate(int index, QDate date); // an invalid date is NULL
-  void bindTimestamp(
-      int index,
-      const QDateTime &moment); // its own date and time, no zone conversion
-  // The usual value types of the program (QString, whole numbers, double,
-  // Money, QDate, QDateTime, bool as "S"/"N" is the caller's business);
-  // an invalid or null QVariant is NULL. For the few places that hold a
-  // QVariant anyway; loops bind the typed values above.
-  void bind(int index, const QVariant &value);
+    void bindNull(int index);
+    // `value` × 10^scale: bindInteger(i, 1250, -2) is 12.50.
+    void bindInteger(int index, std::int64_t value, int scale = 0);
+    void bindDouble(int index, double value);
+    void bindText(int index, QStringView text);
+    void bindUtf8(int index, QByteArrayView utf8);
+    void bindDate(int index, QDate date); // an invalid date is NULL
+    // A timestamp's own date and time, without any zone conversion.
+    void bindTimestamp(int index, const QDateTime &moment);
+    // The same from a Julian day and the milliseconds since midnight.
+    void bindJulianDay(int index, std::int64_t day);
+    void bindJulianTimestamp(int index, std::int64_t day, std::int64_t msecs);
+    // The usual value types of the program (QString, whole numbers, double,
+    // Money, QDate, QDateTime, bool as "S"/"N" is the caller's business);
+    // an invalid or null QVariant is NULL. For the few places that hold a
+    // QVariant anyway; loops bind the typed values above.
+    void bind(int index, const QVariant &value);
 
-  // Runs the statement with the values bound. Throws DbError.
-  void execute();
-  // Rows the last execution inserted, updated or deleted (asks the
-  // engine; throws DbError).
-  std::uint64_t affectedRows() const;
+    // Runs the statement with the values bound. Throws DbError.
+    void execute();
+    // Rows the last execution inserted, updated or deleted (asks the
+    // engine; throws DbError).
+    std::uint64_t affectedRows() const;
 
-  struct Private;
+    struct Private;
 
 private:
-  explicit NativeStatement(std::unique_ptr<Private> d);
-  std::unique_ptr<Private> d;
-  friend class NativeTransaction;
+    explicit NativeStatement(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+    friend class NativeTransaction;
 };
 
 } // namespace quorvel::db
