@@ -153,7 +153,15 @@ void store(char *p, T value)
     std::memcpy(p, &value, sizeof value);
 }
 
-// One parameter of the input message.
+template <typename T>
+T load(const char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// One parameter of the input message, or one column of the output.
 struct Parameter
 {
     unsigned type = 0;
@@ -162,6 +170,83 @@ struct Parameter
     unsigned offset = 0;
     unsigned nullOffset = 0;
 };
+
+// A column of the output message as the engine hands it over.
+void unpack(const char *message, const Parameter &column, NativeCell &cell)
+{
+    cell = NativeCell{};
+    if (load<ISC_SHORT>(message + column.nullOffset) < 0)
+        return;
+    const char *p = message + column.offset;
+    cell.scale = column.scale;
+    switch (column.type) {
+    case SQL_SHORT:
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = load<ISC_SHORT>(p);
+        return;
+    case SQL_LONG:
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = load<ISC_LONG>(p);
+        return;
+    case SQL_INT64:
+        cell.type = NativeCell::Type::Integer;
+        cell.integer = load<ISC_INT64>(p);
+        return;
+    case SQL_DOUBLE:
+        cell.type = NativeCell::Type::Double;
+        cell.real = load<double>(p);
+        return;
+    case SQL_FLOAT:
+        cell.type = NativeCell::Type::Double;
+        cell.real = load<float>(p);
+        return;
+    case SQL_VARYING:
+        cell.type = NativeCell::Type::Text;
+        cell.text = QByteArrayView(p + 2, qMin<qsizetype>(load<ISC_USHORT>(p), column.length));
+        return;
+    case SQL_TYPE_DATE:
+        cell.type = NativeCell::Type::Date;
+        cell.integer = std::int64_t(load<ISC_DATE>(p)) + kJulianOfDayZero;
+        return;
+    case SQL_TYPE_TIME:
+        cell.type = NativeCell::Type::Time;
+        cell.integer = std::int64_t(load<ISC_TIME>(p)) / kTimeUnitsPerMs;
+        return;
+    case SQL_TIMESTAMP: {
+        const auto moment = load<ISC_TIMESTAMP>(p);
+        cell.type = NativeCell::Type::Timestamp;
+        cell.integer = std::int64_t(moment.timestamp_date) + kJulianOfDayZero;
+        cell.extra = std::int64_t(moment.timestamp_time) / kTimeUnitsPerMs;
+        return;
+    }
+    case SQL_BOOLEAN:
+        cell.type = NativeCell::Type::Boolean;
+        cell.integer = *p ? 1 : 0;
+        return;
+    default:
+        cell.type = NativeCell::Type::Other;
+        return;
+    }
+}
+
+// The items of a message's description.
+std::vector<Parameter> describe(IMessageMetadata *metadata, Status &status)
+{
+    std::vector<Parameter> out;
+    const unsigned count = metadata->getCount(&status);
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        Parameter item;
+        item.type = metadata->getType(&status, i) & ~1u;
+        item.scale = metadata->getScale(&status, i);
+        item.length = metadata->getLength(&status, i);
+        item.offset = metadata->getOffset(&status, i);
+        item.nullOffset = metadata->getNullOffset(&status, i);
+        status.check();
+        out.push_back(item);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -240,6 +325,7 @@ struct NativeStatement::Private
     IMessageMetadata *input = nullptr;
     IMessageMetadata *output = nullptr;
     std::vector<Parameter> parameters;
+    std::vector<Parameter> columns;
     std::vector<std::int64_t> inBuffer;  // 8-byte aligned
     std::vector<std::int64_t> outBuffer; // a singleton result, not read
     Status status;                       // reused by every execution
@@ -428,24 +514,15 @@ NativeStatement NativeTransaction::prepare(const QString &sql)
     status.check();
     p->input = p->statement->getInputMetadata(&status);
     status.check();
-    const unsigned count = p->input->getCount(&status);
-    status.check();
+    p->parameters = describe(p->input, status);
     p->inBuffer.assign((p->input->getMessageLength(&status) + 7) / 8, 0);
     status.check();
-    for (unsigned i = 0; i < count; ++i) {
-        Parameter parameter;
-        parameter.type = p->input->getType(&status, i) & ~1u;
-        parameter.scale = p->input->getScale(&status, i);
-        parameter.length = p->input->getLength(&status, i);
-        parameter.offset = p->input->getOffset(&status, i);
-        parameter.nullOffset = p->input->getNullOffset(&status, i);
-        status.check();
-        p->parameters.push_back(parameter);
+    for (const Parameter &parameter : p->parameters)
         store<ISC_SHORT>(p->message() + parameter.nullOffset, -1);
-    }
     p->output = p->statement->getOutputMetadata(&status);
     status.check();
-    if (p->output->getCount(&status) > 0)
+    p->columns = describe(p->output, status);
+    if (!p->columns.empty())
         p->outBuffer.assign((p->output->getMessageLength(&status) + 7) / 8, 0);
     status.check();
     p->owner = d;
@@ -604,6 +681,46 @@ void NativeStatement::execute()
     d->statement->execute(&d->status, d->owner->transaction, d->input, d->inBuffer.data(),
         d->outBuffer.empty() ? nullptr : d->output, d->outBuffer.empty() ? nullptr : d->outBuffer.data());
     d->status.check();
+}
+
+void NativeStatement::forEachRow(const std::function<void(const NativeCell *, int)> &row)
+{
+    if (!d || !d->owner->transaction)
+        throw DbError(QStringLiteral("transação encerrada"));
+    Firebird::IResultSet *cursor
+        = d->statement->openCursor(&d->status, d->owner->transaction, d->input, d->inBuffer.data(), d->output, 0);
+    d->status.check();
+    // Closed on every way out, an exception of `row` included.
+    struct Closer
+    {
+        Firebird::IResultSet *cursor;
+        ~Closer()
+        {
+            if (!cursor)
+                return;
+            Status status;
+            cursor->close(&status);
+            if (status.failed())
+                cursor->release();
+        }
+    } closer{cursor};
+    const char *message = reinterpret_cast<const char *>(d->outBuffer.data());
+    std::vector<NativeCell> cells(qMax<size_t>(d->columns.size(), 1));
+    for (;;) {
+        const int fetched = cursor->fetchNext(&d->status, d->outBuffer.data());
+        d->status.check();
+        if (fetched != IStatus::RESULT_OK)
+            break;
+        for (size_t i = 0; i < d->columns.size(); ++i)
+            unpack(message, d->columns[i], cells[i]);
+        row(cells.data(), int(d->columns.size()));
+    }
+    closer.cursor = nullptr;
+    Status status;
+    cursor->close(&status);
+    if (status.failed())
+        cursor->release();
+    status.check();
 }
 
 std::uint64_t NativeStatement::affectedRows() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/NativeRows.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +11,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quorvel::db {
@@ -124,6 +127,10 @@ public:
 
     // Runs the statement with the values bound. Throws DbError.
     void execute();
+    // Runs a SELECT with the values bound and calls `row` with the cells of
+    // each row (valid only during the call) in column order; the
+    // transaction's own writes are seen. Throws DbError.
+    void forEachRow(const std::function<void(const NativeCell *cells, int count)> &row);
     // Rows the last execution inserted, updated or deleted (asks the
     // engine; throws DbError).
     std::uint64_t affectedRows() const;

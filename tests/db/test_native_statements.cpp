@@ -292,6 +292,49 @@ private Q_SLOTS:
         QCOMPARE(data.text(2, QStringLiteral("VALOR")).toString(), QStringLiteral("5.50"));
     }
 
+    // A SELECT in the transaction sees its own writes before the commit
+    // (the other connection does not) and hands the cells over typed; a
+    // callback that throws leaves the statement able to run again.
+    void selectInTransaction()
+    {
+        Database data;
+        db::NativeAttachment attachment(data.db);
+        db::NativeTransaction transaction(attachment);
+        transaction.exec(QStringLiteral("INSERT INTO NATIVE_T (ID, NOME, VALOR, DIA, MOMENTO) VALUES "
+                                        "(1, 'pé', 12.5, '2024-05-10', '2024-05-10 08:30:00')"));
+        transaction.exec(QStringLiteral("INSERT INTO NATIVE_T (ID) VALUES (2)"));
+        db::NativeStatement select = transaction.prepare(
+            QStringLiteral("SELECT ID, NOME, VALOR, DIA, MOMENTO FROM NATIVE_T WHERE ID >= ? ORDER BY ID"));
+        select.bindInteger(0, 1);
+        QStringList seen;
+        select.forEachRow([&seen](const db::NativeCell *cells, int count) {
+            QCOMPARE(count, 5);
+            QString row = QString::number(cells[0].integer);
+            if (cells[1].type == db::NativeCell::Type::Text)
+                row += QLatin1Char(' ') + QString::fromUtf8(cells[1].text);
+            if (cells[2].type == db::NativeCell::Type::Integer)
+                row += QStringLiteral(" %1e%2").arg(cells[2].integer).arg(cells[2].scale);
+            if (cells[3].type == db::NativeCell::Type::Date)
+                row += QLatin1Char(' ') + QDate::fromJulianDay(cells[3].integer).toString(Qt::ISODate);
+            if (cells[4].type == db::NativeCell::Type::Timestamp)
+                row += QStringLiteral(" %1+%2").arg(cells[4].integer).arg(cells[4].extra);
+            seen << row;
+        });
+        QCOMPARE(seen,
+            QStringList({QStringLiteral("1 pé 1250e-2 2024-05-10 %1+30600000").arg(QDate(2024, 5, 10).toJulianDay()),
+                QStringLiteral("2")}));
+        QCOMPARE(data.count(), 0);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+            select.forEachRow([](const db::NativeCell *, int) { throw std::runtime_error("stop"); }));
+        select.bindInteger(0, 2);
+        int rows = 0;
+        select.forEachRow([&rows](const db::NativeCell *, int) { ++rows; });
+        QCOMPARE(rows, 1);
+        transaction.commit();
+        QCOMPARE(data.count(), 2);
+    }
+
     void attachmentFailure()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::Database::None);
