@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/TableGenerations.h"
 #include "order/WorkingOrder.h"
+#include "sync/WriteStatements.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -89,19 +90,26 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
     if (table == QLatin1String("PRODUTOS"))
         parking = std::unique_lock(order::WorkingOrder::parkingLock());
     try {
-        db::Transaction transaction(db);
+        // Everything of the table's write in one transaction: through the
+        // engine's own statements, except where a step runs code that takes
+        // the connection (the working order's parking), or when the native
+        // attachment fails.
+        std::unique_ptr<WriteStatements> write;
+        if (table != QLatin1String("PRODUTOS")) {
+            try {
+                write = WriteStatements::native(db);
+            } catch (const db::DbError &e) {
+                qCWarning(lcSync).noquote() << "Table" << table << "written through the driver:" << e.message();
+            }
+        }
+        if (!write)
+            write = WriteStatements::driver(db);
         auto run = [&](const QString &sql) {
-            db::exec(db, sql);
+            write->exec(sql);
             ++result.statements;
         };
         for (const BoundStatement &statement : tablePreparations(table)) {
-            QSqlQuery q(db);
-            if (!q.prepare(statement.sql))
-                throw db::DbError(q.lastError().text());
-            for (const auto &p : statement.params)
-                q.bindValue(p.first, p.second);
-            if (!q.exec())
-                throw db::DbError(q.lastError().text());
+            write->exec(statement);
             ++result.statements;
         }
         // The working order is parked in the same transaction: a product the
@@ -125,7 +133,8 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         qsizetype localCount = 0;
         // Local rows read ahead serve when the answer has the columns they
         // were read with, in the same order; otherwise the table is read
-        // here, through the driver.
+        // here, through the driver (outside a native write's transaction:
+        // what it wrote so far, the preparations, touches no column read).
         if (t.filled && t.local && t.local->columns == names && !keys.isEmpty()) {
             const LocalRows &local = *t.local;
             QList<FieldKind> keyKinds;
@@ -245,10 +254,8 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         auto bound = [&](const QVariantList &row, int c) {
             return t.rowsBindable ? cell(row, c) : bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex));
         };
-        QSqlQuery insert(db);
-        QSqlQuery update(db);
-        bool insertReady = false;
-        bool updateReady = false;
+        int insert = -1;
+        int update = -1;
         for (int i = 0; i < total; ++i) {
             const int r = changed.at(i);
             const QVariantList row = t.row(r);
@@ -256,26 +263,20 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
             // written by an earlier row of the same key.
             const bool exists = !rewrite && !keys.isEmpty()
                 && (presentLocally[size_t(t.keyOwner[size_t(r)])] || t.keyOwner[size_t(r)] != r);
-            QSqlQuery &q = exists ? update : insert;
-            if (exists && !updateReady) {
-                if (!update.prepare(updateSql))
-                    throw db::DbError(update.lastError().text());
-                updateReady = true;
-            } else if (!exists && !insertReady) {
-                if (!insert.prepare(insertSql))
-                    throw db::DbError(insert.lastError().text());
-                insertReady = true;
-            }
+            if (exists && update < 0)
+                update = write->prepare(updateSql);
+            else if (!exists && insert < 0)
+                insert = write->prepare(insertSql);
+            const int q = exists ? update : insert;
             if (exists) {
                 int p = 0;
                 for (int c : updateOrder)
-                    q.bindValue(p++, bound(row, c));
+                    write->bind(q, p++, bound(row, c));
             } else {
                 for (int c = 0; c < columns.size(); ++c)
-                    q.bindValue(c, bound(row, c));
+                    write->bind(q, c, bound(row, c));
             }
-            if (!q.exec())
-                throw db::DbError(q.lastError().text());
+            write->execute(q);
             ++result.statements;
             ++result.changed;
             if (hooks.progress && (i % step == 0 || i + 1 == total))
@@ -285,9 +286,7 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         // Vanished rows: local keys the server no longer sends, deleted by
         // the values the local table holds.
         if (!vanished.isEmpty()) {
-            QSqlQuery del(db);
-            if (!del.prepare(deleteSql))
-                throw db::DbError(del.lastError().text());
+            const int del = write->prepare(deleteSql);
             const int count = int(vanished.size());
             step = qMax(1, count / 100);
             if (hooks.progress)
@@ -295,9 +294,8 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
             for (int i = 0; i < count; ++i) {
                 const QVariantList &keyValues = vanished.at(i);
                 for (int p = 0; p < keyValues.size(); ++p)
-                    del.bindValue(p, keyValues.at(p));
-                if (!del.exec())
-                    throw db::DbError(del.lastError().text());
+                    write->bind(del, p, keyValues.at(p));
+                write->execute(del);
                 ++result.statements;
                 ++result.vanished;
                 if (hooks.progress && (i % step == 0 || i + 1 == count))
@@ -305,14 +303,19 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
             }
         }
 
-        result.statements += runTableFollowUps(db, table);
+        if (write->isNative()) {
+            for (const QString &sql : tableFollowUps(table))
+                run(sql);
+        } else {
+            result.statements += runTableFollowUps(db, table);
+        }
         QList<QPair<QString, QString>> left;
         if (productWrite)
             for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(db).productsLeft(*productWrite)) {
                 left << qMakePair(p.produtoId, p.nomeProduto);
                 result.productsLeft << p.produtoId;
             }
-        transaction.commit();
+        write->commit();
         if (!left.isEmpty()) {
             qCWarning(lcSync).noquote() << "PRODUTOS: products in the order left the distributor's list and wait for it:"
                                         << result.productsLeft.join(QLatin1Char(','));
