@@ -177,6 +177,60 @@ QDateTime wholeSeconds(QDateTime moment)
     return moment;
 }
 
+std::optional<QVariant> dateValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? std::optional<QVariant>(value) : std::nullopt;
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? std::optional<QVariant>(QVariant(dt.date())) : std::nullopt;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (const auto d = parseWireDate(text))
+        return QVariant(*d);
+    if (const auto dt = parseWireDateTime(text))
+        return QVariant(dt->date());
+    return std::nullopt;
+}
+
+std::optional<QVariant> timeValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QTime) {
+        const QTime t = value.toTime();
+        return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QTime t = value.toDateTime().time();
+        return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QTime t = QTime::fromString(value.toString().trimmed(), QStringLiteral("HH:mm:ss"));
+    return t.isValid() ? std::optional<QVariant>(QVariant(t)) : std::nullopt;
+}
+
+std::optional<QVariant> dateTimeValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? std::optional<QVariant>(QVariant(wholeSeconds(dt))) : std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        return d.isValid() ? std::optional<QVariant>(QVariant(QDateTime(d, QTime(0, 0)))) : std::nullopt;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (const auto dt = parseWireDateTime(text))
+        return QVariant(*dt);
+    if (const auto d = parseWireDate(text))
+        return QVariant(QDateTime(*d, QTime(0, 0)));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FieldClassInfo> fieldClassInfo(const QString &fieldClass)
@@ -319,54 +373,12 @@ std::optional<QVariant> toFieldValue(FieldKind kind, const QVariant &value)
             return QVariant(n->toLongLong() == 1);
         return std::nullopt;
     }
-    case FieldKind::Date: {
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().isValid() ? std::optional<QVariant>(value) : std::nullopt;
-        if (value.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = value.toDateTime();
-            return dt.isValid() ? std::optional<QVariant>(QVariant(dt.date())) : std::nullopt;
-        }
-        if (value.typeId() != QMetaType::QString)
-            return std::nullopt;
-        const QString text = value.toString();
-        if (const auto d = parseWireDate(text))
-            return QVariant(*d);
-        if (const auto dt = parseWireDateTime(text))
-            return QVariant(dt->date());
-        return std::nullopt;
-    }
-    case FieldKind::Time: {
-        if (value.typeId() == QMetaType::QTime) {
-            const QTime t = value.toTime();
-            return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
-        }
-        if (value.typeId() == QMetaType::QDateTime) {
-            const QTime t = value.toDateTime().time();
-            return t.isValid() ? std::optional<QVariant>(QVariant(QTime(t.hour(), t.minute(), t.second()))) : std::nullopt;
-        }
-        if (value.typeId() != QMetaType::QString)
-            return std::nullopt;
-        const QTime t = QTime::fromString(value.toString().trimmed(), QStringLiteral("HH:mm:ss"));
-        return t.isValid() ? std::optional<QVariant>(QVariant(t)) : std::nullopt;
-    }
-    case FieldKind::DateTime: {
-        if (value.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = value.toDateTime();
-            return dt.isValid() ? std::optional<QVariant>(QVariant(wholeSeconds(dt))) : std::nullopt;
-        }
-        if (value.typeId() == QMetaType::QDate) {
-            const QDate d = value.toDate();
-            return d.isValid() ? std::optional<QVariant>(QVariant(QDateTime(d, QTime(0, 0)))) : std::nullopt;
-        }
-        if (value.typeId() != QMetaType::QString)
-            return std::nullopt;
-        const QString text = value.toString();
-        if (const auto dt = parseWireDateTime(text))
-            return QVariant(*dt);
-        if (const auto d = parseWireDate(text))
-            return QVariant(QDateTime(*d, QTime(0, 0)));
-        return std::nullopt;
-    }
+    case FieldKind::Date:
+        return dateValue(value);
+    case FieldKind::Time:
+        return timeValue(value);
+    case FieldKind::DateTime:
+        return dateTimeValue(value);
     case FieldKind::Bytes: {
         if (value.typeId() == QMetaType::QByteArray)
             return value;

@@ -62,7 +62,82 @@ std::optional<TableRequest> allowedRequest(const Dataset &data, const QString &t
     return request;
 }
 
+// Whether every cell of a row's key bytes holds a value: not NULL, not
+// an empty text.
+bool keyCellsFilled(QByteArrayView key)
+{
+    const char *p = key.data();
+    const char *end = p + key.size();
+    while (p < end) {
+        const char tag = *p;
+        if (tag == '\0')
+            return false;
+        if (tag >= '\x01' && tag <= '\x06') {
+            p += 1 + sizeof(qint64);
+            continue;
+        }
+        qint32 length;
+        std::memcpy(&length, p + 1, sizeof length);
+        if (length == 0)
+            return false;
+        p += 1 + sizeof length + length;
+    }
+    return true;
+}
+
 } // namespace
+
+QVariantList PreparedTable::Data::row(qsizetype r)
+{
+    if (text.isNull())
+        return rows.at(r);
+    if (!rowReader)
+        rowReader = std::make_unique<DatasetRowReader>(text, fields);
+    std::optional<QVariantList> values = rowReader->row(rowOffset[size_t(r)]);
+    if (!values)
+        throw db::DbError(QStringLiteral("linha %1 ilegível").arg(r + 1));
+    return std::move(*values);
+}
+
+bool PreparedTable::Data::checkRows()
+{
+    const QString table = request->table.text();
+    const qsizetype count = rowCount();
+    for (qsizetype r = 0; r < count && !keys.isEmpty(); ++r) {
+        if (!keyCellsFilled(server.key(r))) {
+            check.refused = true;
+            check.error = QStringLiteral("Tabela %1 recusada: a linha %2 tem a chave vazia.").arg(table).arg(r + 1);
+            return false;
+        }
+    }
+    if (const std::optional<db::SingleRowRule> &rule = definition->singleRow()) {
+        QByteArray onlyKey;
+        appendText(onlyKey, '\x08', rule->key);
+        if (count != 1 || server.key(0) != QByteArrayView(onlyKey)) {
+            check.refused = true;
+            check.error = count != 1 ? rule->rowCountRefusal(count) : rule->keyRefusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PreparedTable::Data::indexKeys()
+{
+    const qsizetype count = rowCount();
+    keyOwner.resize(size_t(count));
+    serverByKey.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        keyOwner[size_t(r)] = int(r);
+        if (keys.isEmpty())
+            continue;
+        const auto it = serverByKey.constFind(server.key(r));
+        if (it == serverByKey.constEnd())
+            serverByKey.insert(server.key(r), int(r));
+        else
+            keyOwner[size_t(r)] = it.value();
+    }
+}
 
 PreparedTable::PreparedTable() = default;
 PreparedTable::~PreparedTable() = default;
@@ -102,6 +177,7 @@ bool describeTable(PreparedTable::Data &t, const Dataset &head, const QString &t
     t.keys = std::move(layout.keys);
     t.nonKeys = std::move(layout.nonKeys);
     t.check.kindMismatch = layout.kindMismatch;
+    t.definition = &db::TableDefinition::of(t.request->table);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "db/SettingsStore.h"
+#include "db/TableDefinition.h"
 #include "sync/RowBytes.h"
 #include "sync/TableSync.h"
 
@@ -47,6 +47,7 @@ struct PreparedTable::Data
 
     TableApplyResult check;
     std::optional<TableRequest> request;
+    const db::TableDefinition *definition = nullptr; // the request's table
     QList<LocalColumn> columns;
     QList<int> keys;    // positions in `columns`
     QList<int> nonKeys; // positions in `columns`
@@ -69,90 +70,14 @@ struct PreparedTable::Data
     qsizetype rowCount() const { return text.isNull() ? rows.size() : qsizetype(rowOffset.size()); }
     std::unique_ptr<DatasetRowReader> rowReader; // made at the first row read from the text
     // A row's typed values in server order.
-    QVariantList row(qsizetype r)
-    {
-        if (text.isNull())
-            return rows.at(r);
-        if (!rowReader)
-            rowReader = std::make_unique<DatasetRowReader>(text, fields);
-        std::optional<QVariantList> values = rowReader->row(rowOffset[size_t(r)]);
-        if (!values)
-            throw db::DbError(QStringLiteral("linha %1 ilegível").arg(r + 1));
-        return std::move(*values);
-    }
+    QVariantList row(qsizetype r);
     // Rows every table must keep to, checked once the comparison bytes are
-    // built: no key cell is NULL or an empty text, and PARAMETROS is the
-    // one settings row. False (the table refused, `check` saying why)
+    // built: no key cell is NULL or an empty text, and a one-row table's
+    // answer is its one row. False (the table refused, `check` saying why)
     // otherwise.
-    bool checkRows()
-    {
-        const QString table = request->table.text();
-        const qsizetype count = rowCount();
-        for (qsizetype r = 0; r < count && !keys.isEmpty(); ++r) {
-            if (!keyCellsFilled(server.key(r))) {
-                check.refused = true;
-                check.error = QStringLiteral("Tabela %1 recusada: a linha %2 tem a chave vazia.").arg(table).arg(r + 1);
-                return false;
-            }
-        }
-        if (table == QLatin1String("PARAMETROS")) {
-            QByteArray settingsKey;
-            detail::appendText(settingsKey, '\x08', db::kSettingsRowId);
-            if (count != 1) {
-                check.refused = true;
-                check.error = QStringLiteral("Tabela PARAMETROS recusada: a resposta traz %1 registros de configurações, "
-                                             "e a instalação tem um só.")
-                                  .arg(count);
-                return false;
-            }
-            if (server.key(0) != QByteArrayView(settingsKey)) {
-                check.refused = true;
-                check.error = QStringLiteral("Tabela PARAMETROS recusada: o registro de configurações não tem o ID \"%1\".")
-                                  .arg(db::kSettingsRowId);
-                return false;
-            }
-        }
-        return true;
-    }
-    // Whether every cell of a row's key bytes holds a value: not NULL, not
-    // an empty text.
-    static bool keyCellsFilled(QByteArrayView key)
-    {
-        const char *p = key.data();
-        const char *end = p + key.size();
-        while (p < end) {
-            const char tag = *p;
-            if (tag == '\0')
-                return false;
-            if (tag >= '\x01' && tag <= '\x06') {
-                p += 1 + sizeof(qint64);
-                continue;
-            }
-            qint32 length;
-            std::memcpy(&length, p + 1, sizeof length);
-            if (length == 0)
-                return false;
-            p += 1 + sizeof length + length;
-        }
-        return true;
-    }
+    bool checkRows();
     // Each row's first row of the same key, and the first rows by key.
-    void indexKeys()
-    {
-        const qsizetype count = rowCount();
-        keyOwner.resize(size_t(count));
-        serverByKey.reserve(count);
-        for (qsizetype r = 0; r < count; ++r) {
-            keyOwner[size_t(r)] = int(r);
-            if (keys.isEmpty())
-                continue;
-            const auto it = serverByKey.constFind(server.key(r));
-            if (it == serverByKey.constEnd())
-                serverByKey.insert(server.key(r), int(r));
-            else
-                keyOwner[size_t(r)] = it.value();
-        }
-    }
+    void indexKeys();
 };
 
 } // namespace quorvel::sync

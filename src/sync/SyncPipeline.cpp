@@ -259,6 +259,30 @@ void readTables(json &elements, const QString &task, QSet<QString> filled, const
     handOver.finish();
 }
 
+// Tells the user of the products that left the distributor's list during
+// a synchronisation and still wait for it, once each.
+void announceProductsLeft(const QSqlDatabase &db, const QList<QPair<QString, QString>> &left)
+{
+    if (left.isEmpty())
+        return;
+    try {
+        QStringList waiting;
+        for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(db).productsLeft({}))
+            waiting << p.produtoId;
+        QList<QPair<QString, QString>> still;
+        QSet<QString> told;
+        for (const auto &p : left)
+            if (waiting.contains(p.first) && !told.contains(p.first)) {
+                still << p;
+                told.insert(p.first);
+            }
+        if (!still.isEmpty())
+            PopUpMessage(productsLeftNotice(still), mtWarning, mbClose, mrClose);
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Products that left the list not read:" << e.message();
+    }
+}
+
 } // namespace
 
 bool AtualizacaoTabelas(ServerSession &session, const QString &task)
@@ -310,26 +334,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     // written: a table named twice may bring them back.
     QList<QPair<QString, QString>> left;
     hooks.productsLeft = [&left](const QList<QPair<QString, QString>> &products) { left += products; };
-    const auto announceLeft = qScopeGuard([&] {
-        if (left.isEmpty())
-            return;
-        try {
-            QStringList waiting;
-            for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(session.database()).productsLeft({}))
-                waiting << p.produtoId;
-            QList<QPair<QString, QString>> still;
-            QSet<QString> told;
-            for (const auto &p : left)
-                if (waiting.contains(p.first) && !told.contains(p.first)) {
-                    still << p;
-                    told.insert(p.first);
-                }
-            if (!still.isEmpty())
-                PopUpMessage(productsLeftNotice(still), mtWarning, mbClose, mrClose);
-        } catch (const db::DbError &e) {
-            qCWarning(lcSync).noquote() << "Products that left the list not read:" << e.message();
-        }
-    });
+    const auto announceLeft = qScopeGuard([&] { announceProductsLeft(session.database(), left); });
     while (std::optional<ReadyTable> ready = handOver.take()) {
         ++position;
         if (ui.progressWindowOpen())

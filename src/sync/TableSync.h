@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SchemaNames.h"
+#include "db/TableDefinition.h"
 #include "sync/Dataset.h"
 #include "sync/SyncRequests.h"
 
@@ -30,14 +31,13 @@ struct TableApplyResult
     QStringList productsLeft;
 };
 
-struct ApplyHooks
+// The progress of the rows written, and the notices of what followed a
+// write (db::TableWriteNotices: new bonus campaigns, shortages to announce,
+// products in the order that left the distributor's list; AtualizacaoTabelas
+// tells the user of the last with productsLeftNotice()).
+struct ApplyHooks : db::TableWriteNotices
 {
     std::function<void(int position, int maximum)> progress; // throttled by the caller's taste
-    std::function<void()> bonusCampaigns;                    // new current bonus campaigns arrived
-    std::function<void()> backInStock;                       // shortages to announce
-    // Products in the order that left the distributor's list, as id and
-    // name (AtualizacaoTabelas tells the user with productsLeftNotice()).
-    std::function<void(const QList<QPair<QString, QString>> &idsAndNames)> productsLeft;
 };
 
 // The notice about products in the order that left the distributor's
@@ -91,31 +91,25 @@ PreparedTable prepareTable(Dataset data, const QString &task, bool filled);
 // is the table the text names.
 std::optional<PreparedTable> prepareFilledTable(const QByteArray &utf8, const QString &task, QString *datasetTable,
                                                 bool filled = true);
-// applyDataset's writing half. The local rows read ahead with the table
+// applyDataset's writing half (sync/TableWriter.h says how it writes and
+// through which statement backend). The local rows read ahead with the table
 // serve for the comparison; without them the table is read through the
 // driver. What the table holds is freed by whoever destroys it: the
 // synchronisation hands it back to its reader thread.
 TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &table, const ApplyHooks &hooks = {});
 
-// A statement with its named parameters.
-struct BoundStatement
-{
-    QString sql;
-    QList<QPair<QString, QVariant>> params;
-};
+using BoundStatement = db::BoundStatement;
 // The statements that begin a table's synchronisation inside its
-// transaction: DESC_ADICIONAL marks every campaign as announced, ESTOQUE
-// keeps the stock as it was (for the back-in-stock list) and forgets
-// returns to stock older than a week.
+// transaction, from its definition's follow-ups (DESC_ADICIONAL marks every
+// campaign as announced, ESTOQUE keeps the stock as it was for the
+// back-in-stock list and forgets returns to stock older than a week).
 QList<BoundStatement> tablePreparations(const QString &table);
 
-// What ends a table's synchronisation inside its transaction: PRODUTOS
-// merges the parked working order back (the working order's own step),
-// ESTOQUE refreshes the back-in-stock list from the stock copy taken before.
-// Throws db::DbError; returns the statements run.
+// What ends a table's synchronisation inside its transaction, from its
+// definition's follow-ups (PRODUTOS merges the parked working order back,
+// ESTOQUE refreshes the back-in-stock list from the stock copy taken
+// before). Throws db::DbError; returns the statements run.
 int runTableFollowUps(const QSqlDatabase &db, const QString &table);
-// The statements of tables whose follow-ups are plain statements.
-QStringList tableFollowUps(const QString &table);
 
 // What AtualizacaoTabelas wrote since the last reset, per table name: rows
 // inserted or updated, rows deleted and write statements run. A process-wide

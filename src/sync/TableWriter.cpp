@@ -1,54 +1,423 @@
+#include "sync/TableWriter.h"
+
 #include "sync/PreparedTableData.h"
 
-#include "base/Clock.h"
 #include "base/Log.h"
+#include "db/Columns.h"
 #include "db/Connection.h"
 #include "db/TableGenerations.h"
-#include "order/WorkingOrder.h"
-#include "sync/WriteStatements.h"
 
-#include <QSet>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace quorvel::sync {
 
 using namespace detail;
 
+namespace {
+
+using Statement = TableStatementBackend::Statement;
+
+class QtStatementBackend : public TableStatementBackend
+{
+public:
+    explicit QtStatementBackend(const QSqlDatabase &db) : m_insert(db), m_update(db), m_delete(db) {}
+
+    void prepare(Statement statement, const db::TableStatements &statements) override
+    {
+        QSqlQuery &q = query(statement);
+        const QString &sql = statement == Statement::Insert   ? statements.insert
+                             : statement == Statement::Update ? statements.update
+                                                              : statements.remove;
+        if (!q.prepare(sql))
+            throw db::DbError(q.lastError().text());
+    }
+    void execute(Statement statement, const QVariantList &values) override
+    {
+        QSqlQuery &q = query(statement);
+        for (int p = 0; p < values.size(); ++p)
+            q.bindValue(p, values.at(p));
+        if (!q.exec())
+            throw db::DbError(q.lastError().text());
+    }
+
+private:
+    QSqlQuery &query(Statement statement)
+    {
+        return statement == Statement::Insert ? m_insert : statement == Statement::Update ? m_update : m_delete;
+    }
+
+    QSqlQuery m_insert;
+    QSqlQuery m_update;
+    QSqlQuery m_delete;
+};
+
+// A statement with named parameters on the connection.
+void execBound(const QSqlDatabase &db, const db::BoundStatement &statement)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(statement.sql))
+        throw db::DbError(q.lastError().text());
+    for (const auto &p : statement.params)
+        q.bindValue(p.first, p.second);
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
+}
+
+QMutex backendMutex;
+TableStatementBackendFactory backendFactory;
+
+// What comparing the answer with the local table found, per answer row and
+// for the local rows the answer no longer has.
+struct Comparison
+{
+    std::vector<bool> presentLocally; // the row's key is in the local table
+    std::vector<bool> unchanged;      // ... with every value equal
+    QList<QVariantList> vanished;     // key values of local rows the answer left out
+};
+
+// One write of a prepared table, in the steps the definition gives.
+class TableWrite
+{
+public:
+    TableWrite(QSqlDatabase db, PreparedTable::Data &t, const ApplyHooks &hooks, TableApplyResult &result)
+        : m_db(std::move(db)), m_t(t), m_hooks(hooks), m_result(result), m_definition(*t.definition),
+          m_statements(m_definition.statementsFor(columnNames(t))), m_followUps(m_definition.makeFollowUps())
+    {
+    }
+
+    void run();
+
+private:
+    static QList<db::ColumnName> columnNames(const PreparedTable::Data &t)
+    {
+        QList<db::ColumnName> names;
+        for (const LocalColumn &c : t.columns)
+            names << c.column;
+        return names;
+    }
+    void runPreparations();
+    void runBound(const db::BoundStatement &statement);
+    Comparison compare();
+    void compareReadAhead(Comparison &found);
+    void compareThroughDriver(Comparison &found);
+    bool keepsSingleRowRule(Comparison &found);
+    void writeChanged(const Comparison &found);
+    void deleteVanished(const Comparison &found);
+    void runStatement(Statement statement, const QVariantList &values);
+    QVariant bound(const QVariantList &row, int c) const
+    {
+        return m_t.rowsBindable ? cell(row, c) : bindableFrom(m_t.columns.at(c).kind, cell(row, c));
+    }
+    void progress(int done, int total, int step) const
+    {
+        if (m_hooks.progress && (done == 0 || (done - 1) % step == 0 || done == total))
+            m_hooks.progress(done, total);
+    }
+    void tellCommitted();
+
+    QSqlDatabase m_db;
+    PreparedTable::Data &m_t;
+    const ApplyHooks &m_hooks;
+    TableApplyResult &m_result;
+    const db::TableDefinition &m_definition;
+    const db::TableStatements m_statements;
+    std::vector<std::unique_ptr<db::TableFollowUp>> m_followUps;
+    std::unique_ptr<TableStatementBackend> m_backend;
+    bool m_prepared[3] = {false, false, false};
+};
+
+void TableWrite::run()
+{
+    std::vector<std::unique_lock<QMutex>> locks;
+    for (const auto &followUp : m_followUps)
+        locks.push_back(followUp->lock());
+    try {
+        const bool connectionFree = std::none_of(m_followUps.begin(), m_followUps.end(),
+                                                 [](const auto &followUp) { return followUp->usesConnection(); });
+        m_backend = makeTableStatementBackend(m_db);
+        if (m_backend->ownsTransaction() && !connectionFree)
+            m_backend = makeQtStatementBackend(m_db);
+        std::optional<db::Transaction> transaction;
+        if (!m_backend->ownsTransaction())
+            transaction.emplace(m_db);
+        runPreparations();
+        Comparison found = compare();
+        if (!keepsSingleRowRule(found))
+            return;
+        // What the comparison needed is freed before the rows are written.
+        m_t.serverByKey.clear();
+        m_t.local.reset();
+        m_t.server.release();
+        writeChanged(found);
+        deleteVanished(found);
+        for (const auto &followUp : m_followUps)
+            for (const db::BoundStatement &statement : followUp->finishing())
+                runBound(statement);
+        if (transaction) {
+            for (const auto &followUp : m_followUps)
+                m_result.statements += followUp->after(m_db);
+            m_backend.reset();
+            transaction->commit();
+        } else {
+            m_backend->commit();
+            m_backend.reset();
+        }
+        m_result.applied = true;
+        db::TableGenerations::changed(m_definition.table());
+        for (const auto &followUp : m_followUps)
+            for (const db::TableName &table : followUp->alsoWritten())
+                db::TableGenerations::changed(table);
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Table" << m_definition.table().text() << "not written:" << e.message();
+        m_result.error = e.message();
+        return;
+    }
+    tellCommitted();
+}
+
+void TableWrite::runPreparations()
+{
+    for (const auto &followUp : m_followUps)
+        for (const db::BoundStatement &statement : followUp->preparations())
+            runBound(statement);
+    if (!m_backend->ownsTransaction())
+        for (const auto &followUp : m_followUps)
+            m_result.statements += followUp->before(m_db);
+}
+
+// A statement of the write's own: in the backend's transaction when it has
+// one, else on the connection.
+void TableWrite::runBound(const db::BoundStatement &statement)
+{
+    if (m_backend->ownsTransaction())
+        m_backend->exec(statement);
+    else
+        execBound(m_db, statement);
+    ++m_result.statements;
+}
+
+// One pass over the local table: a local row whose key the answer has marks
+// that answer row as present, and as unchanged when all its values are
+// equal; any other local row has vanished. An empty table was not read.
+Comparison TableWrite::compare()
+{
+    const qsizetype rowCount = m_t.rowCount();
+    Comparison found{std::vector<bool>(size_t(rowCount), false), std::vector<bool>(size_t(rowCount), false), {}};
+    if (!m_t.filled)
+        return found;
+    // Local rows read ahead serve when the answer has the columns they were
+    // read with, in the same order; otherwise the table is read here.
+    if (m_t.local && m_t.local->columns == m_statements.columns)
+        compareReadAhead(found);
+    else
+        compareThroughDriver(found);
+    return found;
+}
+
+void TableWrite::compareReadAhead(Comparison &found)
+{
+    const LocalRows &local = *m_t.local;
+    QList<FieldKind> keyKinds;
+    for (int c : m_t.keys)
+        keyKinds << m_t.columns.at(c).kind;
+    for (qsizetype i = 0; i < local.rows.count(); ++i) {
+        const auto it = m_t.serverByKey.constFind(local.rows.key(i));
+        if (it == m_t.serverByKey.constEnd()) {
+            found.vanished << decodeCells(local.rows.key(i), keyKinds);
+            continue;
+        }
+        const int r = it.value();
+        found.presentLocally[size_t(r)] = true;
+        if (local.rows.row(i) == m_t.server.row(r))
+            found.unchanged[size_t(r)] = true;
+    }
+}
+
+void TableWrite::compareThroughDriver(Comparison &found)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(m_statements.select))
+        throw db::DbError(q.lastError().text());
+    const db::Columns named(q);
+    QList<int> at; // each answer column's position in the result
+    for (const LocalColumn &c : m_t.columns)
+        at << named[c.column.text()];
+    QByteArray buffer;
+    while (q.next()) {
+        buffer.resize(0);
+        for (int c : m_t.keys)
+            appendCell(buffer, m_t.columns.at(c).kind, q.value(at.at(c)));
+        const auto it = m_t.serverByKey.constFind(QByteArrayView(buffer));
+        if (it == m_t.serverByKey.constEnd()) {
+            QVariantList keyValues;
+            for (int c : m_t.keys)
+                keyValues << bindableFrom(m_t.columns.at(c).kind, q.value(at.at(c)));
+            found.vanished << keyValues;
+            continue;
+        }
+        const int r = it.value();
+        found.presentLocally[size_t(r)] = true;
+        for (int c : m_t.nonKeys)
+            appendCell(buffer, m_t.columns.at(c).kind, q.value(at.at(c)));
+        if (QByteArrayView(buffer) == m_t.server.row(r))
+            found.unchanged[size_t(r)] = true;
+    }
+}
+
+// A one-row table is only ever updated: without the local row of its key
+// the answer is refused, and other local rows (a second row some earlier
+// program left) are neither deleted nor written.
+bool TableWrite::keepsSingleRowRule(Comparison &found)
+{
+    const std::optional<db::SingleRowRule> &rule = m_definition.singleRow();
+    if (!rule)
+        return true;
+    if (m_t.rowCount() != 1 || !found.presentLocally[0]) {
+        m_result.refused = true;
+        m_result.error = rule->missingLocalRefusal;
+        qCWarning(lcSync).noquote() << m_result.error;
+        return false;
+    }
+    if (!found.vanished.isEmpty())
+        qCInfo(lcSync).noquote() << m_definition.table().text() + QLatin1Char(':') << found.vanished.size()
+                                 << "local row(s) besides the one row left as they are";
+    found.vanished.clear();
+    return true;
+}
+
+void TableWrite::runStatement(Statement statement, const QVariantList &values)
+{
+    bool &prepared = m_prepared[int(statement)];
+    if (!prepared) {
+        m_backend->prepare(statement, m_statements);
+        prepared = true;
+    }
+    m_backend->execute(statement, values);
+    ++m_result.statements;
+}
+
+// Rows not present identically in the local table. An existing key is
+// updated: present in the local table, or written by an earlier row of the
+// same key (rows after the first of a key are always written).
+void TableWrite::writeChanged(const Comparison &found)
+{
+    QList<int> changed;
+    for (qsizetype r = 0; r < m_t.rowCount(); ++r)
+        if (!found.unchanged[size_t(r)])
+            changed << int(r);
+    const int total = int(changed.size());
+    const int step = qMax(1, total / 100);
+    progress(0, total, step);
+    const QList<int> updateOrder = m_statements.updateOrder();
+    QVariantList values;
+    for (int i = 0; i < total; ++i) {
+        const int r = changed.at(i);
+        const QVariantList row = m_t.row(r);
+        const int owner = m_t.keyOwner[size_t(r)];
+        const bool exists = found.presentLocally[size_t(owner)] || owner != r;
+        values.clear();
+        if (exists) {
+            for (int c : updateOrder)
+                values << bound(row, c);
+        } else {
+            for (int c = 0; c < m_t.columns.size(); ++c)
+                values << bound(row, c);
+        }
+        runStatement(exists ? Statement::Update : Statement::Insert, values);
+        ++m_result.changed;
+        progress(i + 1, total, step);
+    }
+}
+
+// Local keys the answer no longer has, deleted by the values the local
+// table holds.
+void TableWrite::deleteVanished(const Comparison &found)
+{
+    const int count = int(found.vanished.size());
+    if (count == 0)
+        return;
+    const int step = qMax(1, count / 100);
+    progress(0, count, step);
+    for (int i = 0; i < count; ++i) {
+        runStatement(Statement::Delete, found.vanished.at(i));
+        ++m_result.vanished;
+        progress(i + 1, count, step);
+    }
+}
+
+void TableWrite::tellCommitted()
+{
+    db::TableWriteNotices notices = m_hooks;
+    notices.productsLeft = [this](const QList<QPair<QString, QString>> &idsAndNames) {
+        for (const auto &p : idsAndNames)
+            m_result.productsLeft << p.first;
+        if (m_hooks.productsLeft)
+            m_hooks.productsLeft(idsAndNames);
+    };
+    for (const auto &followUp : m_followUps)
+        followUp->committed(m_db, notices);
+}
+
+} // namespace
+
+void setTableStatementBackendFactory(TableStatementBackendFactory factory)
+{
+    QMutexLocker lock(&backendMutex);
+    backendFactory = std::move(factory);
+}
+
+std::unique_ptr<TableStatementBackend> makeTableStatementBackend(const QSqlDatabase &db)
+{
+    TableStatementBackendFactory factory;
+    {
+        QMutexLocker lock(&backendMutex);
+        factory = backendFactory;
+    }
+    if (factory)
+        return factory(db);
+    try {
+        return makeNativeStatementBackend(db);
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Writing through the driver, the native attachment failed:" << e.message();
+        return makeQtStatementBackend(db);
+    }
+}
+
+std::unique_ptr<TableStatementBackend> makeQtStatementBackend(const QSqlDatabase &db)
+{
+    return std::make_unique<QtStatementBackend>(db);
+}
+
 QList<BoundStatement> tablePreparations(const QString &table)
 {
-    if (table == QLatin1String("DESC_ADICIONAL"))
-        return {{QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "), {}}};
-    if (table == QLatin1String("ESTOQUE"))
-        return {{QStringLiteral("delete from estoque_temp"), {}},
-                {QStringLiteral("insert into estoque_temp(produto_id,quantidade) select produto_id,quantidade from estoque"), {}},
-                {QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
-                 {{QStringLiteral(":data"), QVariant(Clock::now().addDays(-7))}}}};
-    return {};
+    registerTableFollowUps();
+    QList<BoundStatement> out;
+    if (const db::TableDefinition *definition = db::TableDefinition::find(table))
+        for (const auto &followUp : definition->makeFollowUps())
+            out += followUp->preparations();
+    return out;
 }
 
 int runTableFollowUps(const QSqlDatabase &db, const QString &table)
 {
-    if (table == QLatin1String("PRODUTOS"))
-        return order::WorkingOrder(db).mergeParkedBack();
-    const QStringList statements = tableFollowUps(table);
-    for (const QString &sql : statements)
-        db::exec(db, sql);
-    return int(statements.size());
-}
-
-QStringList tableFollowUps(const QString &table)
-{
-    if (table == QLatin1String("ESTOQUE"))
-        return {QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
-                               "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
-                QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
-                               "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
-                               "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
-                               "a.quantidade>b.quantidade and b.quantidade<10")};
-    return {};
+    registerTableFollowUps();
+    int statements = 0;
+    if (const db::TableDefinition *definition = db::TableDefinition::find(table))
+        for (const auto &followUp : definition->makeFollowUps()) {
+            for (const db::BoundStatement &statement : followUp->finishing()) {
+                execBound(db, statement);
+                ++statements;
+            }
+            statements += followUp->after(db);
+        }
+    return statements;
 }
 
 TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyHooks &hooks, const QString &task)
@@ -63,300 +432,14 @@ TableApplyResult applyDataset(QSqlDatabase db, const Dataset &data, const ApplyH
 
 TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const ApplyHooks &hooks)
 {
+    registerTableFollowUps();
     PreparedTable::Data &t = *prepared.d;
     TableApplyResult result = t.check;
     if (t.check.refused) {
         qCWarning(lcSync).noquote() << result.error;
         return result;
     }
-    const db::TableName tableName = t.request->table;
-    const QString table = tableName.text();
-    const QList<LocalColumn> &columns = t.columns;
-    const QList<int> &keys = t.keys;
-    const QList<int> &nonKeys = t.nonKeys;
-    // Parameter order of the update: the other columns, then the keys.
-    const QList<int> updateOrder = nonKeys + keys;
-    const qsizetype rowCount = t.rowCount();
-
-    QList<db::ColumnName> names;
-    for (const LocalColumn &c : columns)
-        names << c.column;
-    const QString columnList = db::joinNames(names);
-    const QString stamp = tableName.knownColumn(u"DATA_ATUALIZACAO").text();
-
-    // PRODUTOS merges PRODUTOS_TEMP back: wait for a run that has the
-    // user's order parked there.
-    std::unique_lock<QMutex> parking;
-    if (table == QLatin1String("PRODUTOS"))
-        parking = std::unique_lock(order::WorkingOrder::parkingLock());
-    try {
-        // Everything of the table's write in one transaction: through the
-        // engine's own statements, except where a step runs code that takes
-        // the connection (the working order's parking), or when the native
-        // attachment fails.
-        std::unique_ptr<WriteStatements> write;
-        if (table != QLatin1String("PRODUTOS")) {
-            try {
-                write = WriteStatements::native(db);
-            } catch (const db::DbError &e) {
-                qCWarning(lcSync).noquote() << "Table" << table << "written through the driver:" << e.message();
-            }
-        }
-        if (!write)
-            write = WriteStatements::driver(db);
-        auto run = [&](const QString &sql) {
-            write->exec(sql);
-            ++result.statements;
-        };
-        for (const BoundStatement &statement : tablePreparations(table)) {
-            write->exec(statement);
-            ++result.statements;
-        }
-        // The working order is parked in the same transaction: a product the
-        // answer leaves out keeps its state in PRODUTOS_TEMP until it comes
-        // back, and the follow-up merges back every row that is still here.
-        std::optional<order::WorkingOrder::ProductWrite> productWrite;
-        if (table == QLatin1String("PRODUTOS")) {
-            productWrite = order::WorkingOrder(db).parkForProductWrite();
-            ++result.statements;
-        }
-
-        // One pass over the local table. With key columns: a local row whose
-        // key the server sends marks that server row as present, and as
-        // unchanged when all its values are equal; any other local row has
-        // vanished. Without key columns: the local rows' bytes, to rewrite
-        // the table when it differs.
-        std::vector<bool> presentLocally(size_t(rowCount), false);
-        std::vector<bool> unchanged(size_t(rowCount), false);
-        QList<QVariantList> vanished; // key values of local rows the server no longer sends
-        QSet<QByteArray> keylessRows;
-        qsizetype localCount = 0;
-        // Local rows read ahead serve when the answer has the columns they
-        // were read with, in the same order; otherwise the table is read
-        // here, through the driver (outside a native write's transaction:
-        // what it wrote so far, the preparations, touches no column read).
-        if (t.filled && t.local && t.local->columns == names && !keys.isEmpty()) {
-            const LocalRows &local = *t.local;
-            QList<FieldKind> keyKinds;
-            for (int c : keys)
-                keyKinds << columns.at(c).kind;
-            localCount = local.rows.count();
-            for (qsizetype i = 0; i < localCount; ++i) {
-                const auto it = t.serverByKey.constFind(local.rows.key(i));
-                if (it == t.serverByKey.constEnd()) {
-                    vanished << decodeCells(local.rows.key(i), keyKinds);
-                    continue;
-                }
-                const int r = it.value();
-                presentLocally[size_t(r)] = true;
-                if (local.rows.row(i) == t.server.row(r))
-                    unchanged[size_t(r)] = true;
-            }
-        } else if (t.filled) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + table))
-                throw db::DbError(q.lastError().text());
-            QByteArray buffer;
-            while (q.next()) {
-                ++localCount;
-                buffer.resize(0);
-                for (int c : keys)
-                    appendCell(buffer, columns.at(c).kind, q.value(c));
-                if (keys.isEmpty()) {
-                    for (int c : nonKeys)
-                        appendCell(buffer, columns.at(c).kind, q.value(c));
-                    keylessRows.insert(buffer);
-                    continue;
-                }
-                const auto it = t.serverByKey.constFind(QByteArrayView(buffer));
-                if (it == t.serverByKey.constEnd()) {
-                    QVariantList keyValues;
-                    for (int c : keys)
-                        keyValues << bindableFrom(columns.at(c).kind, q.value(c));
-                    vanished << keyValues;
-                    continue;
-                }
-                const int r = it.value();
-                presentLocally[size_t(r)] = true;
-                for (int c : nonKeys)
-                    appendCell(buffer, columns.at(c).kind, q.value(c));
-                if (QByteArrayView(buffer) == t.server.row(r))
-                    unchanged[size_t(r)] = true;
-            }
-        }
-
-        // The settings row is only ever updated: without the local row of
-        // its ID the answer is refused, and other local rows (a second row
-        // some earlier program left) are neither deleted nor written.
-        const bool settings = table == QLatin1String("PARAMETROS");
-        if (settings) {
-            if (rowCount != 1 || !presentLocally[0]) {
-                result.refused = true;
-                result.error = QStringLiteral("Tabela PARAMETROS recusada: não há registro de configurações local com o ID \"%1\".")
-                                   .arg(db::kSettingsRowId);
-                qCWarning(lcSync).noquote() << result.error;
-                return result;
-            }
-            if (!vanished.isEmpty())
-                qCInfo(lcSync) << "PARAMETROS:" << vanished.size() << "local row(s) besides the settings row left as they are";
-            vanished.clear();
-        }
-
-        // Changed rows: not present identically in the local table. Rows
-        // after the first of a key are always written. Without key columns
-        // the table is rewritten.
-        QList<int> changed;
-        for (qsizetype r = 0; r < rowCount; ++r) {
-            if (keys.isEmpty() ? !keylessRows.contains(t.server.row(r).toByteArray()) : !unchanged[size_t(r)])
-                changed << int(r);
-        }
-        bool rewrite = false;
-        if (keys.isEmpty() && (!changed.isEmpty() || localCount != rowCount)) {
-            run(QStringLiteral("DELETE FROM ") + table);
-            rewrite = true;
-            changed.clear();
-            for (qsizetype r = 0; r < rowCount; ++r)
-                changed << int(r);
-        }
-        t.serverByKey.clear();
-        t.local.reset();
-        keylessRows.clear();
-        t.server.release();
-        const int total = int(changed.size());
-        int step = qMax(1, total / 100);
-        if (hooks.progress)
-            hooks.progress(0, total);
-
-        QStringList placeholders;
-        for (int c = 0; c < columns.size(); ++c)
-            placeholders << QStringLiteral("?");
-        QString insertSql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columnList;
-        if (table == QLatin1String("DESC_ADICIONAL"))
-            insertSql += QStringLiteral(",") + tableName.knownColumn(u"NOVO").text() + QStringLiteral(",") + stamp
-                + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
-        else
-            insertSql += QStringLiteral(",") + stamp + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", "))
-                + QStringLiteral(", CURRENT_TIMESTAMP)");
-        QStringList sets;
-        for (int c : nonKeys)
-            sets << columns.at(c).column.text() + QStringLiteral("=?");
-        QStringList conditions;
-        for (int c : keys)
-            conditions << columns.at(c).column.text() + QStringLiteral("=?");
-        sets << stamp + QStringLiteral("=CURRENT_TIMESTAMP");
-        const QString updateSql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-            + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-        const QString deleteSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
-            + conditions.join(QStringLiteral(" AND "));
-
-        // The value to bind for column c of a row.
-        auto bound = [&](const QVariantList &row, int c) {
-            return t.rowsBindable ? cell(row, c) : bindableFrom(columns.at(c).kind, cell(row, columns.at(c).serverIndex));
-        };
-        int insert = -1;
-        int update = -1;
-        for (int i = 0; i < total; ++i) {
-            const int r = changed.at(i);
-            const QVariantList row = t.row(r);
-            // An existing key is updated: present in the local table, or
-            // written by an earlier row of the same key.
-            const bool exists = !rewrite && !keys.isEmpty()
-                && (presentLocally[size_t(t.keyOwner[size_t(r)])] || t.keyOwner[size_t(r)] != r);
-            if (exists && update < 0)
-                update = write->prepare(updateSql);
-            else if (!exists && insert < 0)
-                insert = write->prepare(insertSql);
-            const int q = exists ? update : insert;
-            if (exists) {
-                int p = 0;
-                for (int c : updateOrder)
-                    write->bind(q, p++, bound(row, c));
-            } else {
-                for (int c = 0; c < columns.size(); ++c)
-                    write->bind(q, c, bound(row, c));
-            }
-            write->execute(q);
-            ++result.statements;
-            ++result.changed;
-            if (hooks.progress && (i % step == 0 || i + 1 == total))
-                hooks.progress(i + 1, total);
-        }
-
-        // Vanished rows: local keys the server no longer sends, deleted by
-        // the values the local table holds.
-        if (!vanished.isEmpty()) {
-            const int del = write->prepare(deleteSql);
-            const int count = int(vanished.size());
-            step = qMax(1, count / 100);
-            if (hooks.progress)
-                hooks.progress(0, count);
-            for (int i = 0; i < count; ++i) {
-                const QVariantList &keyValues = vanished.at(i);
-                for (int p = 0; p < keyValues.size(); ++p)
-                    write->bind(del, p, keyValues.at(p));
-                write->execute(del);
-                ++result.statements;
-                ++result.vanished;
-                if (hooks.progress && (i % step == 0 || i + 1 == count))
-                    hooks.progress(i + 1, count);
-            }
-        }
-
-        if (write->isNative()) {
-            for (const QString &sql : tableFollowUps(table))
-                run(sql);
-        } else {
-            result.statements += runTableFollowUps(db, table);
-        }
-        QList<QPair<QString, QString>> left;
-        if (productWrite)
-            for (const order::WorkingOrder::LeftProduct &p : order::WorkingOrder(db).productsLeft(*productWrite)) {
-                left << qMakePair(p.produtoId, p.nomeProduto);
-                result.productsLeft << p.produtoId;
-            }
-        write->commit();
-        if (!left.isEmpty()) {
-            qCWarning(lcSync).noquote() << "PRODUTOS: products in the order left the distributor's list and wait for it:"
-                                        << result.productsLeft.join(QLatin1Char(','));
-            if (hooks.productsLeft)
-                hooks.productsLeft(left);
-        }
-        result.applied = true;
-        db::TableGenerations::changed(tableName);
-        if (table == QLatin1String("ESTOQUE")) {
-            db::TableGenerations::changed(db::TableName::known(u"ESTOQUE_TEMP"));
-            db::TableGenerations::changed(db::TableName::known(u"ESTOQUE_NOVO"));
-        }
-    } catch (const db::DbError &e) {
-        qCWarning(lcSync).noquote() << "Table" << table << "not written:" << e.message();
-        result.error = e.message();
-        return result;
-    }
-
-    if (table == QLatin1String("DESC_ADICIONAL") && hooks.bonusCampaigns) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT * FROM DESC_ADICIONAL WHERE NOVO='S' AND DATA_INICIAL<=CURRENT_DATE AND "
-                                  "DATA_FINAL>=CURRENT_DATE"))
-            && q.next()) {
-            q.finish();
-            hooks.bonusCampaigns();
-        }
-    }
-    if (table == QLatin1String("ESTOQUE")) {
-        const int count = db::scalar(db, QStringLiteral("select count(produto_id) as qtd_produto from estoque_novo where "
-                                                        "quantidade>0 and data_hora_atualizacao>=(select current_timestamp "
-                                                        "from rdb$database)-2"))
-                              .toInt();
-        const QVariant opened = db::scalar(db, QStringLiteral("select data_hora_abertura_estoque_novo from parametros"));
-        if (count > 0 && (opened.isNull() || opened.toDateTime() < Clock::now().addSecs(-6 * 3600))) {
-            if (hooks.backInStock)
-                hooks.backInStock();
-            db::tryExec(db, QStringLiteral("update parametros set data_hora_abertura_estoque_novo=:agora"),
-                        {{":agora", Clock::now()}});
-        }
-    }
+    TableWrite(db, t, hooks, result).run();
     return result;
 }
 
