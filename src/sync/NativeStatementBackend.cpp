@@ -5,24 +5,49 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace quorvel::sync {
 
+struct NativeWriteSession::Shared
+{
+    QString path;
+    QString user;
+    QString password;
+    std::shared_ptr<db::NativeAttachment> attachment;
+};
+
 namespace {
 
 using Statement = TableStatementBackend::Statement;
+
+thread_local NativeWriteSession::Shared *currentSession = nullptr;
+
+// The session's attachment for `db`'s file, made at its first use; a new
+// one of its own outside a session or for another file.
+std::shared_ptr<db::NativeAttachment> attachmentFor(const QSqlDatabase &db)
+{
+    NativeWriteSession::Shared *session = currentSession;
+    if (!session || session->path != db.databaseName() || session->user != db.userName()
+        || session->password != db.password())
+        return std::make_shared<db::NativeAttachment>(db);
+    if (!session->attachment || !session->attachment->ok())
+        session->attachment = std::make_shared<db::NativeAttachment>(db);
+    return session->attachment;
+}
 
 // The rows' statements through the engine's own interface, each prepared
 // once, in a transaction of the backend's own on an attachment of its own.
 class NativeStatementBackend : public TableStatementBackend
 {
 public:
-    explicit NativeStatementBackend(const QSqlDatabase &db) : m_attachment(db)
+    explicit NativeStatementBackend(const QSqlDatabase &db) : m_attachment(attachmentFor(db))
     {
-        if (!m_attachment.ok())
-            throw db::DbError(m_attachment.error());
-        m_transaction.emplace(m_attachment);
+        if (!m_attachment->ok())
+            throw db::DbError(m_attachment->error());
+        m_transaction.emplace(*m_attachment);
     }
     ~NativeStatementBackend() override
     {
@@ -79,12 +104,24 @@ public:
     void commit() override { m_transaction->commit(); }
 
 private:
-    db::NativeAttachment m_attachment;
+    std::shared_ptr<db::NativeAttachment> m_attachment;
     std::optional<db::NativeTransaction> m_transaction;
     std::optional<db::NativeStatement> m_statements[3];
 };
 
 } // namespace
+
+NativeWriteSession::NativeWriteSession(const QSqlDatabase &db)
+    : d(std::make_unique<Shared>(Shared{db.databaseName(), db.userName(), db.password(), nullptr})),
+      m_outer(currentSession)
+{
+    currentSession = d.get();
+}
+
+NativeWriteSession::~NativeWriteSession()
+{
+    currentSession = m_outer;
+}
 
 std::unique_ptr<TableStatementBackend> makeNativeStatementBackend(const QSqlDatabase &db)
 {

@@ -76,6 +76,25 @@ std::unique_ptr<TableStatementBackend> makeQtStatementBackend(const QSqlDatabase
 // Throws db::DbError when the attachment fails.
 std::unique_ptr<TableStatementBackend> makeNativeStatementBackend(const QSqlDatabase &db);
 
+// While it lives, the native backends the calling thread makes for `db`'s
+// file share one attachment, made at the first of them, instead of
+// attaching for every table (about 15 ms each). Held for one
+// synchronisation: the attachment ends with it.
+class NativeWriteSession
+{
+public:
+    explicit NativeWriteSession(const QSqlDatabase &db);
+    ~NativeWriteSession();
+    NativeWriteSession(const NativeWriteSession &) = delete;
+    NativeWriteSession &operator=(const NativeWriteSession &) = delete;
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> d;
+    Shared *m_outer = nullptr; // the session this one is nested in
+};
+
 // Registers the follow-ups of this area and of the areas below it that the
 // storage layer cannot know (the working order's park and merge-back around
 // a product write). Runs once; the writer calls it before its first write.

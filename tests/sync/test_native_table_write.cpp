@@ -95,6 +95,31 @@ private Q_SLOTS:
         QCOMPARE(list(db, QStringLiteral("select produto_id || '=' || quantidade as x from estoque")),
             QStringLiteral("A=50"));
     }
+
+    // Within a synchronisation the tables' writes share one native
+    // attachment, which ends with it; a failed write in between leaves it
+    // usable. Outside one, each write attaches and detaches.
+    void sessionSharesOneAttachment()
+    {
+        ProgramFolderFixture folder;
+        QSqlDatabase db = folder.open();
+        const QString others
+            = QStringLiteral("select count(*) from mon$attachments where mon$attachment_id <> current_connection "
+                             "and mon$system_flag = 0");
+        QVERIFY(applyDataset(db, stock({{"A", 5}})).applied);
+        QCOMPARE(db::scalar(db, others).toInt(), 0);
+        {
+            const NativeWriteSession session(db);
+            QVERIFY(applyDataset(db, stock({{"A", 6}})).applied);
+            QCOMPARE(db::scalar(db, others).toInt(), 1);
+            QVERIFY(!applyDataset(db, stock({{"ID-LONGER-THAN-TEN", 1}})).applied);
+            QVERIFY(applyDataset(db, stock({{"A", 7}, {"B", 1}})).applied);
+            QCOMPARE(db::scalar(db, others).toInt(), 1);
+            QCOMPARE(list(db, QStringLiteral("select produto_id || '=' || quantidade as x from estoque order by 1")),
+                QStringLiteral("A=7,B=1"));
+        }
+        QCOMPARE(db::scalar(db, others).toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestNativeTableWrite)
