@@ -8,7 +8,9 @@
 //   full synchronisation (AtualizacaoTabelas: answer parsed, unpacked,
 //     datasets read, compared with the local tables, written)
 //       vs the same rows inserted with one prepared INSERT per table in one
-//       transaction per table                                     (<= 1.0x)
+//       transaction per table through the engine's own statement
+//       interface                                                 (<= 1.1x)
+//       and through the Qt driver                                 (<= 0.6x)
 //   second synchronisation, 1 % of every table's rows changed and a few
 //     gone, onto the result of a full one                 (<= 15 % of full)
 //       with the statements the client ran against the rows that changed
@@ -26,6 +28,7 @@
 #include "base/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/NativeRows.h"
+#include "db/NativeStatements.h"
 #include "db/Schema.h"
 #include "db/SchemaNames.h"
 #include "db/SchemaUpgrade.h"
@@ -101,6 +104,24 @@ struct Context
         QList<QVariantList> rows;
     };
     QList<Prepared> prepared;
+    // The same rows as the engine's message takes them: numbers as scaled
+    // whole numbers, texts as UTF-8, dates as Julian days; no QVariant.
+    struct NativeValue
+    {
+        enum class Kind : std::uint8_t { Null, Integer, Double, Text, Date, Timestamp } kind = Kind::Null;
+        int scale = 0;
+        std::int64_t integer = 0; // the number, or the Julian day
+        std::int64_t msecs = 0;   // a timestamp's time of day
+        double real = 0;
+        QByteArray text;
+    };
+    struct NativeTable
+    {
+        QString insertSql;
+        int columns = 0;
+        std::vector<NativeValue> cells; // rows end to end
+    };
+    std::vector<NativeTable> nativeRows;
     // Statement counts of the last client runs of the second synchronisation.
     QMap<QString, sync::TableSyncCounts> secondCounts;
     bool clientFailed = false;
@@ -342,6 +363,54 @@ void makeAnswers()
     ctx.stockAnswer = answerFrom(data, QStringLiteral("AtualizaEstoque"));
 }
 
+// The insert of both floors: every column the answer has, the stamp, and
+// DESC_ADICIONAL's new campaigns marked as such.
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "));
+    if (table == QLatin1String("DESC_ADICIONAL"))
+        sql += QStringLiteral(",NOVO,DATA_ATUALIZACAO) VALUES (") + marks.join(QStringLiteral(", "))
+            + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
+    else
+        sql += QStringLiteral(",DATA_ATUALIZACAO) VALUES (") + marks.join(QStringLiteral(", "))
+            + QStringLiteral(", CURRENT_TIMESTAMP)");
+    return sql;
+}
+
+Context::NativeValue nativeValue(const QVariant &typed)
+{
+    using Kind = Context::NativeValue::Kind;
+    Context::NativeValue v;
+    if (typed.isNull() || !typed.isValid())
+        return v;
+    const int type = typed.userType();
+    if (type == qMetaTypeId<Money>()) {
+        v.kind = Kind::Integer;
+        v.integer = typed.value<Money>().raw();
+        v.scale = -4;
+    } else if (type == QMetaType::LongLong || type == QMetaType::Int) {
+        v.kind = Kind::Integer;
+        v.integer = typed.toLongLong();
+    } else if (type == QMetaType::Double) {
+        v.kind = Kind::Double;
+        v.real = typed.toDouble();
+    } else if (type == QMetaType::QDate) {
+        v.kind = Kind::Date;
+        v.integer = typed.toDate().toJulianDay();
+    } else if (type == QMetaType::QDateTime) {
+        v.kind = Kind::Timestamp;
+        v.integer = typed.toDateTime().date().toJulianDay();
+        v.msecs = typed.toDateTime().time().msecsSinceStartOfDay();
+    } else {
+        v.kind = Kind::Text;
+        v.text = typed.toString().toUtf8();
+    }
+    return v;
+}
+
 // The full answer's rows in the local columns' kinds, bound as the client
 // binds them.
 void prepareInsertRows()
@@ -363,12 +432,17 @@ void prepareInsertRows()
             p.columns << column->text();
             columns << qMakePair(i, sync::describeColumn(column->definition()).kind());
         }
+        Context::NativeTable native;
+        native.insertSql = insertStatement(p.table, p.columns);
+        native.columns = int(columns.size());
+        native.cells.reserve(size_t(ds->rows.size()) * size_t(columns.size()));
         for (const QVariantList &row : ds->rows) {
             QVariantList out;
             out.reserve(columns.size());
             for (const auto &c : columns) {
                 const auto v = sync::toFieldValue(c.second, row.value(c.first));
                 QVariant typed = v ? *v : QVariant();
+                native.cells.push_back(nativeValue(typed));
                 if (!typed.isNull() && (c.second == sync::FieldKind::Float || c.second == sync::FieldKind::Decimal))
                     typed = typed.value<Money>().toDouble();
                 out << typed;
@@ -376,6 +450,7 @@ void prepareInsertRows()
             p.rows << out;
         }
         ctx.prepared << p;
+        ctx.nativeRows.push_back(std::move(native));
     }
 }
 
@@ -778,16 +853,7 @@ void BM_InsertBaseline(benchmark::State &state)
             db::Transaction t(db);
             if (ctx.tablesWithTemplateRows.contains(p.table))
                 db::exec(db, QStringLiteral("DELETE FROM ") + p.table);
-            QStringList marks;
-            for (int i = 0; i < p.columns.size(); ++i)
-                marks << QStringLiteral("?");
-            QString sql = QStringLiteral("INSERT INTO ") + p.table + QStringLiteral(" (") + p.columns.join(QStringLiteral(", "));
-            if (p.table == QLatin1String("DESC_ADICIONAL"))
-                sql += QStringLiteral(",NOVO,DATA_ATUALIZACAO) VALUES (") + marks.join(QStringLiteral(", "))
-                    + QStringLiteral(", 'S', CURRENT_TIMESTAMP)");
-            else
-                sql += QStringLiteral(",DATA_ATUALIZACAO) VALUES (") + marks.join(QStringLiteral(", "))
-                    + QStringLiteral(", CURRENT_TIMESTAMP)");
+            const QString sql = insertStatement(p.table, p.columns);
             QSqlQuery q(db);
             if (!q.prepare(sql))
                 qFatal("%s", qPrintable(q.lastError().text()));
@@ -799,6 +865,73 @@ void BM_InsertBaseline(benchmark::State &state)
                 ++rows;
             }
             t.commit();
+        }
+        state.PauseTiming();
+        probe.end(db);
+        state.ResumeTiming();
+    }
+    closeWork();
+    state.counters["rows"] = double(rows);
+}
+
+// The floor: the same rows, already in the engine's types, inserted through
+// the engine's own statement interface, one prepared INSERT and one
+// transaction per table, on a native attachment of the same file.
+void BM_InsertNative(benchmark::State &state)
+{
+    using Kind = Context::NativeValue::Kind;
+    qint64 rows = 0;
+    Probe probe("InsertNative");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlDatabase db = openCopyOf(ctx.freshTemplate);
+        probe.begin();
+        state.ResumeTiming();
+        rows = 0;
+        db::NativeAttachment attachment(db);
+        if (!attachment.ok())
+            qFatal("%s", qPrintable(attachment.error()));
+        for (size_t t = 0; t < ctx.nativeRows.size(); ++t) {
+            const Context::NativeTable &table = ctx.nativeRows[t];
+            const QString &name = ctx.prepared.at(qsizetype(t)).table;
+            try {
+                db::NativeTransaction transaction(attachment);
+                if (ctx.tablesWithTemplateRows.contains(name))
+                    transaction.exec(QStringLiteral("DELETE FROM ") + name);
+                db::NativeStatement insert = transaction.prepare(table.insertSql);
+                const size_t columns = size_t(table.columns);
+                for (size_t at = 0; at + columns <= table.cells.size(); at += columns) {
+                    for (size_t c = 0; c < columns; ++c) {
+                        const Context::NativeValue &v = table.cells[at + c];
+                        const int p = int(c);
+                        switch (v.kind) {
+                        case Kind::Null:
+                            insert.bindNull(p);
+                            break;
+                        case Kind::Integer:
+                            insert.bindInteger(p, v.integer, v.scale);
+                            break;
+                        case Kind::Double:
+                            insert.bindDouble(p, v.real);
+                            break;
+                        case Kind::Text:
+                            insert.bindUtf8(p, v.text);
+                            break;
+                        case Kind::Date:
+                            insert.bindJulianDay(p, v.integer);
+                            break;
+                        case Kind::Timestamp:
+                            insert.bindJulianTimestamp(p, v.integer, v.msecs);
+                            break;
+                        }
+                    }
+                    insert.execute();
+                    ++rows;
+                }
+                transaction.commit();
+            } catch (const db::DbError &e) {
+                qFatal("%s: %s", qPrintable(name), qPrintable(e.message()));
+            }
         }
         state.PauseTiming();
         probe.end(db);
@@ -1022,6 +1155,7 @@ int main(int argc, char **argv)
     auto timed = [](benchmark::internal::Benchmark *b, int iterations) {
         b->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime()->MeasureProcessCPUTime();
     };
+    timed(benchmark::RegisterBenchmark("InsertNative", BM_InsertNative), fullIterations);
     timed(benchmark::RegisterBenchmark("InsertBaseline", BM_InsertBaseline), fullIterations);
     timed(benchmark::RegisterBenchmark("ClientFull", BM_ClientFull), fullIterations);
     timed(benchmark::RegisterBenchmark("ClientSecond", BM_ClientSecond), secondIterations);
@@ -1044,7 +1178,8 @@ int main(int argc, char **argv)
         return it == collector.cpuSeconds.end() ? 0.0 : it->second;
     };
     auto verdict = [](bool ok) { return ok ? "met" : "NOT MET"; };
-    const double full = wall("ClientFull"), insert = wall("InsertBaseline"), second = wall("ClientSecond"),
+    const double full = wall("ClientFull"), insert = wall("InsertBaseline"), native = wall("InsertNative"),
+                 second = wall("ClientSecond"),
                  literalFull = wall("LiteralFull"), literalSecond = wall("LiteralSecond");
 
     std::printf("\nTable synchronisation, large scale, user %s: %lld rows in %d tables, answer %.1f MB "
@@ -1054,12 +1189,21 @@ int main(int argc, char **argv)
     if (ctx.clientFailed)
         std::printf("THE CLIENT REPORTED FAILURE: %s\n", qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
     std::printf("%-46s %12s %12s %9s %8s\n", "figure", "measured", "baseline", "ratio", "target");
+    if (full > 0 && native > 0) {
+        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx %8s  (<= 1.1x)\n", "full sync vs native prepared inserts",
+                    full * 1e3, native * 1e3, full / native, verdict(full / native <= 1.1));
+        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx\n", "  same, CPU time", cpu("ClientFull") * 1e3,
+                    cpu("InsertNative") * 1e3, cpu("ClientFull") / cpu("InsertNative"));
+    }
     if (full > 0 && insert > 0) {
-        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx %8s  (<= 1.0x)\n", "full sync vs prepared inserts", full * 1e3,
-                    insert * 1e3, full / insert, verdict(full / insert <= 1.0));
+        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx %8s  (<= 0.6x)\n", "full sync vs Qt-driver prepared inserts",
+                    full * 1e3, insert * 1e3, full / insert, verdict(full / insert <= 0.6));
         std::printf("%-46s %10.0f ms %10.0f ms %8.2fx\n", "  same, CPU time", cpu("ClientFull") * 1e3,
                     cpu("InsertBaseline") * 1e3, cpu("ClientFull") / cpu("InsertBaseline"));
     }
+    if (native > 0 && insert > 0)
+        std::printf("%-46s %10.0f ms %10.0f ms %8.2fx\n", "native vs Qt-driver prepared inserts", native * 1e3,
+                    insert * 1e3, native / insert);
     if (second > 0 && full > 0) {
         std::printf("%-46s %10.0f ms %10.0f ms %7.1f %% %8s  (<= 15 %%)\n", "second sync (1 % changed) vs full",
                     second * 1e3, full * 1e3, 100 * second / full, verdict(second / full <= 0.15));

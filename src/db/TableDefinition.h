@@ -71,6 +71,14 @@ public:
     virtual int before(const QSqlDatabase &) { return 0; }
     // After the rows; the statements run.
     virtual int after(const QSqlDatabase &) { return 0; }
+    // Statements that end the write, after the rows and before after():
+    // they run wherever the rows run.
+    virtual QList<BoundStatement> finishing() const { return {}; }
+    // Whether before() or after() run statements on the connection. A
+    // write whose follow-ups all say no may run in a transaction of its
+    // own on another attachment (the preparations and finishing statements
+    // go there with the rows); one that says yes stays on the connection.
+    virtual bool usesConnection() const { return true; }
     // Tables the follow-up writes besides the table itself.
     virtual QList<TableName> alsoWritten() const { return {}; }
     // After the commit: what the program is told.

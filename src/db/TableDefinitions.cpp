@@ -36,6 +36,7 @@ class BonusCampaignsFollowUp : public TableFollowUp
 {
 public:
     QList<BoundStatement> preparations() const override { return {{QStringLiteral("UPDATE DESC_ADICIONAL SET NOVO='N' "), {}}}; }
+    bool usesConnection() const override { return false; }
     void committed(const QSqlDatabase &db, const TableWriteNotices &notices) override
     {
         if (!notices.bonusCampaigns)
@@ -65,19 +66,18 @@ public:
                 {QStringLiteral("delete from estoque_novo where data_hora_atualizacao<=:data"),
                  {{QStringLiteral(":data"), QVariant(Clock::now().addDays(-7))}}}};
     }
-    int after(const QSqlDatabase &db) override
+    QList<BoundStatement> finishing() const override
     {
-        const QStringList statements{
-            QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
-                           "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
-            QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
-                           "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
-                           "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
-                           "a.quantidade>b.quantidade and b.quantidade<10")};
-        for (const QString &sql : statements)
-            exec(db, sql);
-        return int(statements.size());
+        return {{QStringLiteral("delete from estoque_novo where produto_id in  (select a.produto_id from estoque a,estoque_temp b "
+                                "where a.produto_id=b.produto_id and a.quantidade>b.quantidade and b.quantidade<10)"),
+                 {}},
+                {QStringLiteral("insert into estoque_novo (produto_id,quantidade,data_hora_atualizacao) select "
+                                "a.produto_id,a.quantidade,(select current_timestamp from rdb$database) as "
+                                "data_hora_atualizacao from estoque a,estoque_temp b where a.produto_id=b.produto_id and "
+                                "a.quantidade>b.quantidade and b.quantidade<10"),
+                 {}}};
     }
+    bool usesConnection() const override { return false; }
     QList<TableName> alsoWritten() const override
     {
         return {TableName::known(u"ESTOQUE_TEMP"), TableName::known(u"ESTOQUE_NOVO")};

@@ -9,6 +9,7 @@
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
+#include "sync/TableWriter.h"
 #include "sync/WireFormat.h"
 
 #include <QMutex>
@@ -335,6 +336,8 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     QList<QPair<QString, QString>> left;
     hooks.productsLeft = [&left](const QList<QPair<QString, QString>> &products) { left += products; };
     const auto announceLeft = qScopeGuard([&] { announceProductsLeft(session.database(), left); });
+    // One native attachment for all the tables' writes.
+    const NativeWriteSession nativeWrites(database);
     while (std::optional<ReadyTable> ready = handOver.take()) {
         ++position;
         if (ui.progressWindowOpen())

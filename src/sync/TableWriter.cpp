@@ -11,7 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace quorvel::sync {
 
@@ -55,6 +57,18 @@ private:
     QSqlQuery m_delete;
 };
 
+// A statement with named parameters on the connection.
+void execBound(const QSqlDatabase &db, const db::BoundStatement &statement)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(statement.sql))
+        throw db::DbError(q.lastError().text());
+    for (const auto &p : statement.params)
+        q.bindValue(p.first, p.second);
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
+}
+
 QMutex backendMutex;
 TableStatementBackendFactory backendFactory;
 
@@ -88,6 +102,7 @@ private:
         return names;
     }
     void runPreparations();
+    void runBound(const db::BoundStatement &statement);
     Comparison compare();
     void compareReadAhead(Comparison &found);
     void compareThroughDriver(Comparison &found);
@@ -123,8 +138,14 @@ void TableWrite::run()
     for (const auto &followUp : m_followUps)
         locks.push_back(followUp->lock());
     try {
-        db::Transaction transaction(m_db);
+        const bool connectionFree = std::none_of(m_followUps.begin(), m_followUps.end(),
+                                                 [](const auto &followUp) { return followUp->usesConnection(); });
         m_backend = makeTableStatementBackend(m_db);
+        if (m_backend->ownsTransaction() && !connectionFree)
+            m_backend = makeQtStatementBackend(m_db);
+        std::optional<db::Transaction> transaction;
+        if (!m_backend->ownsTransaction())
+            transaction.emplace(m_db);
         runPreparations();
         Comparison found = compare();
         if (!keepsSingleRowRule(found))
@@ -136,9 +157,17 @@ void TableWrite::run()
         writeChanged(found);
         deleteVanished(found);
         for (const auto &followUp : m_followUps)
-            m_result.statements += followUp->after(m_db);
-        m_backend.reset();
-        transaction.commit();
+            for (const db::BoundStatement &statement : followUp->finishing())
+                runBound(statement);
+        if (transaction) {
+            for (const auto &followUp : m_followUps)
+                m_result.statements += followUp->after(m_db);
+            m_backend.reset();
+            transaction->commit();
+        } else {
+            m_backend->commit();
+            m_backend.reset();
+        }
         m_result.applied = true;
         db::TableGenerations::changed(m_definition.table());
         for (const auto &followUp : m_followUps)
@@ -155,18 +184,22 @@ void TableWrite::run()
 void TableWrite::runPreparations()
 {
     for (const auto &followUp : m_followUps)
-        for (const db::BoundStatement &statement : followUp->preparations()) {
-            QSqlQuery q(m_db);
-            if (!q.prepare(statement.sql))
-                throw db::DbError(q.lastError().text());
-            for (const auto &p : statement.params)
-                q.bindValue(p.first, p.second);
-            if (!q.exec())
-                throw db::DbError(q.lastError().text());
-            ++m_result.statements;
-        }
-    for (const auto &followUp : m_followUps)
-        m_result.statements += followUp->before(m_db);
+        for (const db::BoundStatement &statement : followUp->preparations())
+            runBound(statement);
+    if (!m_backend->ownsTransaction())
+        for (const auto &followUp : m_followUps)
+            m_result.statements += followUp->before(m_db);
+}
+
+// A statement of the write's own: in the backend's transaction when it has
+// one, else on the connection.
+void TableWrite::runBound(const db::BoundStatement &statement)
+{
+    if (m_backend->ownsTransaction())
+        m_backend->exec(statement);
+    else
+        execBound(m_db, statement);
+    ++m_result.statements;
 }
 
 // One pass over the local table: a local row whose key the answer has marks
@@ -347,7 +380,14 @@ std::unique_ptr<TableStatementBackend> makeTableStatementBackend(const QSqlDatab
         QMutexLocker lock(&backendMutex);
         factory = backendFactory;
     }
-    return factory ? factory(db) : makeQtStatementBackend(db);
+    if (factory)
+        return factory(db);
+    try {
+        return makeNativeStatementBackend(db);
+    } catch (const db::DbError &e) {
+        qCWarning(lcSync).noquote() << "Writing through the driver, the native attachment failed:" << e.message();
+        return makeQtStatementBackend(db);
+    }
 }
 
 std::unique_ptr<TableStatementBackend> makeQtStatementBackend(const QSqlDatabase &db)
@@ -370,8 +410,13 @@ int runTableFollowUps(const QSqlDatabase &db, const QString &table)
     registerTableFollowUps();
     int statements = 0;
     if (const db::TableDefinition *definition = db::TableDefinition::find(table))
-        for (const auto &followUp : definition->makeFollowUps())
+        for (const auto &followUp : definition->makeFollowUps()) {
+            for (const db::BoundStatement &statement : followUp->finishing()) {
+                execBound(db, statement);
+                ++statements;
+            }
             statements += followUp->after(db);
+        }
     return statements;
 }
 

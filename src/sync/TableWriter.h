@@ -31,12 +31,17 @@
 //                              a QDate, a QDateTime...; NULL a null QVariant).
 //                              A refused statement throws db::DbError.
 //
-// Everything of one table runs in the one transaction the writer opens on the
-// connection (db::Transaction): the definition's preparations and follow-ups
-// run on that connection too, so a backend writes inside the connection's
-// transaction, or the table's write is no longer all or nothing. The writer
-// takes its backend from makeTableStatementBackend(): the Qt driver's, unless
-// setTableStatementBackendFactory() put another in its place.
+// Everything of one table runs in one transaction, so the table's write is
+// all or nothing. Either the backend writes inside the transaction the writer
+// opens on the connection (db::Transaction), where the definition's
+// preparations and follow-ups run too; or the backend has a transaction of
+// its own (ownsTransaction(): the engine's statements on an attachment of
+// their own) and the writer runs the preparations and finishing statements
+// through it, for a table whose follow-ups run nothing on the connection
+// (db::TableFollowUp::usesConnection()). The writer takes its backend from
+// makeTableStatementBackend(): the native one (the Qt driver's when its
+// attachment fails, or for a table whose follow-ups use the connection),
+// unless setTableStatementBackendFactory() put another in its place.
 namespace quorvel::sync {
 
 class TableStatementBackend
@@ -47,6 +52,16 @@ public:
     virtual ~TableStatementBackend() = default;
     virtual void prepare(Statement statement, const db::TableStatements &statements) = 0;
     virtual void execute(Statement statement, const QVariantList &values) = 0;
+
+    // A backend on an attachment of its own (the engine's statements) has
+    // a transaction of its own, opened when it is made: the writer then
+    // runs the table's preparations and finishing statements through exec()
+    // and ends the write with commit(); destroyed uncommitted, it rolls
+    // back. The writer takes such a backend only for a table whose
+    // follow-ups run nothing on the connection.
+    virtual bool ownsTransaction() const { return false; }
+    virtual void exec(const db::BoundStatement &) {}
+    virtual void commit() {}
 };
 
 using TableStatementBackendFactory = std::function<std::unique_ptr<TableStatementBackend>(const QSqlDatabase &db)>;
@@ -56,6 +71,29 @@ void setTableStatementBackendFactory(TableStatementBackendFactory factory);
 std::unique_ptr<TableStatementBackend> makeTableStatementBackend(const QSqlDatabase &db);
 // Prepared QSqlQuery statements with positional parameters.
 std::unique_ptr<TableStatementBackend> makeQtStatementBackend(const QSqlDatabase &db);
+// The engine's own statements on an attachment of their own to the
+// connection's file, in a transaction of their own (ownsTransaction()).
+// Throws db::DbError when the attachment fails.
+std::unique_ptr<TableStatementBackend> makeNativeStatementBackend(const QSqlDatabase &db);
+
+// While it lives, the native backends the calling thread makes for `db`'s
+// file share one attachment, made at the first of them, instead of
+// attaching for every table (about 15 ms each). Held for one
+// synchronisation: the attachment ends with it.
+class NativeWriteSession
+{
+public:
+    explicit NativeWriteSession(const QSqlDatabase &db);
+    ~NativeWriteSession();
+    NativeWriteSession(const NativeWriteSession &) = delete;
+    NativeWriteSession &operator=(const NativeWriteSession &) = delete;
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> d;
+    Shared *m_outer = nullptr; // the session this one is nested in
+};
 
 // Registers the follow-ups of this area and of the areas below it that the
 // storage layer cannot know (the working order's park and merge-back around
