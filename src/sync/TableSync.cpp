@@ -1,4 +1,5 @@
 #include "sync/TableSync.h"
+#include "sync/SyncProgress.h"
 
 #include "sync/SyncNotices.h"
 
@@ -1185,6 +1186,10 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
         int step = qMax(1, total / 100);
         if (hooks.progress)
             hooks.progress(0, total);
+        const qint64 settled = rowCount - total;
+        const qint64 work = rowCount + vanished.size();
+        if (hooks.rows)
+            hooks.rows(settled, work);
 
         QStringList placeholders;
         for (int c = 0; c < columns.size(); ++c)
@@ -1245,8 +1250,11 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
                 throw db::DbError(q.lastError().text());
             ++result.statements;
             ++result.changed;
+            ++(exists ? result.updated : result.inserted);
             if (hooks.progress && (i % step == 0 || i + 1 == total))
                 hooks.progress(i + 1, total);
+            if (hooks.rows && (i % step == 0 || i + 1 == total))
+                hooks.rows(settled + i + 1, work);
         }
 
         // Vanished rows: local keys the server no longer sends, deleted by
@@ -1269,6 +1277,8 @@ TableApplyResult applyPrepared(QSqlDatabase db, PreparedTable &prepared, const A
                 ++result.vanished;
                 if (hooks.progress && (i % step == 0 || i + 1 == count))
                     hooks.progress(i + 1, count);
+                if (hooks.rows && (i % step == 0 || i + 1 == count))
+                    hooks.rows(rowCount + i + 1, work);
             }
         }
 
@@ -1597,6 +1607,9 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         if (db::scalar(session.database(), QStringLiteral("SELECT FIRST 1 1 FROM ") + tableRequest(table)->table.text()).isValid())
             filled.insert(table);
 
+    // Measured before the reader takes the packed data out of the answer.
+    TableSyncRun report(ui, task, *data);
+
     // The next table's answer is unpacked, read and made ready on a second
     // thread while the current one is compared and written.
     HandOver handOver;
@@ -1609,10 +1622,12 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     });
 
     bool success = true;
+    const auto logEnd = qScopeGuard([&] { report.finished(success); });
     const int total = int(data->size());
     int position = 0;
     ApplyHooks hooks;
     hooks.progress = [&ui](int p, int m) { ui.progressBar(p, m); };
+    hooks.rows = report.rowsHook();
     hooks.bonusCampaigns = [&ui] { ui.showBonusWindow(); };
     hooks.backInStock = [&ui] { ui.showShortagesWindow(); };
     // Products that left the list are told once the whole answer is
@@ -1643,8 +1658,11 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         ++position;
         if (ui.progressWindowOpen())
             ui.progressMessage(QStringLiteral("Processando %1 de %2 tabelas").arg(position).arg(total));
-        if (ready->unreadable)
+        if (ready->unreadable) {
+            success = false;
             return false;
+        }
+        report.tableTaken(position, ready->name, ready->table && ready->table->d ? ready->table->d->rowCount() : 0);
         TableApplyResult result;
         if (!ready->refusal.isEmpty()) {
             result.refused = true;
@@ -1662,6 +1680,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         const QString tallied = ready->datasetTable.toUpper();
         ready.reset(); // released before the next table is taken
         tally(tallied, result);
+        report.tableDone(tallied, result);
         if (result.kindMismatch)
             success = false;
         if (!result.applied) {
