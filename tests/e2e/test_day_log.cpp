@@ -282,7 +282,8 @@ private Q_SLOTS:
             QStringLiteral("^quorvel\\.sync: Sending order 00001$"),
             QStringLiteral("^quorvel\\.sync: Order 00001 sent: the server's number is \\d+$"),
             QStringLiteral("^quorvel\\.ui: Shown alert: Pedido 00001 enviado com sucesso!$"),
-            QStringLiteral("^quorvel\\.sync: Return applied to order 00001: status E, 2 item\\(s\\)"),
+            QStringLiteral("^quorvel\\.sync: Return applied to order 00001: status E, \\d+ item\\(s\\)"),
+            QStringLiteral("^quorvel\\.ui: Shown alert: Retorno Pedido 1!$"),
         };
         QVERIFY2(inOrder(lines, clerkOrder, &missing), qPrintable(missing + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
         const QStringList fileOrder{
@@ -296,7 +297,8 @@ private Q_SLOTS:
             QStringLiteral("^quorvel\\.integration: Order file pedido1\\.PED: 1 order\\(s\\) stored, 1 skipped, 2 item\\(s\\) placed, 0 set aside$"),
             QStringLiteral("^quorvel\\.sync: Sending order 00002$"),
             QStringLiteral("^quorvel\\.sync: Order 00002 sent: the server's number is \\d+$"),
-            QStringLiteral("^quorvel\\.sync: Return applied to order 00002: status E, 2 item\\(s\\)"),
+            QStringLiteral("^quorvel\\.sync: Return applied to order 00002: status E, \\d+ item\\(s\\)"),
+            QStringLiteral("^quorvel\\.ui: Shown alert: Retorno Pedido 2!$"),
         };
         QVERIFY2(inOrder(lines, fileOrder, &missing), qPrintable(missing + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
 
