@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSysInfo>
 
 #include <ibase.h>
@@ -108,11 +106,11 @@ QString databaseText(QString *engineVersion)
         lines << QString() << QStringLiteral("Linhas por tabela:");
         for (const db::TableName &table : db::TableName::all()) {
             QString count;
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table.text()) && q.next())
-                count = q.value(0).toString();
-            else
-                count = QStringLiteral("não lida (%1)").arg(q.lastError().text());
+            try {
+                count = db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table.text()).toString();
+            } catch (const db::DbError &e) {
+                count = QStringLiteral("não lida (%1)").arg(e.message());
+            }
             lines << QStringLiteral("%1: %2").arg(table.text(), count);
         }
     }
