@@ -293,6 +293,17 @@ class TestKillRuns : public QObject
     }
 
     QSqlDatabase open() { return m_folder->open(QStringLiteral("check")); }
+
+    // Moves the installation to another server's directory: the address the
+    // first one's directory delivered is forgotten, so the program asks the
+    // new directory as a re-pointed installation does.
+    void pointAt(const devserver::DevServer &server)
+    {
+        QSettings(m_folder->path(QStringLiteral("Config.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("Conexao/DiretorioUrl"), server.baseUrl());
+        db::exec(open(), QStringLiteral("UPDATE PARAMETROS SET ENDERECO_CONEXAO = NULL"));
+        close();
+    }
     void close() { db::closeConnection(QStringLiteral("check")); }
 
     // The user's order in progress: three products of the customer's table,
@@ -429,8 +440,7 @@ private Q_SLOTS:
             QCOMPARE(order.size(), 3);
         }
         close();
-        QSettings(m_folder->path(QStringLiteral("Config.ini")), QSettings::IniFormat)
-            .setValue(QStringLiteral("Conexao/DiretorioUrl"), changed.baseUrl());
+        pointAt(changed);
         const QString start = m_store.filePath(QStringLiteral("sync-start.fbd"));
         QVERIFY(copyFile(m_folder->databasePath(), start));
 
@@ -523,8 +533,7 @@ private Q_SLOTS:
             orders = storedOrders(db);
         }
         close();
-        QSettings(m_folder->path(QStringLiteral("Config.ini")), QSettings::IniFormat)
-            .setValue(QStringLiteral("Conexao/DiretorioUrl"), server.baseUrl());
+        pointAt(server);
         const QString start = m_store.filePath(QStringLiteral("restart-start.fbd"));
         QVERIFY(copyFile(m_folder->databasePath(), start));
         const QString logoPath = m_folder->path(QStringLiteral("Logo/logo.png"));
