@@ -1,5 +1,7 @@
 #include "base/Dialogs.h"
 
+#include "base/Log.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,16 +100,58 @@ int automaticAnswer(const DialogRequest &request)
     return mrCancel;
 }
 
+QString dialogKindName(int kind)
+{
+    switch (kind) {
+    case mtWarning:
+        return QStringLiteral("warning");
+    case mtError:
+        return QStringLiteral("error");
+    case mtInformation:
+        return QStringLiteral("information");
+    case mtConfirmation:
+        return QStringLiteral("question");
+    default:
+        return QStringLiteral("message");
+    }
+}
+
+QString dialogLogLine(const DialogRequest &request, int result)
+{
+    QString answer;
+    for (const DialogButton &b : dialogButtons(request.buttons))
+        if (b.result == result && result != mrNone)
+            answer = QString(b.caption).remove(QLatin1Char('&'));
+    if (answer.isEmpty())
+        answer = QStringLiteral("closed");
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" / "));
+    text.replace(QLatin1Char('\r'), QLatin1String(" / "));
+    text.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    return QStringLiteral("Shown %1: \"%2\" -> %3").arg(dialogKindName(request.kind), text, answer);
+}
+
+namespace {
+
+// Every message the user sees goes through here, so the log tells what the
+// user was told and what was answered.
+int showLogged(const DialogRequest &request)
+{
+    const int result = dialogPresenter()->show(request);
+    qCInfo(lcUi).noquote() << dialogLogLine(request, result);
+    return result;
+}
+
+} // namespace
+
 int PopUpMessage(const QString &text, int kind, quint16 buttons, int defaultResult, int)
 {
-    DialogRequest request{text, kind, buttons, defaultResult, -1};
-    return dialogPresenter()->show(request);
+    return showLogged(DialogRequest{text, kind, buttons, defaultResult, -1});
 }
 
 int PopUpMessageTimed(const QString &text, int seconds, int kind, int defaultResult, int, quint16 buttons)
 {
-    DialogRequest request{text, kind, buttons, defaultResult, seconds};
-    return dialogPresenter()->show(request);
+    return showLogged(DialogRequest{text, kind, buttons, defaultResult, seconds});
 }
 
 QString chooseFile(const FileDialogRequest &request)

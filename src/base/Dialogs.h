@@ -95,6 +95,15 @@ DialogPresenter *installedDialogPresenter();
 // default result when one of its buttons has it, else Cancel.
 int automaticAnswer(const DialogRequest &request);
 
+// The log's name of a dialog kind: "information", "warning", "error",
+// "question" (the confirmation kind) or "message".
+QString dialogKindName(int kind);
+// The log line of a dialog and its answer: Shown <kind>: "<text>" -> <the
+// pressed button's caption without "&", or "closed">. Line breaks of the
+// text become " / ".
+QString dialogLogLine(const DialogRequest &request, int result);
+
+// Every call is logged at info level (category quorvel.ui) with its answer.
 int PopUpMessage(const QString &text, int kind, quint16 buttons, int defaultResult, int helpContext = 0);
 int PopUpMessageTimed(const QString &text, int seconds, int kind, int defaultResult, int helpContext, quint16 buttons);
 QString chooseFile(const FileDialogRequest &request);

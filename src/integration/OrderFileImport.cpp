@@ -1,6 +1,7 @@
 #include "integration/OrderFileImport.h"
 
 #include "base/Dialogs.h"
+#include "base/Log.h"
 #include "base/Installation.h"
 #include "db/Columns.h"
 #include "db/Connection.h"
@@ -414,6 +415,7 @@ void OrderFileImporter::refuse(const QString &path, const QString &name, bool pa
         return;
     forgetProgress(folder, name);
     total.refused << name;
+    qCInfo(lcIntegration).noquote() << "Order file" << name << "refused:" << size << "bytes";
     QString text = partly ? QStringLiteral("O arquivo de pedidos \"%1\" passou de %2 MB enquanto era importado: os pedidos já "
                                            "importados dele ficam, o restante não foi importado.")
                                 .arg(name, megabytes(kMaxOrderFileBytes))
@@ -476,6 +478,13 @@ bool OrderFileImporter::importTaken(const QString &name, OrderLayout layout, Res
         } catch (const db::DbError &e) {
             stop(r, e.message(), false);
         }
+        qCInfo(lcIntegration).noquote() << QStringLiteral("Order file %1: %2 order(s) stored, %3 skipped, %4 item(s) placed, %5 set aside%6")
+                                               .arg(name)
+                                               .arg(r.ordersFinished)
+                                               .arg(r.ordersSkipped)
+                                               .arg(r.itemsPlaced)
+                                               .arg(r.itemsSetAside)
+                                               .arg(r.aborted ? QStringLiteral("; stopped: ") + r.message : QString());
         total.ordersFinished += r.ordersFinished;
         total.ordersSkipped += r.ordersSkipped;
         total.itemsPlaced += r.itemsPlaced;

@@ -1,10 +1,12 @@
 #include "integration/ReturnService.h"
 
+#include "base/Log.h"
 #include "base/Money.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "order/OrderStore.h"
 
+#include <QDir>
 
 namespace quorvel::integration {
 
@@ -27,6 +29,7 @@ bool finishPublication(const QSqlDatabase &db, const QString &prepared, const QS
     if (!publishReturnFile(prepared, target, error))
         return false;
     order::OrderStore(db).publicationDone(prepared);
+    qCInfo(lcIntegration).noquote() << "Return file written:" << QDir::toNativeSeparators(target);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Dialogs.h"
+#include "base/Log.h"
 #include "base/WorkerTaskList.h"
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
@@ -81,6 +82,13 @@ void storeOrder(const QSqlDatabase &db, const OrderDocument &doc)
     working.clear();
     working.resetClosedPackage();
     transaction.commit();
+    const OrderHeaderRow &h = doc.header;
+    qCInfo(lcOrder).noquote() << QStringLiteral("Order %1 stored with status %2: customer %3, price table %4, %5 item(s), total %6%7")
+                                     .arg(h.pedidoId, h.status, h.clienteId, h.tabelaId)
+                                     .arg(doc.items.size())
+                                     .arg(h.totalLiquido.toString(),
+                                          h.pedidoIntegrado ? QStringLiteral(", from the order file (customer's order %1)").arg(h.pedidoCliente)
+                                                            : QString());
 }
 
 OrderFinishing::OrderFinishing(OrderSession &session) : m_session(session) {}

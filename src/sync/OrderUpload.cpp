@@ -41,6 +41,7 @@ bool EnviaPedidos(ServerSession &session)
             failed = true;
             continue;
         }
+        qCInfo(lcSync).noquote() << "Sending order" << pedidoId;
         const ServerSession::Answer answer = session.call(QStringLiteral("EnvioPedido"), "POST", &document, 300000);
         if (answer.ok()) {
             // Without "Dados" nothing is confirmed: the order stays where it
@@ -58,6 +59,7 @@ bool EnviaPedidos(ServerSession &session)
                     continue;
                 }
                 confirmed = true;
+                qCInfo(lcSync).noquote() << "Order" << pedidoId << "sent: the server's number is" << number;
                 session.ui().alert(QStringLiteral("Pedido ") + pedidoId + QStringLiteral(" enviado com sucesso!"),
                                    QStringLiteral("Ped|") + pedidoId + QLatin1Char('|'));
             }

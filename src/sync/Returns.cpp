@@ -90,6 +90,10 @@ bool BuscaRetornos(ServerSession &session, const QString &task)
         // return is announced once, when it changes the stored order.
         if (!outcome || *outcome == Applied::Unchanged)
             continue;
+        qCInfo(lcSync).noquote() << QStringLiteral("Return applied to order %1: status %2, %3 item(s), distributor's order \"%4\", invoice \"%5\"")
+                                        .arg(r.pedidoId, r.status)
+                                        .arg(r.itens.size())
+                                        .arg(r.pedidoDistribuidora, r.numeroNota);
         *current = r.status;
         if (*outcome == Applied::Changed)
             applied = true;

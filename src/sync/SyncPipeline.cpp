@@ -9,6 +9,7 @@
 #include "order/WorkingOrder.h"
 #include "sync/PackedText.h"
 #include "sync/ServerOperations.h"
+#include "sync/SyncProgress.h"
 #include "sync/TableWriter.h"
 #include "sync/WireFormat.h"
 
@@ -313,6 +314,9 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         if (db::scalar(session.database(), QStringLiteral("SELECT FIRST 1 1 FROM ") + tableRequest(table)->table.text()).isValid())
             filled.insert(table);
 
+    // Measured before the reader takes the packed data out of the answer.
+    TableSyncRun report(ui, task, *data);
+
     // The next table's answer is unpacked, read and made ready on a second
     // thread while the current one is compared and written.
     HandOver handOver;
@@ -325,10 +329,12 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
     });
 
     bool success = true;
+    const auto logEnd = qScopeGuard([&] { report.finished(success); });
     const int total = int(data->size());
     int position = 0;
     ApplyHooks hooks;
     hooks.progress = [&ui](int p, int m) { ui.progressBar(p, m); };
+    hooks.rows = report.rowsHook();
     hooks.bonusCampaigns = [&ui] { ui.showBonusWindow(); };
     hooks.backInStock = [&ui] { ui.showShortagesWindow(); };
     // Products that left the list are told once the whole answer is
@@ -342,8 +348,11 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         ++position;
         if (ui.progressWindowOpen())
             ui.progressMessage(QStringLiteral("Processando %1 de %2 tabelas").arg(position).arg(total));
-        if (ready->unreadable)
+        if (ready->unreadable) {
+            success = false;
             return false;
+        }
+        report.tableTaken(position, ready->name, ready->table && ready->table->d ? ready->table->d->rowCount() : 0);
         TableApplyResult result;
         if (!ready->refusal.isEmpty()) {
             result.refused = true;
@@ -361,6 +370,7 @@ bool AtualizacaoTabelas(ServerSession &session, const QString &task)
         const QString tallied = ready->datasetTable.toUpper();
         ready.reset(); // released before the next table is taken
         tally(tallied, result);
+        report.tableDone(tallied, result);
         if (result.kindMismatch)
             success = false;
         if (!result.applied) {

@@ -24,6 +24,8 @@ struct TableApplyResult
     bool kindMismatch = false; // a column's kind differs from the local one
     QString error;             // database error text when not applied
     int changed = 0;           // rows inserted or updated
+    int inserted = 0;          // of those, rows inserted
+    int updated = 0;           // of those, rows updated
     int vanished = 0;          // rows deleted
     int statements = 0;        // write statements executed
     // PRODUTOS: products in the order that the answer left out; their
@@ -38,6 +40,9 @@ struct TableApplyResult
 struct ApplyHooks : db::TableWriteNotices
 {
     std::function<void(int position, int maximum)> progress; // throttled by the caller's taste
+    // The answer's rows dealt with: `done` of `total` (the answer's rows and
+    // the local rows to delete); unchanged rows count once compared.
+    std::function<void(qint64 done, qint64 total)> rows;
 };
 
 // The notice about products in the order that left the distributor's

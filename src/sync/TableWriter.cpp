@@ -119,6 +119,13 @@ private:
         if (m_hooks.progress && (done == 0 || (done - 1) % step == 0 || done == total))
             m_hooks.progress(done, total);
     }
+    // Rows dealt with, of the answer's rows and the local rows to delete,
+    // reported at the same pace as the progress.
+    void rowsDone(qint64 done, qint64 work, int i, int count, int step) const
+    {
+        if (m_hooks.rows && (i == 0 || (i - 1) % step == 0 || i == count))
+            m_hooks.rows(done, work);
+    }
     void tellCommitted();
 
     QSqlDatabase m_db;
@@ -315,6 +322,9 @@ void TableWrite::writeChanged(const Comparison &found)
     const int total = int(changed.size());
     const int step = qMax(1, total / 100);
     progress(0, total, step);
+    const qint64 settled = m_t.rowCount() - total;
+    const qint64 work = m_t.rowCount() + found.vanished.size();
+    rowsDone(settled, work, 0, total, step);
     const QList<int> updateOrder = m_statements.updateOrder();
     QVariantList values;
     for (int i = 0; i < total; ++i) {
@@ -332,7 +342,9 @@ void TableWrite::writeChanged(const Comparison &found)
         }
         runStatement(exists ? Statement::Update : Statement::Insert, values);
         ++m_result.changed;
+        ++(exists ? m_result.updated : m_result.inserted);
         progress(i + 1, total, step);
+        rowsDone(settled + i + 1, work, i + 1, total, step);
     }
 }
 
@@ -349,6 +361,7 @@ void TableWrite::deleteVanished(const Comparison &found)
         runStatement(Statement::Delete, found.vanished.at(i));
         ++m_result.vanished;
         progress(i + 1, count, step);
+        rowsDone(m_t.rowCount() + i + 1, m_t.rowCount() + count, i + 1, count, step);
     }
 }
 

@@ -381,6 +381,11 @@ bool CheckVersao(ServerSession &s, const json &document, QString *offered)
         *offered = update ? stringMember(element, "Versao").value_or(QString()).trimmed() : QString();
         ui.progressMessage(update ? QStringLiteral("Aplicativo desatualizado!") : QStringLiteral("Aplicativo atualizado!"));
     }
+    if (update)
+        qCInfo(lcSync).noquote() << "Version check: the server offers version" << (offered->isEmpty() ? QStringLiteral("?") : *offered)
+                                 << "(this is" << TTred_Comunica::programVersion() + QLatin1Char(')');
+    else
+        qCInfo(lcSync).noquote() << "Version check: version" << TTred_Comunica::programVersion() << "is current";
     return update;
 }
 
@@ -405,6 +410,7 @@ bool BuscaVersao(ServerSession &s)
     // the synchronisation goes on with the installed one.
     if (executableFromPackage()) {
         const QString text = packagedUpdateText(offered);
+        qCInfo(lcSync).noquote() << "Update not installed: a packaged program is updated by the package manager";
         ui.progressMessage(text);
         bool first = false;
         {
@@ -462,6 +468,7 @@ bool BuscaVersao(ServerSession &s)
     // and lets the synchronisation go on with it (a retry on every pass would
     // only download the same file again).
     auto keepCurrentVersion = [&](const QString &why) {
+        qCInfo(lcSync).noquote() << "Update refused, this version stays:" << why;
         ui.progressMessage(why);
         s.setServerToken(token);
         return true;
@@ -514,8 +521,10 @@ bool BuscaVersao(ServerSession &s)
         QString error;
         writeDownloadedFile(*asSent, *bytes, &error);
     }
-    if (!programBytes)
+    if (!programBytes) {
+        qCWarning(lcSync) << "Update not installed: the answer holds no program file";
         return false;
+    }
 
     const QString target = QDir(versions).filePath(QFileInfo(runningExecutable()).fileName());
     QFile::remove(target);
@@ -526,6 +535,7 @@ bool BuscaVersao(ServerSession &s)
     QString why;
     if (!installProgram(target, &why))
         return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
+    qCInfo(lcSync).noquote() << "Update installed: version" << manifest->version << "replaces" << TTred_Comunica::programVersion();
     if (startedByRestart()) {
         qCWarning(lcSync) << "A new version was installed; it starts with the next start of the program (this copy was "
                              "started by a restart)";

@@ -11,6 +11,7 @@
 #include "sync/ServerAddress.h"
 #include "sync/SyncNotices.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -271,6 +272,9 @@ bool TTred_Comunica::runTask(const QString &task)
     ServerSession &s = *m_session;
     if (task == kAtualizaGeral || task == QLatin1String("AtualizaDados") || task == QLatin1String("AtualizaEstoque")) {
         const bool full = task != QLatin1String("AtualizaEstoque");
+        QElapsedTimer clock;
+        clock.start();
+        qCInfo(lcSync).noquote() << "Synchronisation" << task << "started at" << Clock::now().toString(Qt::ISODate);
         op.FAtualizaBanners = false;
         bool ok = op.BuscaVersao();
         if (ok && full)
@@ -284,6 +288,8 @@ bool TTred_Comunica::runTask(const QString &task)
             }
             tasks.remove(task);
             m_ui.productListStale();
+            qCInfo(lcSync).noquote() << "Synchronisation" << task << "ended at" << Clock::now().toString(Qt::ISODate)
+                                     << QStringLiteral("(%1 s)").arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1);
         } else {
             qCWarning(lcSync).noquote() << "Task" << task << "did not complete; it stays queued";
         }

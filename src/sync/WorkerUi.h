@@ -6,6 +6,8 @@
 
 namespace quorvel::sync {
 
+struct TableSyncProgress;
+
 // What the worker asks of the user-interface thread. Every call runs there
 // while the worker waits (the progress bar excepted, below). The windows'
 // implementation lives with the home window; tests use a recording one.
@@ -22,6 +24,9 @@ public:
     // table synchronisation calls it while its transaction holds row locks
     // that a window statement may be waiting for.
     virtual void progressBar(int /*position*/, int /*maximum*/) {}
+    // Rows of the table synchronisation, for the update progress window;
+    // not waited for either, for the same reason.
+    virtual void tableProgress(const TableSyncProgress & /*progress*/) {}
     virtual void alert(const QString & /*text*/, const QString & /*action*/) {}
     // A table the synchronisation could not take (error kind, "&Fechar").
     // The windows show it without holding the worker, so that orders keep

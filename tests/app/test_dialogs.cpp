@@ -85,6 +85,51 @@ private Q_SLOTS:
         QTEST(line.value(QStringLiteral("result")).toInt(), "expected");
     }
 
+    // Every message shown is logged with its kind and the answer, on one
+    // line, whatever presenter shows it.
+    void everyDialogIsLogged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultResult");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("question") << QStringLiteral("Deseja sair?\rSem enviar") << int(mtConfirmation) << int(mbYes | mbNo)
+                                  << int(mrNo) << -1 << QStringLiteral("Shown question: \"Deseja sair? / Sem enviar\" -> Não");
+        QTest::newRow("error") << QStringLiteral("Falhou") << int(mtError) << int(mbClose) << int(mrClose) << -1
+                               << QStringLiteral("Shown error: \"Falhou\" -> Fechar");
+        QTest::newRow("warning, OK") << QStringLiteral("Atenção") << int(mtWarning) << int(mbOK) << int(mrOk) << -1
+                                     << QStringLiteral("Shown warning: \"Atenção\" -> OK");
+        QTest::newRow("information left without an answer")
+            << QStringLiteral("Cnpj: 1 não cadastrado!") << int(mtInformation) << int(mbClose) << int(mrNone) << -1
+            << QStringLiteral("Shown information: \"Cnpj: 1 não cadastrado!\" -> closed");
+        QTest::newRow("countdown") << QStringLiteral("Reiniciando\r\n%1") << int(mtInformation) << int(mbClose) << int(mrClose)
+                                   << 10 << QStringLiteral("Shown information: \"Reiniciando / %1\" -> Fechar");
+    }
+    void everyDialogIsLogged()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultResult);
+        QFETCH(int, seconds);
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtInfoMsg && context.category && QByteArray(context.category) == "quorvel.ui")
+                lines << message;
+        });
+        setDialogPresenter(nullptr);
+        if (seconds < 0)
+            PopUpMessage(text, kind, quint16(buttons), defaultResult);
+        else
+            PopUpMessageTimed(text, seconds, kind, defaultResult, 0, quint16(buttons));
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines.size(), 1);
+        QTEST(lines.first(), "line");
+    }
+
     void widgetDialog()
     {
         WidgetDialogPresenter presenter;

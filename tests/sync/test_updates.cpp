@@ -28,6 +28,29 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// The synchronisation's info lines logged while it lives.
+class SyncLogCapture
+{
+public:
+    SyncLogCapture()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtInfoMsg && context.category && QByteArray(context.category) == "quorvel.sync")
+                lines() << message;
+        });
+    }
+    ~SyncLogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
 struct KeyPair
 {
     QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
@@ -284,7 +307,18 @@ private Q_SLOTS:
         }
         offerUpdate(i->server, elements);
 
+        SyncLogCapture log;
         const bool result = BuscaVersao(*i->session);
+        const QStringList logged = SyncLogCapture::lines();
+
+        // The decision is in the log: offered, then installed or refused
+        // with the reason the user was shown.
+        QVERIFY2(!logged.isEmpty() && logged.first().startsWith(QLatin1String("Version check: the server offers version ")),
+                 qPrintable(logged.join(QLatin1Char('\n'))));
+        if (refusal.isEmpty())
+            QCOMPARE(logged.last(), QStringLiteral("Update installed: version 999.0.0.0 replaces " QUORVEL_VERSION));
+        else
+            QCOMPARE(logged.last(), QStringLiteral("Update refused, this version stays: ") + refusal);
 
         // Both requests carry the program's name and version.
         QCOMPARE(i->server.operations(), QStringList({"CheckVersao", "DownloadVersao"}));

@@ -1,5 +1,7 @@
 #include "app/ui/Startup.h"
 
+#include "app/SupportBundle.h"
+
 #include "base/CommandLine.h"
 #include "base/Dialogs.h"
 #include "base/Installation.h"
@@ -55,6 +57,24 @@ void prepareBrowserEnvironment()
     registerLocalScheme();
 }
 
+// "--support-bundle FILE": writes the bundle for the help desk and ends.
+int writeSupportBundle(int argc, char **argv, const QString &path)
+{
+    QCoreApplication app(argc, argv);
+    if (path.isEmpty()) {
+        std::fputs("Uso: quorvel --support-bundle ARQUIVO\n", stderr);
+        return 2;
+    }
+    QString error;
+    if (!support::writeSupportBundle(path, &error)) {
+        std::fputs(QStringLiteral("Não foi possível gravar o pacote de suporte em %1: %2\n").arg(path, error).toLocal8Bit().constData(),
+                   stderr);
+        return 1;
+    }
+    std::fputs(QStringLiteral("Pacote de suporte gravado em %1\n").arg(path).toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 void wireStartupWindows(TFHome &home)
@@ -85,6 +105,8 @@ int runProgram(int argc, char **argv)
     }
     // Before the database engine loads and before any other thread exists.
     const QString engineLocks = platform::useOwnEngineLockFolder();
+    if (const auto bundle = supportBundleArgument(argc, argv))
+        return writeSupportBundle(argc, argv, *bundle);
     platform::blockTerminationSignals();
     prepareBrowserEnvironment();
     QApplication app(argc, argv);

@@ -383,6 +383,7 @@ void TFHome::setConnectionStrip(bool failing, const QString &text)
 
 void TFHome::showAlert(const QString &text, const QString &action)
 {
+    qCInfo(lcUi).noquote() << "Shown alert:" << text;
     if (isMaximized())
         QApplication::alert(this);
     auto *alert = new AlertWindow(m_companyName, text, action, this);

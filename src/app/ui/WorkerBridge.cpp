@@ -6,6 +6,7 @@
 #include "config/ui/TFConfInicio.h"
 #include "db/ui/TFAutorizacao.h"
 #include "platform/Restart.h"
+#include "sync/SyncProgress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +74,19 @@ void WorkerBridge::progressBar(int position, int maximum)
     else
         QMetaObject::invokeMethod(
             m_home, [home = m_home, position, maximum] { home->setProgress(position, maximum); }, Qt::QueuedConnection);
+}
+
+void WorkerBridge::tableProgress(const sync::TableSyncProgress &progress)
+{
+    // Posted like the progress bar, for the same reason.
+    auto show = [home = m_home, progress] {
+        if (auto *w = child<TFAtualizacao>(home, "TFAtualizacao"))
+            w->setTableProgress(progress);
+    };
+    if (QThread::currentThread() == m_home->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(m_home, show, Qt::QueuedConnection);
 }
 
 void WorkerBridge::refusalNotice(const QString &text)

@@ -18,6 +18,7 @@ public:
     void startWindowMessage(const QString &text) override;
     void progressMessage(const QString &text) override;
     void progressBar(int position, int maximum) override;
+    void tableProgress(const sync::TableSyncProgress &progress) override;
     void alert(const QString &text, const QString &action) override;
     void showStartupWindow() override;
     void showFirstRunWindow(bool loopVariant) override;

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/SettingsStore.h"
 #include "sync/ServerSession.h"
+#include "sync/SyncProgress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -235,11 +236,17 @@ TFAtualizacao::TFAtualizacao(WindowHost *home) : BlockingWindow(home, kAtualizac
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     layout->addWidget(m_message, 1);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk{background:#2e9b3f;}"));
-    layout->addWidget(bar);
+    m_detail = new QLabel;
+    m_detail->setObjectName(QStringLiteral("detalhe"));
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    m_detail->hide();
+    layout->addWidget(m_detail);
+    m_bar = new QProgressBar;
+    m_bar->setRange(0, 0);
+    m_bar->setTextVisible(false);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar::chunk{background:#2e9b3f;}"));
+    layout->addWidget(m_bar);
     setMinimumSize(692, 102);
     m_release = new QTimer(this);
     m_release->setSingleShot(true);
@@ -264,6 +271,24 @@ TFAtualizacao *TFAtualizacao::open(WindowHost *home, bool queueUpdate)
 void TFAtualizacao::setMessage(const QString &text)
 {
     m_message->setText(text);
+    if (!text.startsWith(QLatin1String("Processando "))) {
+        m_bar->setRange(0, 0);
+        m_detail->clear();
+        m_detail->hide();
+    }
+}
+
+void TFAtualizacao::setTableProgress(const sync::TableSyncProgress &progress)
+{
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(progress.permille);
+    m_detail->setText(sync::tableProgressText(progress));
+    m_detail->show();
+}
+
+QString TFAtualizacao::detail() const
+{
+    return m_detail->text();
 }
 
 QString TFAtualizacao::message() const

@@ -5,9 +5,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QWidget;
 
 namespace quorvel {
+
+namespace sync {
+struct TableSyncProgress;
+}
 
 // First-run window: the connection kind and the customer's CNPJ or the
 // user's number, handed to the worker, which logs in and closes it.
@@ -50,11 +55,20 @@ public:
     explicit TFAtualizacao(WindowHost *home);
     // Brings it forward, or creates it and queues "AtualizaGeral".
     static TFAtualizacao *open(WindowHost *home, bool queueUpdate = true);
+    // A step's message. Any step but the tables' ("Processando ...") has no
+    // rows to count: the bar goes back to its animation.
     void setMessage(const QString &text);
     QString message() const;
+    // The table synchronisation's rows: the bar takes the whole answer's
+    // share and the line under the message the table's and the total rows.
+    void setTableProgress(const sync::TableSyncProgress &progress);
+    QString detail() const;
+    QProgressBar *bar() const { return m_bar; }
 
 private:
     QLabel *m_message;
+    QLabel *m_detail;
+    QProgressBar *m_bar;
     QTimer *m_release;
 };
 
