@@ -77,16 +77,52 @@ public:
             answer.errorText = QStringLiteral("cancelada: o aplicativo está sendo fechado");
             return answer;
         }
+        const std::shared_ptr<QTemporaryFile> file = openBodyFile(request, answer);
+        if (!file)
+            return answer;
+
+        QNetworkAccessManager manager;
+        manager.setCookieJar(new QNetworkCookieJar(&manager));
+        const QNetworkRequest req = networkRequest(request);
+        QNetworkReply *reply = nullptr;
+        if (request.method == "POST")
+            reply = manager.post(req, request.body);
+        else
+            reply = manager.get(req);
+        qint64 received = 0;
+        const QString failure = receive(request, reply, *file, answer, received);
+        if (failure.isEmpty()) {
+            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (answer.status == 0)
+                answer.errorText = reply->errorString();
+            if (received > 0)
+                takeBody(file, received, answer);
+        } else {
+            answer.errorText = failure; // status 0: no answer
+            if (answer.tooLarge)
+                qCWarning(lcSync).noquote() << "The answer of" << request.url << "was refused:" << failure;
+        }
+        reply->deleteLater();
+        return answer;
+    }
+
+private:
+    // The file the body is written to as it arrives, or nothing (with the
+    // reason in the answer).
+    std::shared_ptr<QTemporaryFile> openBodyFile(const HttpRequest &request, HttpAnswer &answer) const
+    {
         auto file = std::make_shared<QTemporaryFile>(
             QDir(m_folder.isEmpty() ? QDir::tempPath() : m_folder).filePath(kBodyFilePrefix + QStringLiteral("XXXXXX")));
         if (!file->open()) {
             answer.errorText = QStringLiteral("arquivo temporário da resposta: ") + file->errorString();
             qCWarning(lcSync).noquote() << "No file for the answer of" << request.url << ":" << file->errorString();
-            return answer;
+            return nullptr;
         }
+        return file;
+    }
 
-        QNetworkAccessManager manager;
-        manager.setCookieJar(new QNetworkCookieJar(&manager));
+    static QNetworkRequest networkRequest(const HttpRequest &request)
+    {
         QNetworkRequest req{QUrl(request.url)};
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         req.setRawHeader("Accept", "application/json;q=0.9,text/plain;q=0.9,text/html");
@@ -95,16 +131,17 @@ public:
             req.setRawHeader("Accept-Encoding", "identity");
         if (!request.bearerToken.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + request.bearerToken.toUtf8());
-
-        QNetworkReply *reply = nullptr;
-        if (request.method == "POST") {
+        if (request.method == "POST")
             req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            reply = manager.post(req, request.body);
-        } else {
-            reply = manager.get(req);
-        }
+        return req;
+    }
+
+    // Waits for the reply, writing its body to the file; returns why the
+    // exchange failed (empty when it ended), with the bytes received.
+    static QString receive(const HttpRequest &request, QNetworkReply *reply, QTemporaryFile &file, HttpAnswer &answer,
+                           qint64 &received)
+    {
         QEventLoop loop;
-        qint64 received = 0;
         QString failure;
         auto fail = [&](const QString &why) {
             if (failure.isEmpty())
@@ -124,8 +161,8 @@ public:
                 refuseSize();
                 return;
             }
-            if (!chunk.isEmpty() && file->write(chunk) != chunk.size())
-                fail(QStringLiteral("arquivo temporário da resposta: ") + file->errorString());
+            if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
+                fail(QStringLiteral("arquivo temporário da resposta: ") + file.errorString());
         };
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
@@ -162,29 +199,23 @@ public:
         deadline.stop();
         if (failure.isEmpty())
             store();
-        if (failure.isEmpty()) {
-            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (answer.status == 0)
-                answer.errorText = reply->errorString();
-            if (received > 0 && file->flush()) {
-                if (uchar *mapped = file->map(0, received)) {
-                    answer.body = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(received));
-                    answer.bodyFile = file;
-                } else {
-                    file->seek(0);
-                    answer.body = file->readAll();
-                }
-            }
-        } else {
-            answer.errorText = failure; // status 0: no answer
-            if (answer.tooLarge)
-                qCWarning(lcSync).noquote() << "The answer of" << request.url << "was refused:" << failure;
-        }
-        reply->deleteLater();
-        return answer;
+        return failure;
     }
 
-private:
+    // The answer's body: the file mapped when it can be, read otherwise.
+    static void takeBody(const std::shared_ptr<QTemporaryFile> &file, qint64 received, HttpAnswer &answer)
+    {
+        if (!file->flush())
+            return;
+        if (uchar *mapped = file->map(0, received)) {
+            answer.body = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(received));
+            answer.bodyFile = file;
+        } else {
+            file->seek(0);
+            answer.body = file->readAll();
+        }
+    }
+
     QString m_folder;
 };
 

@@ -389,6 +389,156 @@ bool CheckVersao(ServerSession &s, const json &document, QString *offered)
     return update;
 }
 
+// A packaged program's files belong to the package manager: the user is
+// told which version the server offers (once per version and run), and
+// the synchronisation goes on with the installed one.
+void announcePackagedUpdate(WorkerUi &ui, const QString &offered)
+{
+    const QString text = packagedUpdateText(offered);
+    qCInfo(lcSync).noquote() << "Update not installed: a packaged program is updated by the package manager";
+    ui.progressMessage(text);
+    bool first = false;
+    {
+        QMutexLocker lock(&g_mutex);
+        first = g_announcedVersion.isNull() || g_announcedVersion != offered;
+        g_announcedVersion = offered.isNull() ? QString(QLatin1String("")) : offered;
+    }
+    if (first)
+        ui.alert(text, QString());
+}
+
+// The program's signature and the signed manifest of a download answer.
+struct SigningParts
+{
+    std::optional<QByteArray> signature;
+    std::optional<QByteArray> manifestBytes;
+    std::optional<QByteArray> manifestSignature;
+};
+
+// The signatures and the manifest may come before or after the files.
+SigningParts readSigningParts(const json &data)
+{
+    SigningParts parts;
+    for (const json &element : data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (!name || !content)
+            continue;
+        if (name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
+            parts.signature = readSignature(*content);
+        else if (name->compare(kManifestSignatureName, Qt::CaseInsensitive) == 0)
+            parts.manifestSignature = readSignature(*content);
+        else if (name->compare(kManifestName, Qt::CaseInsensitive) == 0)
+            parts.manifestBytes = unpackFile(*content).value_or(QByteArray());
+    }
+    return parts;
+}
+
+// Why the manifest refuses the update, empty when it is signed, readable
+// and offers a newer version (then `manifest` holds it).
+QString manifestRefusal(const SigningParts &parts, std::optional<Manifest> &manifest)
+{
+    if (!parts.manifestBytes)
+        return QStringLiteral("Atualização recusada: versão sem manifesto!");
+    if (const Signature check = checkSignature(*parts.manifestBytes, parts.manifestSignature, publicKeySetting());
+        check != Signature::Valid)
+        return refusalText(check);
+    if (!(manifest = parseManifest(*parts.manifestBytes)))
+        return QStringLiteral("Atualização recusada: manifesto inválido!");
+    if (compareVersions(manifest->version, TTred_Comunica::programVersion()) <= 0)
+        return QStringLiteral("Atualização recusada: a versão %1 não é mais nova que a atual (%2)!")
+            .arg(manifest->version, TTred_Comunica::programVersion());
+    return QString();
+}
+
+bool isSigningElement(const QString &name)
+{
+    return name.compare(kSignatureName, Qt::CaseInsensitive) == 0 || name.compare(kManifestName, Qt::CaseInsensitive) == 0
+        || name.compare(kManifestSignatureName, Qt::CaseInsensitive) == 0;
+}
+
+bool wantedElement(const std::optional<QString> &name, const std::optional<QString> &content)
+{
+    return name && !name->isEmpty() && content && *content != QLatin1String("Atualizado");
+}
+
+// The program file of the answer, and why the update is refused (empty
+// when it is not).
+struct ProgramCheck
+{
+    std::optional<QByteArray> bytes;
+    QString refusal;
+};
+
+// The program is checked whole (manifest, size, hash, signature) before
+// anything of the answer is written; any file to write while the manifest
+// is refused refuses the update.
+ProgramCheck checkProgram(const json &data, const SigningParts &parts, const std::optional<Manifest> &manifest,
+                          const QString &refusedManifest)
+{
+    ProgramCheck program;
+    for (const json &element : data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (!wantedElement(name, content) || isSigningElement(*name))
+            continue;
+        if (!refusedManifest.isEmpty()) {
+            program.refusal = refusedManifest;
+            return program;
+        }
+        if (name->compare(kProgramName, Qt::CaseInsensitive) != 0)
+            continue;
+        program.bytes = unpackFile(*content);
+        if (!program.bytes || !manifest->lists(*name, *program.bytes)) {
+            program.refusal = QStringLiteral("Atualização recusada: arquivo diferente do manifesto!");
+            return program;
+        }
+        const Signature check = checkSignature(*program.bytes, parts.signature, publicKeySetting());
+        if (check != Signature::Valid) {
+            program.refusal = refusalText(check);
+            return program;
+        }
+    }
+    return program;
+}
+
+// Files beside the program go to the versions folder when the manifest
+// lists them with their size and hash.
+void writeFilesBeside(WorkerUi &ui, const json &data, const std::optional<Manifest> &manifest, const QString &versions)
+{
+    for (const json &element : data) {
+        const auto name = stringMember(element, "Nome");
+        const auto content = stringMember(element, "ArquivoBase64");
+        if (!wantedElement(name, content) || isSigningElement(*name) || name->compare(kProgramName, Qt::CaseInsensitive) == 0)
+            continue;
+        const auto asSent = confinedPath(versions, *name);
+        const auto bytes = unpackFile(*content);
+        if (!asSent || !bytes || !manifest->lists(*name, *bytes)) {
+            reportRefusedName(ui, *name);
+            continue;
+        }
+        QFile::remove(*asSent);
+        QString error;
+        writeDownloadedFile(*asSent, *bytes, &error);
+    }
+}
+
+// Writes the checked program to the versions folder and puts it in the
+// running one's place; returns why it could not (empty once installed).
+QString installDownloaded(WorkerUi &ui, const QString &versions, const QByteArray &program)
+{
+    const QString target = QDir(versions).filePath(QFileInfo(runningExecutable()).fileName());
+    QFile::remove(target);
+    QString error;
+    if (!writeDownloadedFile(target, program, &error))
+        return QStringLiteral("Atualização não instalada: ") + error;
+    ui.progressMessage(QStringLiteral("Subistituindo aplicativo!"));
+    QString why;
+    if (!installProgram(target, &why))
+        return QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!');
+    return QString();
+}
+
 } // namespace
 
 bool BuscaVersao(ServerSession &s)
@@ -404,22 +554,8 @@ bool BuscaVersao(ServerSession &s)
     QString offered;
     if (!CheckVersao(s, document, &offered))
         return true;
-
-    // A packaged program's files belong to the package manager: the user is
-    // told which version the server offers (once per version and run), and
-    // the synchronisation goes on with the installed one.
     if (executableFromPackage()) {
-        const QString text = packagedUpdateText(offered);
-        qCInfo(lcSync).noquote() << "Update not installed: a packaged program is updated by the package manager";
-        ui.progressMessage(text);
-        bool first = false;
-        {
-            QMutexLocker lock(&g_mutex);
-            first = g_announcedVersion.isNull() || g_announcedVersion != offered;
-            g_announcedVersion = offered.isNull() ? QString(QLatin1String("")) : offered;
-        }
-        if (first)
-            ui.alert(text, QString());
+        announcePackagedUpdate(ui, offered);
         return true;
     }
 
@@ -432,37 +568,11 @@ bool BuscaVersao(ServerSession &s)
     if (!data)
         return false;
 
-    // The signatures and the manifest may come before or after the files.
-    std::optional<QByteArray> signature;
-    std::optional<QByteArray> manifestBytes;
-    std::optional<QByteArray> manifestSignature;
-    for (const json &element : *data) {
-        const auto name = stringMember(element, "Nome");
-        const auto content = stringMember(element, "ArquivoBase64");
-        if (!name || !content)
-            continue;
-        if (name->compare(kSignatureName, Qt::CaseInsensitive) == 0)
-            signature = readSignature(*content);
-        else if (name->compare(kManifestSignatureName, Qt::CaseInsensitive) == 0)
-            manifestSignature = readSignature(*content);
-        else if (name->compare(kManifestName, Qt::CaseInsensitive) == 0)
-            manifestBytes = unpackFile(*content).value_or(QByteArray());
-    }
     // Nothing of the answer is written unless the signed manifest offers a
     // newer version and lists the file with its size and hash.
+    const SigningParts parts = readSigningParts(*data);
     std::optional<Manifest> manifest;
-    QString manifestRefusal;
-    if (!manifestBytes) {
-        manifestRefusal = QStringLiteral("Atualização recusada: versão sem manifesto!");
-    } else if (const Signature check = checkSignature(*manifestBytes, manifestSignature, publicKeySetting());
-               check != Signature::Valid) {
-        manifestRefusal = refusalText(check);
-    } else if (!(manifest = parseManifest(*manifestBytes))) {
-        manifestRefusal = QStringLiteral("Atualização recusada: manifesto inválido!");
-    } else if (compareVersions(manifest->version, TTred_Comunica::programVersion()) <= 0) {
-        manifestRefusal = QStringLiteral("Atualização recusada: a versão %1 não é mais nova que a atual (%2)!")
-                              .arg(manifest->version, TTred_Comunica::programVersion());
-    }
+    const QString refusedManifest = manifestRefusal(parts, manifest);
 
     // A refused or failed installation leaves the running version in place
     // and lets the synchronisation go on with it (a retry on every pass would
@@ -474,67 +584,19 @@ bool BuscaVersao(ServerSession &s)
         return true;
     };
 
-    auto isSigningElement = [](const QString &name) {
-        return name.compare(kSignatureName, Qt::CaseInsensitive) == 0 || name.compare(kManifestName, Qt::CaseInsensitive) == 0
-            || name.compare(kManifestSignatureName, Qt::CaseInsensitive) == 0;
-    };
-    auto wanted = [](const std::optional<QString> &name, const std::optional<QString> &content) {
-        return name && !name->isEmpty() && content && *content != QLatin1String("Atualizado");
-    };
-
-    // The program is checked whole (manifest, size, hash, signature) before
-    // anything of the answer is written.
-    std::optional<QByteArray> programBytes;
-    for (const json &element : *data) {
-        const auto name = stringMember(element, "Nome");
-        const auto content = stringMember(element, "ArquivoBase64");
-        if (!wanted(name, content) || isSigningElement(*name))
-            continue;
-        if (!manifestRefusal.isEmpty())
-            return keepCurrentVersion(manifestRefusal);
-        if (name->compare(kProgramName, Qt::CaseInsensitive) != 0)
-            continue;
-        programBytes = unpackFile(*content);
-        if (!programBytes || !manifest->lists(*name, *programBytes))
-            return keepCurrentVersion(QStringLiteral("Atualização recusada: arquivo diferente do manifesto!"));
-        const Signature check = checkSignature(*programBytes, signature, publicKeySetting());
-        if (check != Signature::Valid)
-            return keepCurrentVersion(refusalText(check));
-    }
-
-    // Files beside the program go to the versions folder when the manifest
-    // lists them with their size and hash.
+    const ProgramCheck program = checkProgram(*data, parts, manifest, refusedManifest);
+    if (!program.refusal.isEmpty())
+        return keepCurrentVersion(program.refusal);
     const QString versions = programPath(QStringLiteral("\\Conexoes\\Versoes"));
     QDir().mkpath(versions + QStringLiteral("/Backup"));
-    for (const json &element : *data) {
-        const auto name = stringMember(element, "Nome");
-        const auto content = stringMember(element, "ArquivoBase64");
-        if (!wanted(name, content) || isSigningElement(*name) || name->compare(kProgramName, Qt::CaseInsensitive) == 0)
-            continue;
-        const auto asSent = confinedPath(versions, *name);
-        const auto bytes = unpackFile(*content);
-        if (!asSent || !bytes || !manifest->lists(*name, *bytes)) {
-            reportRefusedName(ui, *name);
-            continue;
-        }
-        QFile::remove(*asSent);
-        QString error;
-        writeDownloadedFile(*asSent, *bytes, &error);
-    }
-    if (!programBytes) {
+    writeFilesBeside(ui, *data, manifest, versions);
+    if (!program.bytes) {
         qCWarning(lcSync) << "Update not installed: the answer holds no program file";
         return false;
     }
 
-    const QString target = QDir(versions).filePath(QFileInfo(runningExecutable()).fileName());
-    QFile::remove(target);
-    QString error;
-    if (!writeDownloadedFile(target, *programBytes, &error))
-        return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + error);
-    ui.progressMessage(QStringLiteral("Subistituindo aplicativo!"));
-    QString why;
-    if (!installProgram(target, &why))
-        return keepCurrentVersion(QStringLiteral("Atualização não instalada: ") + why + QLatin1Char('!'));
+    if (const QString failure = installDownloaded(ui, versions, *program.bytes); !failure.isEmpty())
+        return keepCurrentVersion(failure);
     qCInfo(lcSync).noquote() << "Update installed: version" << manifest->version << "replaces" << TTred_Comunica::programVersion();
     if (startedByRestart()) {
         qCWarning(lcSync) << "A new version was installed; it starts with the next start of the program (this copy was "

@@ -73,6 +73,30 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     title->setFont(bold);
     title->setMargin(4);
     layout->addWidget(title);
+    buildBrowserArea(browser);
+    // The page and, at its right, the product column: nothing the program
+    // shows lies over the page. The column holds how to use the catalogue,
+    // the picked product's panel (hidden until a look-up), what the last
+    // add put into the order, and at the bottom right the quantity bar.
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(m_browserArea, 1);
+    buildProductColumn(bold);
+    body->addWidget(m_side);
+    layout->addLayout(body, 1);
+
+    watchPageSelection();
+
+    // The browser taking the focus closes the panel and empties the box.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && (now == m_browserArea || m_browserArea->isAncestorOf(now)))
+            hidePromotions();
+    });
+}
+
+void TMainForm::buildBrowserArea(Browser browser)
+{
 #ifdef QUORVEL_HAVE_WEBENGINE
     if (browser == Browser::Web) {
         m_view = new QWebEngineView(this);
@@ -90,14 +114,10 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
         none->setAlignment(Qt::AlignCenter);
         m_browserArea = none;
     }
-    // The page and, at its right, the product column: nothing the program
-    // shows lies over the page. The column holds how to use the catalogue,
-    // the picked product's panel (hidden until a look-up), what the last
-    // add put into the order, and at the bottom right the quantity bar.
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addWidget(m_browserArea, 1);
+}
+
+void TMainForm::buildProductColumn(const QFont &bold)
+{
     m_side = new QWidget(this);
     m_side->setObjectName(QStringLiteral("colunaProduto"));
     m_side->setFixedWidth(kSideWidth);
@@ -108,9 +128,20 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     m_howTo->setWordWrap(true);
     side->addWidget(m_howTo);
     side->addStretch(1);
-    body->addWidget(m_side);
-    layout->addLayout(body, 1);
+    buildQuantityBar();
+    buildPromotionsPanel(bold);
+    side->addWidget(m_promotions);
 
+    m_added = new QLabel(m_side);
+    m_added->setObjectName(QStringLiteral("confirmacao"));
+    m_added->setWordWrap(true);
+    m_added->hide();
+    side->addWidget(m_added);
+    side->addWidget(m_corner);
+}
+
+void TMainForm::buildQuantityBar()
+{
     // The quantity bar: product button, quantity box, add button.
     m_corner = new QWidget(m_side);
     m_corner->setObjectName(QStringLiteral("painelQuantidade"));
@@ -139,7 +170,10 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     connect(m_addButton, &QToolButton::clicked, this, &TMainForm::addToOrder);
     cornerRow->addWidget(m_addButton);
     cornerRow->addStretch(1);
+}
 
+void TMainForm::buildPromotionsPanel(const QFont &bold)
+{
     // The promotional panel, above the quantity bar.
     m_promotions = new QWidget(m_side);
     m_promotions->setObjectName(QStringLiteral("painelPromocoes"));
@@ -174,15 +208,10 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
     m_noBands->setAlignment(Qt::AlignCenter);
     promoColumn->addWidget(m_noBands);
     m_promotions->hide();
-    side->addWidget(m_promotions);
+}
 
-    m_added = new QLabel(m_side);
-    m_added->setObjectName(QStringLiteral("confirmacao"));
-    m_added->setWordWrap(true);
-    m_added->hide();
-    side->addWidget(m_added);
-    side->addWidget(m_corner);
-
+void TMainForm::watchPageSelection()
+{
 #ifdef QUORVEL_HAVE_WEBENGINE
     // The page picking a product shows it, as the product button does.
     if (m_page) {
@@ -194,12 +223,6 @@ TMainForm::TMainForm(QSqlDatabase db, QWidget *parent, Browser browser)
         connect(m_page, &RemotePage::selectedProductChanged, m_pick, qOverload<>(&QTimer::start));
     }
 #endif
-
-    // The browser taking the focus closes the panel and empties the box.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && (now == m_browserArea || m_browserArea->isAncestorOf(now)))
-            hidePromotions();
-    });
 }
 
 TMainForm::~TMainForm() = default;

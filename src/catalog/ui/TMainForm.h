@@ -80,6 +80,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's pieces, in the order it builds the window.
+    void buildBrowserArea(Browser browser);
+    void buildProductColumn(const QFont &bold);
+    void buildQuantityBar();
+    void buildPromotionsPanel(const QFont &bold);
+    void watchPageSelection();
+
     // The picked product's id, or nothing (with the notice shown when the
     // field is empty).
     std::optional<QString> selectedProduct();

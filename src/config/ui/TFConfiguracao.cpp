@@ -66,6 +66,27 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    outer->addWidget(buildHeader());
+
+    m_body = new QWidget(this);
+    m_body->installEventFilter(this);
+    auto *grid = new QGridLayout(m_body);
+    buildFolderRows(grid);
+    filterTypedNames();
+    buildOptions(grid);
+    outer->addWidget(m_body, 1);
+
+    outer->addWidget(buildButtons());
+    buildFolderTree();
+
+    connect(m_layout, &QComboBox::currentIndexChanged, this, [this] { applyLayoutRule(); });
+    connect(m_gravar, &QPushButton::clicked, this, &TFConfiguracao::Gravar);
+    connect(m_retornar, &QPushButton::clicked, this, &TFConfiguracao::Retornar);
+    connect(m_close, &QToolButton::clicked, this, &TFConfiguracao::closeWindow);
+}
+
+QWidget *TFConfiguracao::buildHeader()
+{
     // Header: caption and the close button, in the standard colour.
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("cabecalho"));
@@ -84,11 +105,11 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     m_close->setText(QStringLiteral("X"));
     m_close->setAutoRaise(true);
     headerLayout->addWidget(m_close);
-    outer->addWidget(header);
+    return header;
+}
 
-    m_body = new QWidget(this);
-    m_body->installEventFilter(this);
-    auto *grid = new QGridLayout(m_body);
+void TFConfiguracao::buildFolderRows(QGridLayout *grid)
+{
     const char *folderLabels[] = {"Diretório Pedidos", "Diretório Retornos", "Diretório Notas", "Diretório Relatórios"};
     for (int i = 0; i < FieldCount; ++i) {
         m_fields[i] = new QLineEdit;
@@ -109,6 +130,10 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
         grid->addWidget(m_fields[ExtencaoPed + row], row, 6);
     }
     m_fields[DirPedidos]->setToolTip(QStringLiteral("Para selecionar a pasta dê duplo clique"));
+}
+
+void TFConfiguracao::filterTypedNames()
+{
     for (int f = NomeArqPed; f <= ExtencaoRel; ++f) {
         QLineEdit *edit = m_fields[f];
         connect(edit, &QLineEdit::textEdited, this, [edit](const QString &typed) {
@@ -127,9 +152,12 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
         if (clean != typed)
             parcelas->setText(clean);
     });
+}
 
+void TFConfiguracao::buildOptions(QGridLayout *grid)
+{
     grid->addWidget(new QLabel(QStringLiteral("Qtd. Parcelas")), 4, 0);
-    grid->addWidget(parcelas, 4, 1);
+    grid->addWidget(m_fields[Parcelas], 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Layout Integração")), 5, 0);
     m_layout = new QComboBox;
     m_layout->addItems(config::kLayoutChoices);
@@ -149,8 +177,10 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     grid->setRowStretch(9, 1);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(4, 1);
-    outer->addWidget(m_body, 1);
+}
 
+QWidget *TFConfiguracao::buildButtons()
+{
     auto *bottom = new QWidget(this);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->addStretch(1);
@@ -158,8 +188,11 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     m_retornar = new QPushButton(QStringLiteral("Retornar"));
     bottomLayout->addWidget(m_gravar);
     bottomLayout->addWidget(m_retornar);
-    outer->addWidget(bottom);
+    return bottom;
+}
 
+void TFConfiguracao::buildFolderTree()
+{
     // The folder tree floats over the body, below the field it serves.
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("arvorePastas"));
@@ -173,11 +206,6 @@ TFConfiguracao::TFConfiguracao(QSqlDatabase db, QWidget *parent) : QWidget(paren
     m_tree->header()->hide();
     m_tree->hide();
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) { folderChosen(m_treeModel->filePath(index)); });
-
-    connect(m_layout, &QComboBox::currentIndexChanged, this, [this] { applyLayoutRule(); });
-    connect(m_gravar, &QPushButton::clicked, this, &TFConfiguracao::Gravar);
-    connect(m_retornar, &QPushButton::clicked, this, &TFConfiguracao::Retornar);
-    connect(m_close, &QToolButton::clicked, this, &TFConfiguracao::closeWindow);
 }
 
 TFConfiguracao::~TFConfiguracao() = default;

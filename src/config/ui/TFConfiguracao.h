@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -88,6 +89,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's pieces, in the order it builds the window.
+    QWidget *buildHeader();
+    void buildFolderRows(QGridLayout *grid);
+    void filterTypedNames();
+    void buildOptions(QGridLayout *grid);
+    QWidget *buildButtons();
+    void buildFolderTree();
+
     void applyLayoutRule();
     void instalmentsLeft();
     void closeWindow();
