@@ -426,6 +426,17 @@ def day(clerk, d, p, checks, folder):
         clerk.click_title(home, double=True)
         d.wait_until("the home window maximised", lambda: clerk.fills_screen(home))
 
+    # The clerk waits for the update the restarted copy runs at once: a new
+    # order before its customers arrive is answered "Não existe nenhum
+    # cliente", as it should be.
+    def synchronised():
+        try:
+            with open(os.path.join(folder, "Logs", "quorvel.log"), encoding="utf-8", errors="replace") as f:
+                return "Synchronisation AtualizaGeral ended" in f.read()
+        except OSError:
+            return False
+    d.wait_until("the first synchronisation to end", synchronised, screenshot=False)
+
     # 2. A new order: customer and table.
     clerk.click(clerk.button(home, "Novo Pedido"))
     order = clerk.frame("Cadastro de Pedido")
