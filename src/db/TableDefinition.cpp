@@ -22,9 +22,9 @@ struct Registry
 
     Registry()
     {
-        for (const TableDefinition::Spec &spec : detail::tableSpecs()) {
-            byName.insert(QString::fromLatin1(spec.table), int(definitions.size()));
-            definitions.emplace_back(spec);
+        for (const TableDefinition::Entry &entry : detail::tableEntries()) {
+            byName.insert(QString::fromLatin1(entry.table), int(definitions.size()));
+            definitions.emplace_back(entry);
         }
         detail::addStorageFollowUps([this](const TableName &table, TableFollowUpFactory make) {
             followUps[position(table)].push_back(std::move(make));
@@ -57,16 +57,16 @@ QString joinedConditions(const TableStatements &s, const QList<int> &positions, 
 
 } // namespace
 
-TableDefinition::TableDefinition(const Spec &spec) : m_statements{TableName::known(QLatin1String(spec.table)), {}, {}, {}, {}, {}, {}, {}}
+TableDefinition::TableDefinition(const Entry &entry) : m_statements{TableName::known(QLatin1String(entry.table)), {}, {}, {}, {}, {}, {}, {}}
 {
     const TableName table = m_statements.table;
-    m_keys = columnsOf(table, spec.keys, ';');
-    for (const QString &assignment : QString::fromLatin1(spec.insertValues).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    m_keys = columnsOf(table, entry.keys, ';');
+    for (const QString &assignment : QString::fromLatin1(entry.insertValues).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
         m_insertValues.append({table.knownColumn(assignment.left(equals).trimmed()), assignment.mid(equals + 1).trimmed()});
     }
-    m_statements = build(columnsOf(table, spec.columns, ','));
-    m_singleRow = spec.singleRow;
+    m_statements = build(columnsOf(table, entry.columns, ','));
+    m_singleRow = entry.singleRow;
 }
 
 TableStatements TableDefinition::build(const QList<ColumnName> &columns) const

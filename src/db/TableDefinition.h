@@ -139,7 +139,7 @@ public:
     std::vector<std::unique_ptr<TableFollowUp>> makeFollowUps() const;
 
     // Built by the list of definitions.
-    struct Spec
+    struct Entry
     {
         const char *table;
         const char *keys;    // separated by ";"
@@ -148,7 +148,7 @@ public:
         const char *insertValues = "";
         std::optional<SingleRowRule> singleRow = std::nullopt;
     };
-    explicit TableDefinition(const Spec &spec);
+    explicit TableDefinition(const Entry &entry);
 
 private:
     TableStatements build(const QList<ColumnName> &columns) const;

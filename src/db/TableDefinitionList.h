@@ -9,7 +9,7 @@
 namespace quorvel::db::detail {
 
 // The synchronised tables, in the order of the list.
-const std::vector<TableDefinition::Spec> &tableSpecs();
+const std::vector<TableDefinition::Entry> &tableEntries();
 
 // Adds the follow-ups that need nothing above this layer through `add`.
 void addStorageFollowUps(const std::function<void(const TableName &, TableFollowUpFactory)> &add);

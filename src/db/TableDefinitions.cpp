@@ -104,11 +104,11 @@ public:
 
 } // namespace
 
-const std::vector<TableDefinition::Spec> &tableSpecs()
+const std::vector<TableDefinition::Entry> &tableEntries()
 {
     // Table, key, the columns the server sends (never the columns only the
     // program or the user write) and fixed values of an insert.
-    static const std::vector<TableDefinition::Spec> specs = {
+    static const std::vector<TableDefinition::Entry> entries = {
     // ID, the server's policy values, the user's record: never the columns
     // the program or the user write (version, address, folders, flags of
     // the integration, refresh times, closed-promotion state).
@@ -154,7 +154,7 @@ const std::vector<TableDefinition::Spec> &tableSpecs()
     {"DESC_ADICIONAL_ITEM_BLOQUEIO", "CODIGO_ID;TIPO", "CODIGO_ID,TIPO"},
     {"DESC_ADICIONAL", "DESC_ID", "DESC_ID,DATA_FINAL,DATA_INICIAL,DESCONTO,DESCRICAO,PEDIDO_MINIMO,TODOS_REQUISITOS", "NOVO='S'"},
     };
-    return specs;
+    return entries;
 }
 
 void addStorageFollowUps(const std::function<void(const TableName &, TableFollowUpFactory)> &add)
